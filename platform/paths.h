@@ -1,0 +1,68 @@
+// Paths: separators, case-insensitive lookup, file tests, delete, rename and
+// free space.
+//
+// Arguments may separate components with '/' or '\'; the paths formed here use
+// the native separator. On a case-sensitive file system a name that does not
+// exist exactly is looked up component by component, ignoring ASCII case.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace platform {
+
+constexpr char kSeparator = '/';
+
+inline bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+
+// Rewrites every '/' and '\' as the native separator.
+std::string NativeSeparators(const std::string& path);
+
+// The path with trailing separators removed (a lone root stays).
+std::string StripTrailingSeparators(const std::string& path);
+
+// dir + separator + name; no separator is doubled.
+std::string JoinPath(const std::string& dir, const std::string& name);
+
+// The part before the last separator ("" when there is none; "/" for a file
+// in the root).
+std::string DirectoryPart(const std::string& path);
+// The part after the last separator.
+std::string FileNamePart(const std::string& path);
+
+// The path made absolute against the current directory, with "." and ".."
+// components resolved lexically. Separators become native.
+std::string AbsolutePath(const std::string& path);
+
+// Finds an existing file or directory: the path itself when it exists,
+// otherwise the path whose components match case-insensitively (the first
+// match in directory order when several do). Returns the native-separator
+// form of the path unchanged when nothing matches, so that a later open fails
+// with the name the user gave.
+std::string FindPath(const std::string& path);
+
+// The same for a path that is about to be created: the directory part is
+// found as above, the file name is kept exactly as given.
+std::string FindParentOf(const std::string& path);
+
+bool PathExists(const std::string& path);
+bool IsDirectory(const std::string& path);
+bool IsRegularFile(const std::string& path);
+// The path exists and is a symbolic link (not followed).
+bool IsSymbolicLink(const std::string& path);
+bool IsReadable(const std::string& path);
+bool IsReadWrite(const std::string& path);
+// The size of a file from its status, or -1.
+std::int64_t FileSize(const std::string& path);
+
+bool DeleteFile(const std::string& path);
+// Replaces `to` atomically when it exists.
+bool RenameFile(const std::string& from, const std::string& to);
+// Flushes a directory's entries (after a rename) to the disk.
+bool SyncDirectory(const std::string& dir);
+
+// Bytes available to this user on the file system that holds `dir`.
+std::optional<std::uint64_t> FreeSpace(const std::string& dir);
+
+}  // namespace platform

@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Builds and runs the test suite twice: a normal optimised build, and one
+# under AddressSanitizer and UndefinedBehaviorSanitizer.
+set -euo pipefail
+cd "$(dirname "$0")"
+tools/ensure-deps.sh
+jobs=$(nproc 2>/dev/null || echo 2)
+if [ -z "${VP_SHARED_DATA:-}" ] && [ -d ../shared/data ]; then
+  export VP_SHARED_DATA="$(cd ../shared/data && pwd)"
+fi
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DVP_WERROR=ON >/dev/null
+cmake --build build -j "$jobs"
+ctest --test-dir build -j "$jobs" --output-on-failure
+cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVP_SANITIZE=ON -DVP_WERROR=ON >/dev/null
+cmake --build build-sanitize -j "$jobs"
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  ctest --test-dir build-sanitize -j "$jobs" --output-on-failure

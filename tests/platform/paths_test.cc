@@ -1,0 +1,59 @@
+#include "platform/paths.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using namespace platform;
+using testsupport::TempDir;
+
+TEST(PathsTest, SeparatorsAndParts) {
+  EXPECT_EQ(NativeSeparators("C:\\BIBLE/KJV\\"), "C:/BIBLE/KJV/");
+  EXPECT_EQ(StripTrailingSeparators("a/b//"), "a/b");
+  EXPECT_EQ(StripTrailingSeparators("/"), "/");
+  EXPECT_EQ(JoinPath("a/", "\\B.DAT"), "a/B.DAT");
+  EXPECT_EQ(JoinPath("a", "B.DAT"), "a/B.DAT");
+  EXPECT_EQ(JoinPath("", "B.DAT"), "B.DAT");
+  EXPECT_EQ(DirectoryPart("a\\b/c.x"), "a\\b");
+  EXPECT_EQ(DirectoryPart("/c.x"), "/");
+  EXPECT_EQ(DirectoryPart("c.x"), "");
+  EXPECT_EQ(FileNamePart("a\\b/c.x"), "c.x");
+  EXPECT_EQ(AbsolutePath("/a/./b/../c/"), "/a/c");
+  EXPECT_EQ(AbsolutePath("/.."), "/");
+}
+
+TEST(PathsTest, FindsComponentsIgnoringCaseExactFirst) {
+  TempDir dir;
+  testsupport::MakeDirectories(dir / "hebrew.000");
+  testsupport::WriteFile(dir / "hebrew.000/h00000", "x");
+  testsupport::MakeDirectories(dir / "Both");
+  testsupport::MakeDirectories(dir / "BOTH");
+  EXPECT_EQ(FindPath(dir / "HEBREW.000/H00000"), dir / "hebrew.000/h00000");
+  EXPECT_EQ(FindPath(dir.Path() + "\\HEBREW.000\\H00000"), dir / "hebrew.000/h00000");
+  EXPECT_EQ(FindPath(dir / "BOTH"), dir / "BOTH") << "an exact match wins";
+  EXPECT_EQ(FindPath(dir / "Both"), dir / "Both");
+  EXPECT_EQ(FindPath(dir / "HEBREW.000/H00050"), dir / "HEBREW.000/H00050") << "a miss keeps the given name";
+  EXPECT_EQ(FindParentOf(dir / "HEBREW.000/NEW.DAT"), dir / "hebrew.000/NEW.DAT");
+}
+
+TEST(PathsTest, FileTestsAndFreeSpace) {
+  TempDir dir;
+  testsupport::WriteFile(dir / "f", "abc");
+  EXPECT_TRUE(PathExists(dir / "f"));
+  EXPECT_TRUE(IsRegularFile(dir / "f"));
+  EXPECT_FALSE(IsDirectory(dir / "f"));
+  EXPECT_TRUE(IsDirectory(dir.Path()));
+  EXPECT_TRUE(IsReadable(dir / "f"));
+  EXPECT_TRUE(IsReadWrite(dir / "f"));
+  EXPECT_EQ(FileSize(dir / "f"), 3);
+  EXPECT_EQ(FileSize(dir / "none"), -1);
+  EXPECT_FALSE(PathExists(dir / "none"));
+  auto free = FreeSpace(dir.Path());
+  ASSERT_TRUE(free.has_value());
+  EXPECT_GT(*free, 0u);
+  EXPECT_FALSE(FreeSpace(dir / "none").has_value());
+}
+
+}  // namespace

@@ -1,0 +1,111 @@
+#include "tests/support/run_program.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+
+namespace testsupport {
+
+std::string ProgramPath(const std::string& name) { return std::string(VP_BIN_DIR) + "/" + name; }
+
+namespace {
+
+ProgramResult Run(const std::string& program, const std::vector<std::string>& args, const std::string& workingDir,
+                  const std::string& stdinText, std::size_t afterBytes, int signalToSend) {
+  int in[2], out[2], err[2];
+  if (::pipe(in) != 0 || ::pipe(out) != 0 || ::pipe(err) != 0) throw std::runtime_error("pipe failed");
+  pid_t pid = ::fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) {
+    ::dup2(in[0], 0);
+    ::dup2(out[1], 1);
+    ::dup2(err[1], 2);
+    for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) ::close(fd);
+    if (!workingDir.empty() && ::chdir(workingDir.c_str()) != 0) ::_exit(126);
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    ::execv(program.c_str(), argv.data());
+    ::_exit(127);
+  }
+  ::close(in[0]);
+  ::close(out[1]);
+  ::close(err[1]);
+  // Ignore SIGPIPE while feeding a program that stops reading early.
+  struct sigaction ignore, old;
+  std::memset(&ignore, 0, sizeof ignore);
+  ignore.sa_handler = SIG_IGN;
+  ::sigaction(SIGPIPE, &ignore, &old);
+  std::size_t fed = 0;
+  if (stdinText.empty()) {
+    ::close(in[1]);
+    in[1] = -1;
+  } else {
+    ::fcntl(in[1], F_SETFL, O_NONBLOCK);
+  }
+  ProgramResult result;
+  bool signalled = signalToSend == 0;
+  bool outOpen = true, errOpen = true;
+  while (outOpen || errOpen) {
+    struct pollfd fds[3];
+    int n = 0;
+    int outIndex = -1, errIndex = -1, inIndex = -1;
+    if (outOpen) { fds[n] = {out[0], POLLIN, 0}; outIndex = n++; }
+    if (errOpen) { fds[n] = {err[0], POLLIN, 0}; errIndex = n++; }
+    if (in[1] >= 0) { fds[n] = {in[1], POLLOUT, 0}; inIndex = n++; }
+    if (::poll(fds, static_cast<nfds_t>(n), 10000) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    char buffer[65536];
+    if (outIndex >= 0 && fds[outIndex].revents) {
+      ssize_t got = ::read(out[0], buffer, sizeof buffer);
+      if (got <= 0) outOpen = false; else result.output.append(buffer, static_cast<std::size_t>(got));
+    }
+    if (errIndex >= 0 && fds[errIndex].revents) {
+      ssize_t got = ::read(err[0], buffer, sizeof buffer);
+      if (got <= 0) errOpen = false; else result.errors.append(buffer, static_cast<std::size_t>(got));
+    }
+    if (inIndex >= 0 && fds[inIndex].revents) {
+      ssize_t put = ::write(in[1], stdinText.data() + fed, stdinText.size() - fed);
+      if (put > 0) fed += static_cast<std::size_t>(put);
+      if (put < 0 || fed == stdinText.size()) { ::close(in[1]); in[1] = -1; }
+    }
+    if (!signalled && result.output.size() >= afterBytes) {
+      ::kill(pid, signalToSend);
+      signalled = true;
+    }
+  }
+  if (in[1] >= 0) ::close(in[1]);
+  ::close(out[0]);
+  ::close(err[0]);
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  ::sigaction(SIGPIPE, &old, nullptr);
+  if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+  return result;
+}
+
+}  // namespace
+
+ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args,
+                         const std::string& workingDir, const std::string& stdinText) {
+  return Run(program, args, workingDir, stdinText, 0, 0);
+}
+
+ProgramResult RunProgramAndSignal(const std::string& program, const std::vector<std::string>& args,
+                                  const std::string& workingDir, const std::string& stdinText,
+                                  std::size_t afterBytes, int signal) {
+  return Run(program, args, workingDir, stdinText, afterBytes, signal);
+}
+
+}  // namespace testsupport
