@@ -1,0 +1,13 @@
+// MODCONV: converts an Online Bible V6 text module into a record-file pair.
+#include <string>
+#include <vector>
+
+#include "converter/modconv.h"
+#include "platform/cleanup.h"
+#include "platform/console.h"
+
+int main(int argc, char** argv) {
+  platform::InstallSignalCleanup();
+  std::vector<std::string> args(argv + 1, argv + argc);
+  return modconv::RunModconv(args, platform::StandardConsole());
+}

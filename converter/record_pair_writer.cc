@@ -1,0 +1,145 @@
+// Writes a record-file pair.
+//
+// Index file: B = (N + 1) div 8 + 1 blocks of eight 32-bit all-ones entries,
+// then entry e (at 4 * e) set to the data offset of the first record that
+// claims it. Data file: records appended from offset 0, each
+//   key (16 bits) | length (16 bits, NUL included) | text | NUL
+// Everything little-endian. The entries live in memory while the pair is
+// filled and are written back over the whole index when it is saved; the
+// resulting file is the same as writing each entry in place.
+#include "converter/record_pair_writer.h"
+
+#include "platform/cleanup.h"
+#include "platform/paths.h"
+
+namespace recordpair {
+
+namespace {
+
+const char kDiskFull[] = "\n\aError! Likely insufficient disk space.";
+
+void Print(PairWriter& pair, const std::string& text) { pair.console->Write(text); }
+
+int FailWrite(PairWriter& pair) {
+  Print(pair, kDiskFull);
+  return AbortRecordPair(pair);
+}
+
+std::string AllOnesIndex(int blocks) {
+  return std::string(static_cast<std::size_t>(blocks) * kBlockSize, '\xff');
+}
+
+}  // namespace
+
+int CreateRecordPair(PairWriter& pair, int n) {
+  const int blocks = ConverterBlocks(n);
+  for (const std::string* path : {&pair.dataPath, &pair.indexPath}) {
+    if (platform::PathExists(*path) || platform::IsSymbolicLink(*path)) {
+      Print(pair, platform::Format("\n\aError! File %s already exists!\nProgram Terminated", path->c_str()));
+      return 0;
+    }
+  }
+  // Exclusive creation: a file that appears meanwhile is never overwritten.
+  pair.dataFile = platform::File::CreateExclusive(pair.dataPath);
+  if (!pair.dataFile.IsOpen()) {
+    Print(pair, platform::Format("\n\aError! Unable to open %s\nProgram Terminated", pair.dataPath.c_str()));
+    return 0;
+  }
+  pair.indexFile = platform::File::CreateExclusive(pair.indexPath);
+  if (!pair.indexFile.IsOpen()) {
+    Print(pair, platform::Format("\n\aError! Unable to open %s\nProgram Terminated", pair.indexPath.c_str()));
+    pair.dataFile.Close();
+    platform::DeleteFile(pair.dataPath);
+    return 0;
+  }
+  // A run killed by a signal leaves no half-written pair behind.
+  platform::RegisterTemporaryFile(pair.dataPath);
+  platform::RegisterTemporaryFile(pair.indexPath);
+  pair.recordCount = n;
+  pair.dataSize = 0;
+  pair.index.assign(static_cast<std::size_t>(blocks) * kEntriesPerBlock, kNoRecord);
+  pair.open = true;
+
+  Print(pair, platform::Format("\nInitializing Index: %s, Please wait...", pair.indexPath.c_str()));
+  const std::string ones = AllOnesIndex(blocks);
+  if (!pair.indexFile.Write(ones.data(), ones.size())) return FailWrite(pair);
+  pair.data = std::make_unique<platform::BufferedWriter>(pair.dataFile);
+  return 1;
+}
+
+int AppendRecord(PairWriter& pair, const char* text, std::size_t length, long key, long entry, int limit) {
+  if (!pair.open) return 0;
+  if (length > 0 && (text[length - 1] == '\r' || text[length - 1] == '\n')) --length;
+  // The reader never hands over more; the clamp keeps the length field true.
+  if (length > static_cast<std::size_t>(kMaxRecordText - 1)) length = kMaxRecordText - 1;
+  const std::size_t recordLength = length + 1;
+
+  // Entries past N are the modification marker and padding: a record whose
+  // number does not fit the class must not land there, nor beyond the index.
+  if (entry < 0 || entry > pair.recordCount) {
+    Print(pair, platform::Format("\n\aPossible Error! Record# %ld does not fit in the index. It will be discarded.\n",
+                                 entry));
+    return 1;
+  }
+  std::uint32_t& slot = pair.index[static_cast<std::size_t>(entry)];
+  if (slot != kNoRecord) {
+    if (limit != kVerseKeyedRecords && entry != 2971)
+      Print(pair, platform::Format(
+                      "\n\aPossible Error! Two definitions for record# %ld. Second will be discarded.\n", entry));
+    return 1;
+  }
+
+  const std::uint64_t position = pair.dataSize;
+  const char nul = '\0';
+  if (!pair.data->AppendU16(static_cast<std::uint16_t>(key)) ||
+      !pair.data->AppendU16(static_cast<std::uint16_t>(recordLength)) || !pair.data->Append(text, length) ||
+      !pair.data->Append(&nul, 1))
+    return FailWrite(pair);
+  slot = static_cast<std::uint32_t>(position);
+  pair.dataSize += kHeaderSize + recordLength;
+  return 1;
+}
+
+int FlushRecordData(PairWriter& pair) {
+  if (!pair.open) return 0;
+  if (!pair.data->Flush()) return FailWrite(pair);
+  return 1;
+}
+
+int SaveRecordIndex(PairWriter& pair) {
+  if (!pair.open) return 0;
+  if (!pair.data->Flush()) return FailWrite(pair);
+  std::string bytes(pair.index.size() * kEntrySize, '\0');
+  unsigned char* out = reinterpret_cast<unsigned char*>(&bytes[0]);
+  for (std::size_t e = 0; e < pair.index.size(); ++e) platform::StoreU32(out + e * kEntrySize, pair.index[e]);
+  if (!pair.indexFile.Seek(0) || !pair.indexFile.Write(bytes.data(), bytes.size())) return FailWrite(pair);
+  return 1;
+}
+
+int CloseRecordPair(PairWriter& pair) {
+  if (!SaveRecordIndex(pair)) return 0;
+  pair.data.reset();
+  bool closed = pair.dataFile.Close();
+  closed = pair.indexFile.Close() && closed;
+  if (!closed) return FailWrite(pair);
+  platform::ForgetTemporaryFile(pair.dataPath);
+  platform::ForgetTemporaryFile(pair.indexPath);
+  pair.open = false;
+  return 1;
+}
+
+int AbortRecordPair(PairWriter& pair) {
+  Print(pair, "\nClosing and deleting incomplete VK files...");
+  pair.data.reset();
+  pair.dataFile.Close();
+  pair.indexFile.Close();
+  platform::DeleteFile(pair.dataPath);
+  platform::DeleteFile(pair.indexPath);
+  platform::ForgetTemporaryFile(pair.dataPath);
+  platform::ForgetTemporaryFile(pair.indexPath);
+  pair.open = false;
+  Print(pair, "\nProgram Terminated");
+  return 0;
+}
+
+}  // namespace recordpair

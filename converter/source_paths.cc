@@ -1,0 +1,63 @@
+#include "converter/source_paths.h"
+
+#include "platform/paths.h"
+
+namespace modconv {
+
+namespace {
+
+const SourceModule kModules[kModuleCount] = {
+    {"HEBREW", 'H', false, 1}, {"2HEBREW", 'H', false, 1}, {"GREEK", 'G', false, 1},
+    {"2GREEK", 'G', false, 1}, {"TSK", 'V', true, 1},      {"NOTES", 'V', true, 1},
+    {"TOPICS", 'T', false, 0}, {"2TOPICS", 'T', false, 0}, {"PNT", 'V', true, 1},
+    {"MARGINOT", 'V', true, 1}, {"RWP", 'V', true, 1},
+};
+
+}  // namespace
+
+const SourceModule& Module(int module) { return kModules[module]; }
+
+long RenumberVerse(long sourceNumber) {
+  return sourceNumber > 7957 ? sourceNumber - 7957 : sourceNumber + 23145;
+}
+
+long SourceOffset(long outputOffset) {
+  return outputOffset >= 23146 ? outputOffset - 23146 : outputOffset + 7956;
+}
+
+std::string AddBackslash(const std::string& path) {
+  if (!path.empty() && platform::IsSeparator(path.back())) return path;
+  return path + platform::kSeparator;
+}
+
+std::string BuildSourcePath(const std::string& basePath, int module, int style, long offset) {
+  const SourceModule& m = Module(module);
+  if (m.verseRenumbered) offset = SourceOffset(offset);
+  const long first = (offset / 50) * 50;
+  const long sub = (offset / 3000) * 30;
+  const std::string digits = platform::Format("%03ld", sub);
+  std::string path = AddBackslash(basePath);
+  if (style == kNewStyle) {
+    path += m.directoryName;
+    path += '.';
+    path += digits;
+  } else {
+    path += std::string(m.directoryName).substr(0, 6);
+    path += digits.substr(0, 2);
+  }
+  path += platform::kSeparator;
+  path += m.fileLetter;
+  path += platform::Format("%05ld", first);
+  return path;
+}
+
+int FindSourceStyle(const std::string& basePath, int module, platform::Console& console) {
+  for (int style : {kOldStyle, kNewStyle}) {
+    std::string directory = platform::DirectoryPart(BuildSourcePath(basePath, module, style, 0));
+    if (platform::PathExists(platform::FindPath(directory))) return style;
+  }
+  console.Write("\n\aError! Missing requested Online Bible directory (old and new types)");
+  return -1;
+}
+
+}  // namespace modconv

@@ -1,0 +1,50 @@
+// The source modules of the converter and where their files lie.
+//
+// A V6 text module is a tree: one directory per 3000 record numbers, one file
+// per 50. The directory is named after the module in one of two layouts:
+//   old type: first 6 letters of the name + 2 digits   HEBREW03/H03000
+//   new type: the name + "." + 3 digits                 HEBREW.030/H03000
+// and each file is the module's letter and the group's first number in five
+// digits, with no extension. Verse-keyed modules number their files in the
+// source numbering (New Testament first).
+#pragma once
+
+#include <string>
+
+#include "platform/console.h"
+
+namespace modconv {
+
+constexpr int kOldStyle = 0;
+constexpr int kNewStyle = 1;
+constexpr int kModuleCount = 11;
+
+struct SourceModule {
+  const char* directoryName;
+  char fileLetter;
+  bool verseRenumbered;  // source numbers New Testament first
+  int entryAdjustment;   // entry = base + n - entryAdjustment
+};
+
+// Modules 0..10: HEBREW, 2HEBREW, GREEK, 2GREEK, TSK, NOTES, TOPICS, 2TOPICS,
+// PNT, MARGINOT, RWP.
+const SourceModule& Module(int module);
+
+// Verse numbers: the source counts the 7957 New Testament verses first, the
+// output the 23145 Old Testament verses first.
+long RenumberVerse(long sourceNumber);
+// A group offset in the output numbering turned into the source numbering.
+long SourceOffset(long outputOffset);
+
+// Appends the path separator unless the path already ends in one.
+std::string AddBackslash(const std::string& path);
+
+// The path of the source file holding the group at `offset` (output
+// numbering for verse-renumbered modules), built with '/' separators.
+std::string BuildSourcePath(const std::string& basePath, int module, int style, long offset);
+
+// 0 for an old-type tree, 1 for a new-type tree, -1 (after printing the
+// message) when neither directory of offset 0 exists.
+int FindSourceStyle(const std::string& basePath, int module, platform::Console& console);
+
+}  // namespace modconv

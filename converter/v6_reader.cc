@@ -1,0 +1,143 @@
+#include "converter/v6_reader.h"
+
+#include <cstring>
+
+#include "converter/source_paths.h"
+#include "platform/paths.h"
+#include "platform/text_stream.h"
+
+namespace modconv {
+
+namespace {
+
+constexpr int kDietMarker = 0x7F;  // first byte of a DIET-compressed file
+constexpr long kNumberCap = 999999999;
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The state of one group while its file is read.
+struct GroupReader {
+  ConverterRun& run;
+  const GroupParams& params;
+  bool recordOpen = false;
+  long n = 0;  // the open record's number, renumbered
+
+  // Hands the open record to the writer when it qualifies; 0 when the write
+  // failed.
+  int FlushRecord() {
+    if (!recordOpen || run.text.empty() || !(n > params.floor)) return 1;
+    const long key = params.keyOffset + params.base + n;
+    if (params.module == 10 && !(params.low <= key && key < params.limit)) return 1;
+    const long entry = params.base + n - Module(params.module).entryAdjustment;
+    return recordpair::AppendRecord(run.pair, run.text.data(), run.text.size(), key, entry,
+                                    static_cast<int>(params.limit));
+  }
+
+  // Appends to the open record when the text stays within the limit.
+  bool AppendText(const char* piece, std::size_t length) {
+    if (run.text.size() + length <= kMaxText) {
+      run.text.append(piece, length);
+      return true;
+    }
+    run.console.Write(platform::Format("\n\aText for record %ld is over 30,000 characters. Will truncate.\n",
+                                       params.base + n - 1));
+    return false;
+  }
+};
+
+}  // namespace
+
+std::size_t CleanLine(char* line, std::size_t length) {
+  // Pairs of backslashes, taken from the left: a run of k becomes k / 2
+  // asterisks and, when k is odd, one backslash.
+  std::size_t out = 0;
+  for (std::size_t i = 0; i < length; ++i) {
+    if (line[i] == '\\' && i + 1 < length && line[i + 1] == '\\') {
+      line[out++] = '*';
+      ++i;
+    } else {
+      line[out++] = line[i];
+    }
+  }
+  length = out;
+  out = 0;
+  for (std::size_t i = 0; i < length; ++i) {
+    if (line[i] == ' ' && i + 1 < length && line[i + 1] == ' ') continue;
+    line[out++] = line[i];
+  }
+  length = out;
+  if (length > 0 && line[0] == ' ') {
+    std::memmove(line, line + 1, length - 1);
+    --length;
+  }
+  line[length] = '\0';
+  return length;
+}
+
+long ParseRecordNumber(const char* line, std::size_t length) {
+  long value = 0;
+  for (std::size_t i = 0; i < length && IsDigit(line[i]); ++i) {
+    value = value * 10 + (line[i] - '0');
+    if (value > kNumberCap) return kNumberCap;
+  }
+  return value;
+}
+
+int ConvertGroup(ConverterRun& run, const GroupParams& params, long offset) {
+  run.console.Write(platform::Format("\b\b\b\b\b\b\b\b%ld...", params.base + offset));
+  const std::string path = platform::FindPath(BuildSourcePath(run.basePath, params.module, run.style, offset));
+  platform::DosTextStream in = platform::DosTextStream::Open(path);
+  if (!in.IsOpen()) return 1;  // a missing group is skipped
+  if (in.PeekRawFirstByte() == kDietMarker) {
+    run.console.Write(platform::Format(
+        "\n\aError! %s is probably a DIET compressed file.\nEither load \"DIET -Z\" or de-compresss the files "
+        "manually.\nSee the %s file.",
+        path.c_str(), platform::JoinPath(run.basePath, "DIET.DOC").c_str()));
+    return 0;
+  }
+
+  GroupReader group{run, params};
+  const bool renumbered = Module(params.module).verseRenumbered;
+  run.text.clear();
+  char line[kLineBuffer];
+  bool midLine = false;      // the last piece did not end its physical line
+  bool lineHasText = false;  // pieces of this physical line went into the record
+  for (;;) {
+    const std::size_t got = in.ReadLine(line, sizeof line);
+    if (got == 0) break;
+    const bool continues = midLine;
+    midLine = line[got - 1] != '\n';
+    if (!continues) lineHasText = false;
+    // The text ends at a NUL byte, as a C string would.
+    std::size_t length = strnlen(line, got);
+
+    if (length > 0 && IsDigit(line[0])) {
+      if (!group.FlushRecord()) return 0;
+      group.recordOpen = true;
+      run.text.clear();
+      group.n = ParseRecordNumber(line, length);
+      if (renumbered) group.n = RenumberVerse(group.n);
+      lineHasText = false;
+      continue;
+    }
+
+    length = CleanLine(line, length);
+    if (length == 1 && line[0] == '\n') {
+      // A newline of its own: a blank line, or the end of a line that filled
+      // whole pieces, which keeps its line break.
+      if (continues && lineHasText && group.recordOpen) group.AppendText("\r", 1);
+      continue;
+    }
+    if (length == 0) continue;
+    if (line[length - 1] == '\n') line[length - 1] = '\r';
+    if (!group.recordOpen) continue;
+    if (group.AppendText(line, length)) lineHasText = true;
+  }
+  if (in.Failed()) {
+    run.console.Write(platform::Format("\n\aError! Unable to read %s\nProgram Terminated", path.c_str()));
+    return 0;
+  }
+  return group.FlushRecord();
+}
+
+}  // namespace modconv

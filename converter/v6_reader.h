@@ -1,0 +1,58 @@
+// Reads the source files of a V6 text module and hands their records to the
+// pair writer.
+//
+// A source file is DOS text. A line that begins with a digit is a header: its
+// leading digits are the number of the record whose text lines follow, up to
+// the next header or the end of the file. Lines before the first header
+// belong to no record. Lines are read in pieces of at most 199 characters.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "converter/record_pair_writer.h"
+#include "platform/console.h"
+
+namespace modconv {
+
+// The longest record text, without its NUL.
+constexpr std::size_t kMaxText = recordpair::kMaxRecordText - 1;
+// The line reader's buffer: pieces of 199 characters and a NUL.
+constexpr std::size_t kLineBuffer = 200;
+
+// What one run of the converter shares between its groups.
+struct ConverterRun {
+  explicit ConverterRun(platform::Console& out) : console(out), pair(out) {}
+
+  platform::Console& console;
+  std::string basePath;  // the module tree's base directory
+  int style = 0;         // kOldStyle or kNewStyle
+  recordpair::PairWriter pair;
+  std::string text;      // the record being assembled
+};
+
+// The parameters of one group loop (see the file types in modconv.cc).
+struct GroupParams {
+  int module;
+  long base;       // number base: added to n for key and entry
+  long floor;      // a record is written only if n > floor
+  long limit;      // upper bound of keys (module 10) and the duplicate rule
+  long keyOffset;  // added to the key
+  long low;        // lower bound of keys (module 10)
+};
+
+// Cleans one piece of a line in place: each pair of backslashes becomes an
+// asterisk (left to right), runs of spaces become one space, and one leading
+// space is removed. Returns the new length.
+std::size_t CleanLine(char* line, std::size_t length);
+
+// The value of the digits at the start of `line` (at least one), held at
+// 999999999 when it is larger: such numbers fit no index.
+long ParseRecordNumber(const char* line, std::size_t length);
+
+// Reads the group at `offset` (ConvertGroup). Returns 1 to go on with the
+// next group, 0 to stop the run (a message has been printed; the pair has
+// been deleted when a write failed, and is still open otherwise).
+int ConvertGroup(ConverterRun& run, const GroupParams& params, long offset);
+
+}  // namespace modconv
