@@ -1,0 +1,380 @@
+// CompactPair: one pair of the list, from the marker test to the renames.
+//
+// The new data file is the live records of the old one, in their order, with
+// keys, lengths and texts unchanged. The new index is the old index with its
+// first blocksWritten 32-byte blocks reset to all ones (the modification
+// marker among them) and the entry of every live record's key pointing at the
+// record's new offset; when several live records share a key, the last one
+// wins; what the old index held beyond those blocks stays.
+//
+// Damaged data files are handled as follows, keeping every record that can be
+// kept:
+//   - a record whose entry would lie outside the reset blocks (a lexicon or
+//     topics key 0, a negative key, a key too large for the class) or on the
+//     modification marker (verse-keyed key 31103) is copied but given no
+//     entry, so nothing is written outside the reset blocks and the marker
+//     ends all ones;
+//   - a record of any length the header can give is copied whole;
+//   - a header or a live record cut short by the end of the file is dropped
+//     (it cannot be copied whole); a dead record cut short is dead space
+//     anyway;
+//   - an index too short to hold the marker counts as modified, so the pair is
+//     compacted and its index rebuilt.
+// Both cases that lose or skip something are reported after "OK!".
+#include <cerrno>
+#include <cstring>
+#include <set>
+#include <vector>
+
+#include "compactor/notepack.h"
+#include "compactor/progress_bar.h"
+#include "platform/cleanup.h"
+#include "platform/files.h"
+#include "platform/paths.h"
+
+namespace notepack {
+
+namespace {
+
+using platform::Console;
+using platform::File;
+using platform::OpenMode;
+
+constexpr std::size_t kIoBuffer = 1 << 18;
+
+void Say(Console& console, const std::string& text) { console.Write(text + "\n"); }
+
+std::string Quoted(const std::string& name) { return "\"" + name + "\""; }
+
+// errno as text; a failure that set no errno is reported as an I/O error.
+std::string Reason(int error) { return std::strerror(error != 0 ? error : EIO); }
+
+// The signal clean-up removes the temporary files of an interrupted run. A
+// name stays registered until the process ends: once renamed it names
+// nothing, and any later file of that name in this directory during the run
+// is again one of ours.
+void RegisterForSignalCleanup(const std::string& path) {
+  static std::set<std::string> registered;
+  if (registered.insert(path).second) platform::RegisterTemporaryFile(path);
+}
+
+// A temporary file beside the pair; removed again unless it was renamed.
+class TemporaryFile {
+ public:
+  TemporaryFile(const std::string& dir, const char* name) : name_(name), path_(platform::JoinPath(dir, name)) {}
+  ~TemporaryFile() { Discard(); }
+  TemporaryFile(const TemporaryFile&) = delete;
+  TemporaryFile& operator=(const TemporaryFile&) = delete;
+
+  const std::string& Name() const { return name_; }
+  File& Handle() { return file_; }
+
+  // Creates the file new. A regular file of this name is what an interrupted
+  // run leaves behind and is removed first; anything else of that name (a
+  // symbolic link above all) is not ours, stays as it is, and the creation
+  // fails.
+  bool Create() {
+    if (!platform::IsSymbolicLink(path_) && platform::IsRegularFile(path_)) platform::DeleteFile(path_);
+    file_ = File::CreateExclusive(path_);
+    if (!file_.IsOpen()) return false;
+    present_ = true;
+    RegisterForSignalCleanup(path_);
+    return true;
+  }
+
+  // Puts the written bytes on the disk and closes the file; 0 or errno.
+  int Seal() {
+    if (!file_.Sync()) return errno != 0 ? errno : EIO;
+    if (!file_.Close()) return errno != 0 ? errno : EIO;
+    return 0;
+  }
+
+  // Gives the file its final name; 0 or errno.
+  int MoveTo(const std::string& target) {
+    file_.Close();
+    if (!platform::RenameFile(path_, target)) return errno != 0 ? errno : EIO;
+    present_ = false;
+    return 0;
+  }
+
+  // Closes and deletes the file; 0 (also when there is none) or errno.
+  int Discard() {
+    file_.Close();
+    if (!present_) return 0;
+    present_ = false;
+    if (!platform::DeleteFile(path_) && platform::PathExists(path_)) return errno != 0 ? errno : EIO;
+    return 0;
+  }
+
+ private:
+  std::string name_;
+  std::string path_;
+  File file_;
+  bool present_ = false;
+};
+
+// The reset part of the new index, held in memory while the records are
+// copied.
+class IndexImage {
+ public:
+  explicit IndexImage(const PairEntry& pair)
+      : bytes_(static_cast<std::size_t>(pair.blocksWritten) * recordpair::kBlockSize, 0xFF),
+        entryShift_(pair.entryShift),
+        markerEntry_(recordpair::MarkerEntry(recordpair::RecordCount(pair.recordClass))) {}
+
+  // Points the entry of `key` at `offset`. False when the record can have no
+  // entry: its entry lies outside the reset blocks or on the marker, or the
+  // offset does not fit in an entry.
+  bool Place(std::uint16_t key, std::uint64_t offset) {
+    long signedKey = key < 0x8000 ? static_cast<long>(key) : static_cast<long>(key) - 0x10000;
+    long entry = signedKey + entryShift_;
+    long entries = static_cast<long>(bytes_.size() / recordpair::kEntrySize);
+    if (entry < 0 || entry >= entries || entry == markerEntry_ || offset >= recordpair::kNoRecord) return false;
+    platform::StoreU32(&bytes_[static_cast<std::size_t>(entry) * recordpair::kEntrySize],
+                       static_cast<std::uint32_t>(offset));
+    return true;
+  }
+
+  const std::vector<unsigned char>& Bytes() const { return bytes_; }
+
+ private:
+  std::vector<unsigned char> bytes_;
+  int entryShift_;
+  long markerEntry_;
+};
+
+// What went wrong in a pass over the files.
+struct IoFailure {
+  enum Kind { kNone, kRead, kWrite } kind = kNone;
+  int error = 0;
+};
+
+// Taken right after the failed call, before anything can change errno.
+IoFailure Failed(IoFailure::Kind kind) { return IoFailure{kind, errno}; }
+
+struct CopyReport {
+  IoFailure failure;
+  long unindexed = 0;             // live records copied without an entry
+  std::size_t droppedBytes = 0;   // a header or live record cut short at the end
+};
+
+// Copies the live records of `data` to `temp` and fills in their entries.
+CopyReport CopyLiveRecords(File& data, File& temp, IndexImage& image, ProgressBar& progress) {
+  CopyReport report;
+  platform::BufferedReader in(data, kIoBuffer);
+  platform::BufferedWriter out(temp, kIoBuffer);
+  std::vector<unsigned char> text(0xFFFF);
+  for (;;) {
+    unsigned char header[recordpair::kHeaderSize];
+    std::size_t got = in.Read(header, sizeof header);
+    if (in.Failed()) break;
+    if (got == 0) break;
+    progress.Step();
+    if (got < sizeof header) {
+      report.droppedBytes = got;
+      break;
+    }
+    std::uint16_t key = platform::LoadU16(header);
+    std::uint16_t length = platform::LoadU16(header + 2);
+    if (key == recordpair::kDeadKey) {
+      // Dead space; cut short, it is simply the end.
+      if (in.Skip(length) < length) break;
+      continue;
+    }
+    std::size_t textGot = in.Read(text.data(), length);
+    if (in.Failed()) break;
+    if (textGot < length) {
+      report.droppedBytes = sizeof header + textGot;
+      break;
+    }
+    if (!image.Place(key, out.Appended())) ++report.unindexed;
+    if (!out.Append(header, sizeof header) || !out.Append(text.data(), length)) {
+      report.failure = Failed(IoFailure::kWrite);
+      return report;
+    }
+  }
+  if (in.Failed()) {
+    report.failure = Failed(IoFailure::kRead);
+    return report;
+  }
+  if (!out.Flush()) report.failure = Failed(IoFailure::kWrite);
+  return report;
+}
+
+// Writes the new index: the reset blocks, then whatever the old index held
+// beyond them.
+IoFailure WriteNewIndex(const IndexImage& image, File& oldIndex, File& temp) {
+  platform::BufferedWriter out(temp, kIoBuffer);
+  const std::vector<unsigned char>& bytes = image.Bytes();
+  if (!out.Append(bytes.data(), bytes.size())) return Failed(IoFailure::kWrite);
+  if (oldIndex.IsOpen() && oldIndex.Size() > static_cast<std::int64_t>(bytes.size())) {
+    if (!oldIndex.Seek(bytes.size())) return Failed(IoFailure::kRead);
+    std::vector<char> chunk(kIoBuffer);
+    for (;;) {
+      long got = oldIndex.Read(chunk.data(), chunk.size());
+      if (got < 0) return Failed(IoFailure::kRead);
+      if (got == 0) break;
+      if (!out.Append(chunk.data(), static_cast<std::size_t>(got))) return Failed(IoFailure::kWrite);
+    }
+  }
+  if (!out.Flush()) return Failed(IoFailure::kWrite);
+  return IoFailure();
+}
+
+// True when the pair must be compacted: its index cannot be opened, is too
+// short to hold the marker, or its marker is not all ones.
+bool CleanupRequired(const std::string& indexPath, int markerEntry) {
+  if (!platform::IsRegularFile(indexPath)) return true;
+  File index = File::Open(indexPath, OpenMode::ReadOnly);
+  if (!index.IsOpen()) return true;
+  unsigned char marker[recordpair::kEntrySize];
+  if (!index.Seek(static_cast<std::uint64_t>(markerEntry) * recordpair::kEntrySize)) return true;
+  if (index.Read(marker, sizeof marker) != static_cast<long>(sizeof marker)) return true;
+  return platform::LoadU32(marker) != recordpair::kNoRecord;
+}
+
+// Opens the data file; only a regular file counts (a pipe or device of that
+// name would block the run or never end).
+File OpenData(const std::string& dataPath) {
+  if (!platform::IsRegularFile(dataPath)) return File();
+  return File::Open(dataPath, OpenMode::ReadOnly);
+}
+
+// The old index, when there is one, is read for what lies beyond the reset
+// blocks. False when it exists but cannot be read.
+bool OpenOldIndex(const std::string& indexPath, File& oldIndex) {
+  if (!platform::PathExists(indexPath)) return true;
+  if (!platform::IsRegularFile(indexPath)) return false;
+  oldIndex = File::Open(indexPath, OpenMode::ReadOnly);
+  return oldIndex.IsOpen();
+}
+
+// The data file fits in the free space (equal is enough). Sizes are 64-bit;
+// when the free space cannot be told the copy goes ahead, its checked writes
+// being the guard.
+bool EnoughSpace(const File& data, const NotepackOptions& options) {
+  std::int64_t size = data.Size();
+  if (size < 0 || !options.freeSpace) return true;
+  std::optional<std::uint64_t> free = options.freeSpace(options.directory);
+  return !free || static_cast<std::uint64_t>(size) <= *free;
+}
+
+// Puts a rename on the disk; 0 or errno.
+int SyncDirectory(const std::string& dir) {
+  if (platform::SyncDirectory(dir)) return 0;
+  return errno != 0 ? errno : EIO;
+}
+
+// Ends the pair as failed: the temporary files are removed, the message is
+// shown (with any removal that failed) and confirmed by a key.
+int Abandon(Console& console, const std::string& message, std::initializer_list<TemporaryFile*> temporaries) {
+  Say(console, message);
+  for (TemporaryFile* temporary : temporaries) {
+    int error = temporary->Discard();
+    if (error != 0) Say(console, "Unable to delete " + Quoted(temporary->Name()) + ": " + Reason(error) + ".");
+  }
+  console.ReadKey();
+  return 0;
+}
+
+std::string IoMessage(const IoFailure& failure, const std::string& readName, const std::string& writeName) {
+  const std::string& name = failure.kind == IoFailure::kRead ? readName : writeName;
+  return "\nUnable to " + std::string(failure.kind == IoFailure::kRead ? "read " : "write ") + name + ": " +
+         Reason(failure.error) + ".  Press <Any Key>.";
+}
+
+// The notes on records of a damaged data file, shown after "OK!".
+void ReportSalvage(Console& console, const CopyReport& report, const std::string& dataName) {
+  if (report.unindexed > 0)
+    Say(console, platform::Format("%ld record(s) of %s kept without an index entry: key outside the index.",
+                                  report.unindexed, dataName.c_str()));
+  if (report.droppedBytes > 0)
+    Say(console, platform::Format("%s ended in a record cut short; its %zu byte(s) were dropped.",
+                                  dataName.c_str(), report.droppedBytes));
+}
+
+}  // namespace
+
+int CompactPair(int pairNumber, Console& console, const NotepackOptions& options) {
+  const PairEntry& pair = kPairList[pairNumber];
+  const std::string& dir = options.directory;
+  // Found case-insensitively; the names shown are those on the disk (the
+  // list's names when a file is missing).
+  const std::string indexPath = platform::FindPath(platform::JoinPath(dir, pair.indexFile));
+  const std::string dataPath = platform::FindPath(platform::JoinPath(dir, pair.dataFile));
+  const std::string indexName = platform::FileNamePart(indexPath);
+  const std::string dataName = platform::FileNamePart(dataPath);
+  const int markerEntry = recordpair::MarkerEntry(recordpair::RecordCount(pair.recordClass));
+
+  if (!CleanupRequired(indexPath, markerEntry)) {
+    Say(console, "Cleanup of " + dataName + " is not required.");
+    return 1;
+  }
+  File data = OpenData(dataPath);
+  if (!data.IsOpen()) {
+    Say(console, dataName + " was not found.");
+    return 1;
+  }
+  if (!EnoughSpace(data, options))
+    return Abandon(console, "\nUnsufficient disk space to clean up Commentary. Press <Any Key>.", {});
+
+  TemporaryFile dataTemp(dir, kDataTemporary);
+  if (!dataTemp.Create()) return Abandon(console, "\nUnable to create \"TEMP.VKI\".  Press <Any Key>.", {});
+  TemporaryFile indexTemp(dir, kIndexTemporary);
+  File oldIndex;
+  if (!OpenOldIndex(indexPath, oldIndex) || !indexTemp.Create())
+    return Abandon(console, "\nUnable to create new " + indexName + ".  Press <Any Key>.", {&dataTemp, &indexTemp});
+
+  Say(console, "Creating new index for " + dataName + ". Please wait...");
+  IndexImage image(pair);
+  Say(console, "Processing Text. Please wait...");
+  CopyReport report;
+  {
+    ProgressBar progress(console);
+    report = CopyLiveRecords(data, dataTemp.Handle(), image, progress);
+    progress.Finish();
+  }
+  if (report.failure.kind != IoFailure::kNone)
+    return Abandon(console, IoMessage(report.failure, dataName, Quoted(dataTemp.Name())), {&dataTemp, &indexTemp});
+  if (int error = dataTemp.Seal())
+    return Abandon(console, IoMessage({IoFailure::kWrite, error}, dataName, Quoted(dataTemp.Name())),
+                   {&dataTemp, &indexTemp});
+  IoFailure indexFailure = WriteNewIndex(image, oldIndex, indexTemp.Handle());
+  if (indexFailure.kind == IoFailure::kNone) indexFailure.error = indexTemp.Seal();
+  if (indexFailure.error != 0) {
+    if (indexFailure.kind == IoFailure::kNone) indexFailure.kind = IoFailure::kWrite;
+    return Abandon(console, IoMessage(indexFailure, indexName, Quoted(indexTemp.Name())), {&dataTemp, &indexTemp});
+  }
+  data.Close();
+  oldIndex.Close();
+
+  // The data file first: until the index is replaced too, the old index with
+  // its set marker makes the next run compact the pair again.
+  if (int error = dataTemp.MoveTo(dataPath))
+    return Abandon(console,
+                   "\nUnable to rename " + Quoted(dataTemp.Name()) + " to " + dataName + ": " + Reason(error) +
+                       ". " + dataName + " and " + indexName + " are unchanged.  Press <Any Key>.",
+                   {&dataTemp, &indexTemp});
+  const std::string again =
+      ". " + dataName + " is compacted but " + indexName + " is not rebuilt; run NOTEPACK again.  Press <Any Key>.";
+  if (int error = SyncDirectory(dir))
+    return Abandon(console,
+                   "\nUnable to flush the directory after renaming " + Quoted(dataTemp.Name()) + " to " + dataName +
+                       ": " + Reason(error) + again,
+                   {&indexTemp});
+  if (int error = indexTemp.MoveTo(indexPath))
+    return Abandon(console,
+                   "\nUnable to rename " + Quoted(indexTemp.Name()) + " to " + indexName + ": " + Reason(error) + again,
+                   {&indexTemp});
+  if (int error = SyncDirectory(dir))
+    return Abandon(console,
+                   "\nUnable to flush the directory after renaming " + Quoted(indexTemp.Name()) + " to " + indexName +
+                       ": " + Reason(error) + ".  Press <Any Key>.",
+                   {});
+
+  Say(console, "OK!        ");
+  ReportSalvage(console, report, dataName);
+  return 1;
+}
+
+}  // namespace notepack

@@ -1,0 +1,14 @@
+// NOTEPACK: compacts the modified commentary-class record-file pairs in the
+// current directory.
+#include <string>
+#include <vector>
+
+#include "compactor/notepack.h"
+#include "platform/cleanup.h"
+#include "platform/console.h"
+
+int main(int argc, char** argv) {
+  platform::InstallSignalCleanup();
+  std::vector<std::string> args(argv + 1, argv + argc);
+  return notepack::RunNotepack(platform::StandardConsole(), args);
+}
