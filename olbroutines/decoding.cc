@@ -1,0 +1,340 @@
+// Decoding: block indexes, verse lists, token streams, the dictionary and the
+// text of a token.
+#include "olbroutines/decoding.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "olbroutines/database.h"
+#include "olbroutines/le_bytes.h"
+
+namespace olb {
+
+namespace {
+
+// The raw bytes of one verse list, read apart from the list they expand into.
+unsigned char rawListBuffer[0x10000 + 1];
+
+bool IsSmall(char c) { return c >= 'a' && c <= 'z'; }
+bool IsCapital(char c) { return c >= 'A' && c <= 'Z'; }
+
+}  // namespace
+
+std::uint32_t LoadU24(const unsigned char* p) {
+  return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
+         (static_cast<std::uint32_t>(p[2]) << 16);
+}
+
+void ReadIndexBlock(int file, std::uint16_t item, unsigned char* block, std::uint16_t entrySize) {
+  if (entrySize > kMaxEntrySize) entrySize = kMaxEntrySize;
+  std::uint16_t number = static_cast<std::uint16_t>(static_cast<std::uint16_t>(item + 31) / 32);
+  ReadDatabaseFileAt(file, entrySize, block, static_cast<std::uint32_t>(number) * entrySize);
+}
+
+std::uint16_t DecodeBlockItemBytes(std::uint16_t partSize, std::uint16_t item, std::uint32_t* offset,
+                                   const unsigned char* part, std::uint8_t mask) {
+  PartView view{part, partSize};
+  unsigned k = (item - 1u) & 31u;
+  std::uint32_t sum = view.U24(0);
+  for (unsigned j = 0; j < k; ++j) sum += view.Byte(3 + j) & mask;
+  *offset = sum;
+  return static_cast<std::uint16_t>(view.Byte(3 + k) & mask);
+}
+
+std::uint16_t DecodeBlockItem12Bit(std::uint16_t partSize, std::uint16_t item, std::uint32_t* offset,
+                                   const unsigned char* part) {
+  PartView view{part, partSize};
+  unsigned k = (item - 1u) & 31u;
+  auto increment = [&](unsigned j) -> std::uint32_t {
+    unsigned at = 3 + 3 * (j / 2);
+    if (j % 2 == 0) return view.Byte(at) + 256u * (view.Byte(at + 1) & 0x0F);
+    return (view.Byte(at + 1) >> 4) + 16u * view.Byte(at + 2);
+  };
+  std::uint32_t sum = view.U24(0);
+  for (unsigned j = 0; j < k; ++j) sum += increment(j);
+  *offset = sum;
+  return static_cast<std::uint16_t>(increment(k));
+}
+
+std::uint16_t DecodeBlockItemWords(std::uint16_t partSize, std::uint16_t item, std::uint32_t* offset,
+                                   const unsigned char* part) {
+  PartView view{part, partSize};
+  unsigned k = (item - 1u) & 31u;
+  std::uint32_t sum = view.U24(0);
+  for (unsigned j = 0; j < k; ++j) {
+    auto increment = static_cast<std::int16_t>(view.U16(3 + 2 * j));
+    sum += static_cast<std::uint32_t>(static_cast<std::int32_t>(increment));
+  }
+  *offset = sum;
+  return view.U16(3 + 2 * k);
+}
+
+std::uint16_t DecodeBlockItem(std::uint16_t partSize, std::uint16_t item, std::uint32_t* offset,
+                              const unsigned char* part, std::uint8_t mask) {
+  if (partSize == 35) return DecodeBlockItemBytes(partSize, item, offset, part, mask);
+  if (partSize == 51) return DecodeBlockItem12Bit(partSize, item, offset, part);
+  return DecodeBlockItemWords(partSize, item, offset, part);
+}
+
+std::uint16_t LocateItem(std::uint16_t item, int file, std::uint32_t* offset) {
+  std::uint16_t size = 0;
+  if (currentDatabase != nullptr && file >= 0 && file < kFileSlots) size = currentDatabase->entrySize[file];
+  if (size > kMaxEntrySize) size = kMaxEntrySize;
+  unsigned char block[kBlockBufferSize];
+  ReadIndexBlock(file, item, block, size);
+  return DecodeBlockItem(size, item, offset, block, 255);
+}
+
+std::uint16_t ExpandVerseList(std::uint16_t* list, std::uint16_t rawLength, const unsigned char* raw) {
+  list[0] = kListDidNotFit;
+  if (rawLength == 0) {
+    list[0] = 0;
+    return 0;
+  }
+  if ((raw[0] & 0x80) == 0) {
+    unsigned count = rawLength / 2u;
+    unsigned kept = count > kVerseListCapacity ? kVerseListCapacity : count;
+    for (unsigned i = 0; i < kept; ++i) list[1 + i] = LoadU16(raw + 2 * i);
+    if (count > kVerseListCapacity) return kListDidNotFit;
+    list[0] = static_cast<std::uint16_t>(count);
+    return list[0];
+  }
+  unsigned n = 0;
+  std::uint16_t value = 0;
+  std::size_t i = 0;
+  while (i < rawLength) {
+    unsigned char b0 = raw[i];
+    if (b0 & 0x80) {
+      if (i + 1 >= rawLength) break;  // a two-byte element cut short ends the list
+      value = static_cast<std::uint16_t>(raw[i + 1] * 128u + (b0 & 0x7Fu));
+      i += 2;
+    } else {
+      value = static_cast<std::uint16_t>(value + b0);
+      i += 1;
+    }
+    if (n + 1 > kVerseListCapacity) return kListDidNotFit;
+    list[++n] = value;
+  }
+  list[0] = static_cast<std::uint16_t>(n);
+  return list[0];
+}
+
+void ReadVerseList(int file, std::uint16_t rawLength, std::uint16_t* list, std::uint32_t offset) {
+  if (rawLength == 0) {
+    list[0] = 0;
+    return;
+  }
+  ReadDatabaseFileAt(file, rawLength, rawListBuffer, offset);
+  ExpandVerseList(list, rawLength, rawListBuffer);
+}
+
+std::uint16_t NextToken(const unsigned char* bytes, std::size_t length, std::size_t* position, bool wide) {
+  std::size_t i = *position;
+  unsigned b0 = bytes[i];
+  if (wide) {
+    unsigned b1 = i + 1 < length ? bytes[i + 1] : 0;
+    *position = i + 2;
+    return static_cast<std::uint16_t>(b0 | (b1 << 8));
+  }
+  if (b0 < 128) {
+    *position = i + 1;
+    return static_cast<std::uint16_t>(b0);
+  }
+  unsigned b1 = i + 1 < length ? bytes[i + 1] : 0;
+  *position = i + 2;
+  return static_cast<std::uint16_t>(b1 * 128u + (b0 & 0x7Fu));
+}
+
+void DecodeTokens(const unsigned char* bytes, std::size_t length, bool wide, std::vector<std::uint16_t>& tokens) {
+  tokens.clear();
+  std::size_t end = wide ? length & ~static_cast<std::size_t>(1) : length;
+  std::size_t i = 0;
+  while (i < end) tokens.push_back(NextToken(bytes, end, &i, wide));
+}
+
+std::size_t ReadVerseBytes(std::uint16_t verse, std::vector<unsigned char>& bytes) {
+  DatabaseRecord* db = currentDatabase;
+  if (db == nullptr) {
+    bytes.clear();
+    return 0;
+  }
+  std::uint16_t size = db->entrySize[kTextndxSlot];
+  if (size > kMaxEntrySize) size = kMaxEntrySize;
+  unsigned char block[kBlockBufferSize];
+  ReadIndexBlock(kTextndxSlot, verse, block, size);
+  std::uint32_t offset = 0;
+  std::uint16_t length = DecodeBlockItem(size, verse, &offset, block, 255);
+  bytes.resize(static_cast<std::size_t>(length) + 1);
+  ReadDatabaseFileAt(kTextSlot, length, bytes.data(), offset);
+  bytes.resize(length);
+  return length;
+}
+
+void ExpandSpellings(const unsigned char* block, std::size_t blockSize, char* destination, std::uint16_t entry,
+                     const unsigned char* controlBytes, std::size_t controlCount) {
+  std::size_t words = (entry & 31u) + 1u;
+  if (words > controlCount) words = controlCount;
+  std::size_t from = 0;
+  for (std::size_t w = 0; w < words; ++w) {
+    unsigned c = controlBytes[w];
+    std::size_t at = c >> 5;
+    for (unsigned a = 0; a < (c & 31u) && from < blockSize; ++a) {
+      char ch = static_cast<char>(block[from++]);
+      if (at < kWordTextSize - 1) destination[at++] = ch;
+    }
+    destination[at] = 0;
+  }
+}
+
+void ReadWord(std::uint16_t entry) {
+  DatabaseRecord* db = currentDatabase;
+  if (db == nullptr) return;
+  std::uint16_t size = db->entrySize[kXrefndxSlot];
+  unsigned char block[kBlockBufferSize] = {};
+  unsigned char control = 0;
+  bool fixed = size == 7;
+  if (fixed) {
+    ReadDatabaseFileAt(kXrefndxSlot, 14, block, 7u * entry);
+    db->xrefOffset = LoadU24(block);
+    control = block[3];
+    db->tokensOffset = LoadU24(block + 4);
+    db->xrefLength = static_cast<std::uint16_t>(LoadU16(block + 7) - static_cast<std::uint16_t>(db->xrefOffset));
+    // The entry's own control byte gives the spelling's length.
+    if (db->spellingBlockSize == 0) db->spellingLength = static_cast<std::int8_t>(control & 31);
+  } else {
+    if (size > kMaxEntrySize) size = kMaxEntrySize;
+    std::uint16_t item = static_cast<std::uint16_t>(entry + 1);
+    ReadIndexBlock(kXrefndxSlot, item, block, size);
+    std::uint16_t listPart = size > 35 ? static_cast<std::uint16_t>(size - 35) : 0;
+    db->xrefLength = DecodeBlockItem(listPart, item, &db->xrefOffset, block + 35, 255);
+    if (db->spellingBlockSize == 0) {
+      db->spellingLength = static_cast<std::int8_t>(DecodeBlockItem(35, item, &db->tokensOffset, block, 31));
+    } else {
+      db->tokensOffset = LoadU24(block);
+    }
+  }
+  std::memset(db->wordText, 0, sizeof db->wordText);
+  if (db->spellingBlockSize == 0) {
+    int length = db->spellingLength < 0 ? -db->spellingLength : db->spellingLength;
+    if (length > kWordTextSize - 1) length = kWordTextSize - 1;
+    ReadDatabaseFileAt(kTokensSlot, static_cast<std::size_t>(length), reinterpret_cast<unsigned char*>(db->wordText),
+                       db->tokensOffset);
+    db->wordText[length] = 0;
+    return;
+  }
+  ReadDatabaseFileAt(kTokensSlot, db->spellingBlockSize, db->spellingBlockBuffer, db->tokensOffset);
+  if (fixed) {
+    // Each fixed entry is the first word of a block of its own.
+    unsigned char own = static_cast<unsigned char>(control & 31);
+    ExpandSpellings(db->spellingBlock, db->spellingBlockSize, db->wordText, 0, &own, 1);
+  } else {
+    ExpandSpellings(db->spellingBlock, db->spellingBlockSize, db->wordText, entry, block + 3, 32);
+  }
+  db->spellingLength = static_cast<std::int8_t>(std::strlen(db->wordText));
+  if (IsSmall(db->wordText[0])) {
+    db->spellingLength = static_cast<std::int8_t>(-db->spellingLength);
+    if (!db->caseSensitive()) db->wordText[0] = static_cast<char>(db->wordText[0] - 32);
+  }
+}
+
+void NormalizeWord(char* spelling) {
+  if (std::strstr(spelling, "LORD") != nullptr) return;
+  if (std::strstr(spelling, "GOD") != nullptr) return;
+  if (currentDatabase != nullptr && currentDatabase->caseSensitive()) return;
+  for (char* p = spelling; *p; ++p)
+    if (IsSmall(*p)) *p = static_cast<char>(*p - 32);
+  if (*spelling == 0) return;
+  for (char* p = spelling + 1; *p; ++p)
+    if (IsCapital(*p)) *p = static_cast<char>(*p + 32);
+}
+
+namespace {
+
+// Byte-by-byte comparison as unsigned values up to wordText's NUL.
+int CompareSpelling(const char* spelling, const char* word) {
+  for (std::size_t i = 0;; ++i) {
+    auto a = static_cast<unsigned char>(spelling[i]);
+    auto b = static_cast<unsigned char>(word[i]);
+    if (a != b) return a < b ? -1 : 1;
+    if (b == 0) return 0;
+  }
+}
+
+}  // namespace
+
+std::uint16_t SearchDictionary(const char* spelling, std::uint8_t* found) {
+  DatabaseRecord* db = currentDatabase;
+  *found = 0;
+  if (db == nullptr) return kFirstWordToken;
+  std::uint16_t lo = 0;
+  std::uint16_t hi = db->dictionarySize;
+  std::uint16_t mid = hi;
+  while (hi > 1 && hi - lo > 1) {
+    mid = static_cast<std::uint16_t>((static_cast<std::uint32_t>(lo) + hi) / 2);
+    ReadWord(mid);
+    int order = CompareSpelling(spelling, db->wordText);
+    if (order < 0) {
+      hi = mid;
+    } else if (order > 0) {
+      lo = mid;
+    } else {
+      *found = 1;
+      return static_cast<std::uint16_t>(mid + kFirstWordToken);
+    }
+  }
+  std::uint16_t candidate = mid == lo ? hi : lo;
+  ReadWord(candidate);
+  *found = CompareSpelling(spelling, db->wordText) == 0 ? 1 : 0;
+  return static_cast<std::uint16_t>(candidate + kFirstWordToken);
+}
+
+std::uint16_t FindWord(const char* spelling, std::uint8_t* found) {
+  char copy[kWordTextSize];
+  std::size_t n = 0;
+  while (n < kWordTextSize - 1 && spelling[n] != 0) {
+    copy[n] = spelling[n];
+    ++n;
+  }
+  copy[n] = 0;
+  NormalizeWord(copy);
+  return SearchDictionary(copy, found);
+}
+
+void SpecialTokenToText(std::uint16_t token) {
+  DatabaseRecord* db = currentDatabase;
+  if (db == nullptr) return;
+  const unsigned char* entry = db->specialTokenText(token & 127);
+  unsigned n = entry[0] > 9 ? 9 : entry[0];
+  std::memcpy(db->wordText, entry + 1, n);
+  db->wordText[n] = 0;
+  if (!db->caseSensitive() && db->keepCase(token & 127) == 0 && IsCapital(db->wordText[0]))
+    db->wordText[0] = static_cast<char>(db->wordText[0] + 32);
+}
+
+void TokenToText(std::uint16_t token) {
+  DatabaseRecord* db = currentDatabase;
+  if (db == nullptr) return;
+  if (db->numberTokensShown() && token >= db->firstNumberToken()) {
+    auto d = static_cast<std::int16_t>(static_cast<std::uint16_t>(token - db->firstNumberToken()));
+    if (d >= 0) {
+      std::snprintf(db->wordText, sizeof db->wordText, "<%d>", static_cast<int>(d));
+    } else {
+      std::snprintf(db->wordText, sizeof db->wordText, "(-%d)", -static_cast<int>(d));
+    }
+    return;
+  }
+  db->wordText[0] = 0;
+  if (token < 128) {
+    SpecialTokenToText(token);
+    return;
+  }
+  ReadWord(static_cast<std::uint16_t>(token - kFirstWordToken));
+  if (!db->caseSensitive() && db->spellingLength < 0) {
+    db->spellingLength = static_cast<std::int8_t>(-db->spellingLength);
+    if (std::strcmp(db->wordText, "LORD") != 0 && std::strcmp(db->wordText, "GOD") != 0 &&
+        IsCapital(db->wordText[0]))
+      db->wordText[0] = static_cast<char>(db->wordText[0] + 32);
+  }
+}
+
+}  // namespace olb

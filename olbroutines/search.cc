@@ -1,0 +1,119 @@
+// The verse filter: verse parts, alternations, phases and number tokens.
+#include "olbroutines/search.h"
+
+#include <cstring>
+
+#include "olbroutines/database.h"
+#include "olbroutines/decoding.h"
+
+namespace olb {
+
+namespace {
+
+// The work copy that lets FilterVerseTokens write over its own input, and
+// the raw bytes ReadFilteredVerse reads; both grow to the longest verse.
+std::vector<unsigned char> workCopy;
+std::vector<unsigned char> verseTokenBuffer;
+
+// Parts from 3 on follow part 2's flag.
+bool KeepsPart(std::uint16_t partFlags, std::size_t part) {
+  return ((partFlags >> (part < 2 ? part : 2)) & 1u) != 0;
+}
+
+}  // namespace
+
+std::uint16_t TokenPassesPhase(std::uint16_t token) {
+  DatabaseRecord* db = currentDatabase;
+  if (db == nullptr) return 0;
+  if (token == 4) {
+    if (++db->markerPhase >= 3) db->markerPhase = 0;
+    return 0;
+  }
+  if (db->markerPhase == 0) return 1;
+  if (db->filterMode >= 2) return db->markerPhase == 2 ? 1 : 0;
+  return db->markerPhase != 2 ? 1 : 0;
+}
+
+std::uint16_t TokenPassesFilter(std::uint16_t token) {
+  DatabaseRecord* db = currentDatabase;
+  if (db == nullptr) return 0;
+  if (db->textKind() == 4) {
+    if (!TokenPassesPhase(token)) return 0;
+    if (token == 0) {
+      if (++db->filterCounter > 1) db->filterCounter = 0;
+      return 0;
+    }
+    if (db->filterCounter == 0) return 1;
+    if ((db->filterMode & 1) || (db->filterFlags & 1)) return db->filterCounter == 1 ? 1 : 0;
+    return 0;
+  }
+  if (db->textKind() == 2 && (token == 3 || token == 4)) token = 0;
+  if (token == 0) {
+    if (db->firstPrintedToken() == 3 && db->filterCounter == 0) db->filterCounter = 1;
+    if (++db->filterCounter > 2) db->filterCounter = 0;
+    return 0;
+  }
+  if (db->filterCounter == 0) return 1;
+  if (db->filterMode & 1) return db->filterCounter == 2 ? 1 : 0;
+  return db->filterCounter == 1 ? 1 : 0;
+}
+
+void FilterTokenBytes(const unsigned char* raw, std::size_t length, std::uint16_t partFlags,
+                      std::uint8_t keepNumbers, std::uint16_t* list) {
+  DatabaseRecord* db = currentDatabase;
+  if (db == nullptr) {
+    list[0] = 0;
+    return;
+  }
+  // Counts are 16-bit: a verse is at most 65535 bytes.
+  if (length > 0xFFFF) length = 0xFFFF;
+  bool wide = db->wideTokens() != 0;
+  // A stray last byte of an odd-length wide stream is no token.
+  std::size_t end = wide ? length & ~static_cast<std::size_t>(1) : length;
+  std::uint16_t firstNumber = db->firstNumberToken();
+  std::uint16_t separator = db->partSeparator;
+  std::size_t n = 0;
+  std::size_t saved = 0;
+  std::size_t part = 0;
+  std::size_t i = 0;
+  while (i < end) {
+    std::uint16_t t = NextToken(raw, end, &i, wide);
+    if (t >= firstNumber && keepNumbers != 1) continue;
+    if (!TokenPassesFilter(t)) continue;
+    list[++n] = t;
+    if (t == separator) {
+      if (!KeepsPart(partFlags, part)) n = saved;
+      saved = n;
+      ++part;
+    }
+  }
+  if (!KeepsPart(partFlags, part)) n = saved;
+  if (n >= 1 && list[n] == separator) --n;
+  list[0] = static_cast<std::uint16_t>(n);
+}
+
+void FilterVerseTokens(std::uint16_t* list, std::size_t length, std::uint16_t partFlags, std::uint8_t keepNumbers) {
+  if (length > 0xFFFF) length = 0xFFFF;
+  workCopy.resize(length + 1);
+  std::memcpy(workCopy.data(), list, length);
+  FilterTokenBytes(workCopy.data(), length, partFlags, keepNumbers, list);
+}
+
+void ReadFilteredVerse(std::uint16_t verse, std::vector<std::uint16_t>& list, std::uint16_t partFlags,
+                       std::uint8_t flags, std::uint8_t mode, std::uint8_t keepNumbers) {
+  DatabaseRecord* db = currentDatabase;
+  if (db == nullptr) {
+    list.assign(1, 0);
+    return;
+  }
+  std::size_t length = ReadVerseBytes(verse, verseTokenBuffer);
+  db->filterCounter = 0;
+  db->filterFlags = flags;
+  db->markerPhase = 0;
+  db->filterMode = mode;
+  list.resize(length + 1);
+  FilterTokenBytes(verseTokenBuffer.data(), length, partFlags, keepNumbers, list.data());
+  list.resize(static_cast<std::size_t>(list[0]) + 1);
+}
+
+}  // namespace olb

@@ -1,0 +1,146 @@
+// A writer of Online Bible database directories, for tests, benchmarks and
+// the makedb tool. It encodes every file with its own code (it shares
+// nothing with the olbroutines readers), in any layout the readers accept,
+// and reports what it wrote: the dictionary entry of every word, the tokens
+// of every verse, and so which word stands in which part of which verse.
+//
+// Files written (upper-case names, or lower-case on request):
+//   VERSION.DAT  1427 bytes of parameters and special-token texts
+//   ID.DAT       the identifier and CR LF
+//   TEXT.DAT     the token bytes of every verse, one run after the other
+//   TEXTNDX.DAT  block index of TEXT.DAT, 32 verses to a block
+//   TOKENS.DAT   spellings, whole or prefix-compressed in blocks of 32
+//   XREF.DAT     the verse list of every word (plain or packed), then the
+//                verse lists of the numbers
+//   XREFNDX.DAT  dictionary index: block layout or the fixed 7-byte layout
+//   XREFNDXS.DAT block index over the numbers' verse lists (optional)
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace dbwriter {
+
+// Special tokens with a meaning of their own.
+constexpr std::uint16_t kAlternationToken = 0;  // switches main text / alternatives
+constexpr std::uint16_t kCapitalToken = 2;      // the next word starts with a capital
+constexpr std::uint16_t kSeparatorToken = 3;    // ends a verse part
+constexpr std::uint16_t kPhaseToken = 4;        // advances the phase (text kind 4)
+constexpr std::uint16_t kFirstPunctuationToken = 10;  // ParseVerseText assigns from here
+
+// One element of a verse.
+struct VerseItem {
+  enum Kind { kWord, kSpecial, kNumber };
+  Kind kind = kWord;
+  std::string word;         // kWord: the word as it stands in the text
+  std::uint16_t value = 0;  // kSpecial: the token (0-127); kNumber: the number d
+  // kWord: put the word into the dictionary exactly as written, without the
+  // folding and the capital token of a folded dictionary.
+  bool asWritten = false;
+};
+
+VerseItem Word(const std::string& word);
+VerseItem WordAsWritten(const std::string& word);
+VerseItem Special(std::uint16_t token);
+VerseItem Number(std::uint16_t number);
+
+using Verse = std::vector<VerseItem>;
+
+struct SpecialTokenText {
+  std::string text;       // up to 9 bytes
+  bool keepCase = false;  // the text keeps its capital in a folded database
+};
+
+// What the database holds.
+struct DatabaseSpec {
+  std::vector<Verse> verses;                          // verse v at [v - 1]
+  std::map<std::uint16_t, SpecialTokenText> specials;  // texts of special tokens 0-127
+  std::vector<std::string> extraWords;                // dictionary words in no verse
+};
+
+enum class ListForm {
+  kPlain,   // 16-bit numbers (a list whose first number's low byte is 128 or more is packed)
+  kPacked,  // 7-bit groups with deltas
+  kMixed,   // plain and packed by turns
+};
+
+// How the files are laid out.
+struct Layout {
+  int textndxEntrySize = 67;      // 35 (8-bit lengths), 51 (12-bit) or 67 (16-bit)
+  int xrefndxEntrySize = 102;     // 7 (fixed layout) or 35 + 35, 51 or 67
+  bool compressedSpellings = true;
+  int spellingBlockSize = 0;      // bytes read per compressed block; 0 = the smallest that works
+  bool caseSensitive = false;     // false: a folded dictionary
+  ListForm lists = ListForm::kPacked;
+  bool wideTokens = false;        // 16-bit tokens instead of one/two-byte codes
+  bool numberTokensShown = true;
+  std::uint16_t firstNumberToken = 23900;  // as stored; 0 stores 0 (the reader's default applies)
+  std::uint8_t textKind = 0;
+  std::uint16_t firstPrintedToken = 5;
+  std::uint16_t secondSectionStart = 0;    // 0: the verse after the last
+  bool withXrefndxs = true;
+  bool lowerCaseNames = false;
+  std::string id = "TEST-DB_1";
+};
+
+// One dictionary entry as the readers must see it.
+struct WrittenEntry {
+  std::string stored;         // the spelling in TOKENS.DAT
+  std::string presented;      // what ReadWord leaves in wordText
+  int spellingLength = 0;     // what ReadWord leaves in spellingLength
+  std::string text;           // what TokenToText leaves in wordText
+  std::vector<std::uint16_t> verses;  // the verse list, ascending
+  bool packed = false;        // the list's on-disk form
+  std::uint32_t xrefOffset = 0;
+  std::uint16_t xrefLength = 0;
+  std::uint32_t tokensOffset = 0;
+  bool filler = false;        // the fixed layout's entry 0, made of the header
+};
+
+// What was written.
+struct WrittenDatabase {
+  std::vector<WrittenEntry> dictionary;                 // entry e (token e + 257) at [e]
+  std::vector<std::vector<std::uint16_t>> verseTokens;  // tokens of verse v at [v - 1]
+  std::vector<std::vector<unsigned char>> verseBytes;   // TEXT.DAT bytes of verse v at [v - 1]
+  std::map<std::uint16_t, std::vector<std::uint16_t>> numberVerses;  // XREFNDXS item d: verses with number d
+  std::uint16_t firstNumberToken = 23900;               // the effective first number token
+  Layout layout;
+
+  // The token of a dictionary word by its presented spelling; 0 when absent.
+  std::uint16_t TokenOf(const std::string& presented) const;
+  // The token the text uses for a word as written in a verse (after folding),
+  // 0 when the word is not in the dictionary.
+  std::uint16_t TokenOfTextWord(const std::string& word) const;
+  // The parts of verse v (from 1) in which the token stands: bit p for part
+  // p (the number of separator tokens before it), bit 3 for parts 3 and up.
+  // Meaningful for verses without alternation or phase tokens.
+  std::uint8_t PartMask(std::uint16_t token, std::uint16_t verse) const;
+  // For every token of the text: its verses and part masks, in verse order.
+  std::map<std::uint16_t, std::vector<std::pair<std::uint16_t, std::uint8_t>>> PartMaps() const;
+};
+
+// Writes the database into `directory` (which must exist). Returns false with
+// a message in *error when the content does not fit the layout (a verse list
+// or verse too long for the index's increments, a word over 31 characters,
+// too many words for the token range, ...) or a file cannot be written.
+bool WriteDatabase(const std::string& directory, const DatabaseSpec& spec, const Layout& layout,
+                   WrittenDatabase* written, std::string* error);
+
+// Splits verse text into items: runs of ASCII letters are words, '|' a part
+// separator, '^' an alternation token, '~' a phase token, "<digits>" a
+// number; any other character that is not white space is a punctuation
+// special token (assigned from 10 up and registered in spec.specials).
+// Returns false when more special tokens would be needed than there are.
+bool ParseVerseText(const std::string& text, DatabaseSpec& spec, Verse* verse);
+
+// Reads a TSV of verses, "book\tchapter\tverse\ttext" per line, appending
+// one verse per line with ParseVerseText. False with a message on error.
+bool ReadVerseTsv(const std::string& path, DatabaseSpec& spec, std::string* error);
+
+// The command-line tool: makedb [options] <verses.tsv> <directory>.
+// Returns the exit status; messages go to `out`.
+int MakeDbMain(int argc, char** argv, std::string& out);
+
+}  // namespace dbwriter

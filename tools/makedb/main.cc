@@ -1,0 +1,12 @@
+// makedb: builds an Online Bible database directory from a TSV of verses.
+#include <cstdio>
+#include <string>
+
+#include "tests/support/database_writer.h"
+
+int main(int argc, char** argv) {
+  std::string out;
+  int status = dbwriter::MakeDbMain(argc, argv, out);
+  std::fwrite(out.data(), 1, out.size(), stdout);
+  return status;
+}
