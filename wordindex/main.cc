@@ -1,0 +1,13 @@
+// tallygen: builds the .WDS and .XRF files of an Online Bible database.
+#include <string>
+#include <vector>
+
+#include "platform/cleanup.h"
+#include "platform/console.h"
+#include "wordindex/tallygen.h"
+
+int main(int argc, char** argv) {
+  platform::InstallSignalCleanup();
+  std::vector<std::string> args(argv + 1, argv + argc);
+  return wordindex::RunTallygen(args, platform::StandardConsole());
+}

@@ -1,0 +1,125 @@
+#include "wordindex/start_builder.h"
+
+#include "olbroutines/database.h"
+#include "platform/paths.h"
+#include "wordindex/tallygen.h"
+
+namespace wordindex {
+
+namespace {
+
+const char kUsageText[] =
+    "\a\nTALLYGEN Syntax:  TALLYGEN [olbpath] [optpath]  <Enter>\n"
+    "Where: [olbpath] is the path to the Online Bible directory containing\n"
+    "TEXT.DAT. Example: C:\\BIBLE\\SCHOLAR\n"
+    "Where: [optpath] is an optional path for the new supplemental files.\n"
+    "NOTE: The [optpath] is only for CD-ROM based Online Bible databases.\n";
+
+std::string UpperCase(std::string text) {
+  for (char& c : text)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  return text;
+}
+
+// Asks before an existing output is replaced. Returns kReady when the file
+// is out of the way (absent, or deleted at the user's key).
+StartResult ClearExistingOutput(const std::string& path, platform::Console& console) {
+  if (!platform::PathExists(path) || !platform::IsReadWrite(path)) return StartResult::kReady;
+  console.Write(platform::Format(
+      "\a\n%s already exists!\nPress <Any Key> to DELETE and re-create. Press <Esc> to abort.\n", path.c_str()));
+  int key = console.ReadKey();
+  // Nothing more to read counts as Esc: no file is deleted unasked.
+  if (key == platform::kKeyEscape || key == platform::kEndOfInput) {
+    console.Write("Program Terminated.");
+    return StartResult::kAborted;
+  }
+  if (!platform::DeleteFile(path)) {
+    console.Write(platform::Format("\a\nUnable to delete %s\nCheck file read-write attribute and restart.\n",
+                                   path.c_str()));
+    return StartResult::kFailed;
+  }
+  return StartResult::kReady;
+}
+
+StartResult CreateOutput(const std::string& path, bool& created, platform::Console& console) {
+  StartResult cleared = ClearExistingOutput(path, console);
+  if (cleared != StartResult::kReady) return cleared;
+  // Created exclusively: a name that still exists in any form (a read-only
+  // file, a dangling link) is refused, never followed or overwritten.
+  if (!CreateEmptyFile(path)) {
+    console.Write(platform::Format("\a\nUnable to create %s\nMake sure you have write access and restart.\n",
+                                   path.c_str()));
+    return StartResult::kFailed;
+  }
+  created = true;
+  return StartResult::kReady;
+}
+
+}  // namespace
+
+void PrintBanner(platform::Console& console) {
+  console.Write(platform::Format("\n\tTALLYGEN.EXE  Version %s  Copyright (C) The vellumprep authors\n", kVersion));
+  console.Write(
+      "TALLYGEN.EXE creates supplemental Online Bible database files to speed\n"
+      "Vellumkeep's searches on OLB databases.\n");
+}
+
+void PrintUsage(platform::Console& console) { console.Write(kUsageText); }
+
+std::string OutputName(const std::string& olbpath) {
+  std::string trimmed = platform::StripTrailingSeparators(olbpath);
+  std::string name = platform::FileNamePart(trimmed);
+  if (name.empty() || name == "." || name == "..") name = platform::FileNamePart(platform::AbsolutePath(trimmed));
+  if (name.empty()) name = "SCHOLAR";
+  return UpperCase(name);
+}
+
+std::string OutputDirectory(const std::vector<std::string>& args) {
+  const std::string& dir = args.size() == 2 ? args[1] : args[0];
+  return platform::FindPath(dir);
+}
+
+StartResult StartBuilder(const std::vector<std::string>& args, platform::Console& console, OutputFiles& files) {
+  PrintBanner(console);
+  if (args.empty()) {
+    PrintUsage(console);
+    return StartResult::kUsage;
+  }
+  const std::string& olbpath = args[0];
+  if (!olb::OpenDatabase(platform::StripTrailingSeparators(olbpath))) {
+    console.Write(platform::Format("\a\nUnable to initialize Online Bible routines.\n%s is likely invalid. "
+                                   "Check and restart.\n",
+                                   olbpath.c_str()));
+    return StartResult::kFailed;
+  }
+  // The database just opened is the last of the table (number 0 in a fresh
+  // process).
+  olb::SelectDatabase(olb::openDatabaseCount - 1, 1);
+  if (olb::currentDatabase == nullptr || !olb::currentDatabase->filesOpen) {
+    console.Write(platform::Format("\a\nUnable to initialize Online Bible routines.\n%s is likely invalid. "
+                                   "Check and restart.\n",
+                                   olbpath.c_str()));
+    return StartResult::kFailed;
+  }
+  if (args.size() == 2 && !platform::IsDirectory(platform::FindPath(args[1]))) {
+    console.Write(platform::Format("\a\nUnable to validate optional path.\n%s is likely invalid. Check and restart.\n",
+                                   args[1].c_str()));
+    return StartResult::kFailed;
+  }
+  std::string name = OutputName(olbpath);
+  std::string dir = OutputDirectory(args);
+  files.wdsPath = platform::JoinPath(dir, name + ".WDS");
+  files.xrfPath = platform::JoinPath(dir, name + ".XRF");
+
+  StartResult result = CreateOutput(files.wdsPath, files.wdsCreated, console);
+  if (result != StartResult::kReady) return result;
+  result = CreateOutput(files.xrfPath, files.xrfCreated, console);
+  if (result != StartResult::kReady) return result;
+  if (!OpenTemporaryFiles(files, console)) {
+    AbandonOutputs(files);
+    return StartResult::kFailed;
+  }
+  return StartResult::kReady;
+}
+
+}  // namespace wordindex

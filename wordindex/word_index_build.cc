@@ -1,0 +1,397 @@
+#include "wordindex/word_index_build.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+#include "olbroutines/database.h"
+#include "olbroutines/decoding.h"
+#include "olbroutines/search.h"
+
+// How the build stays linear.
+//
+// Filtering every verse of every word's verse list in turn costs the total
+// length of the lists times the length of a verse. But the filter's result
+// for a verse depends only on the verse and on the state it is entered with
+// (the alternation counter and the phase, nine combinations at most), and
+// that state is in almost every verse the fresh one. So the words are taken
+// in chunks of whole verse lists, and for each chunk:
+//
+//   1. the verse lists are read, in dictionary order;
+//   2. every verse they name is filtered once, entered with the fresh state,
+//      in verse order; where a token of the chunk stands in it is merged
+//      into the lists of that token (sorted lists: one cursor per word), and
+//      the state the verse leaves behind is kept;
+//   3. the (word, verse) pairs are walked in the build's order carrying the
+//      filter state: a pair entered with the fresh state takes the parts and
+//      the leaving state found in step 2; any other pair (inside an
+//      alternation left open by the previous verse, or a list out of order)
+//      filters its verse for that state, once per verse and state, and looks
+//      the token up there.
+//
+// Every pair therefore gets exactly the parts and the state that filtering
+// the verses in the build's order would give, and every byte written is the
+// same.
+
+namespace wordindex {
+
+namespace {
+
+constexpr std::uint16_t kAllParts = 7;
+constexpr std::uint8_t kDropNumbers = 0;
+// The entry with the highest token that 16 bits hold; the run ends there.
+constexpr std::uint32_t kEntryLimit = 65536 - olb::kFirstWordToken;
+constexpr std::size_t kVerses = 65536;
+// Pairs read before a chunk is processed: bounds the memory, however long
+// the lists of a dictionary are.
+constexpr std::size_t kPairsPerChunk = std::size_t{1} << 23;
+// Records kept for verses entered in an open alternative, before the cache
+// starts afresh.
+constexpr std::size_t kOpenStateEntries = std::size_t{1} << 22;
+// Progress text collected before it goes to the console.
+constexpr std::size_t kProgressBatch = 1024;
+
+bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+// The bit of verse part p in a nibble.
+std::uint8_t PartBit(unsigned part) { return static_cast<std::uint8_t>(1u << std::min(part, 3u)); }
+
+// The filter state carried between verses: filterCounter and markerPhase.
+using FilterState = std::uint16_t;
+constexpr FilterState kFreshState = 0;
+
+FilterState CurrentState() {
+  return static_cast<FilterState>(olb::currentDatabase->filterCounter | (olb::currentDatabase->markerPhase << 8));
+}
+
+void EnterState(FilterState state) {
+  olb::currentDatabase->filterCounter = static_cast<std::uint8_t>(state & 0xFF);
+  olb::currentDatabase->markerPhase = static_cast<std::uint8_t>(state >> 8);
+}
+
+// Reads and filters one verse.
+class VerseFilter {
+ public:
+  // Filters verse v entered with `state`; tokens() holds the token list.
+  // Returns the state the verse leaves behind.
+  FilterState Run(std::uint16_t verse, FilterState state) {
+    olb::ReadVerseBytes(verse, bytes_);
+    list_.resize(bytes_.size() + 1);
+    EnterState(state);
+    olb::FilterTokenBytes(bytes_.data(), bytes_.size(), kAllParts, kDropNumbers, list_.data());
+    return CurrentState();
+  }
+  std::uint16_t count() const { return list_[0]; }
+  const std::uint16_t* tokens() const { return list_.data() + 1; }
+
+ private:
+  std::vector<unsigned char> bytes_;
+  std::vector<std::uint16_t> list_;
+};
+
+// A verse filtered from a given state: the state it leaves and, for every
+// token in it, the parts it stands in (token << 4 | parts, sorted).
+struct VerseRecord {
+  FilterState exit = kFreshState;
+  std::vector<std::uint32_t> parts;
+};
+
+std::uint8_t PartsOf(const VerseRecord& record, std::uint16_t token) {
+  std::uint32_t key = static_cast<std::uint32_t>(token) << 4;
+  auto it = std::lower_bound(record.parts.begin(), record.parts.end(), key);
+  if (it == record.parts.end() || (*it >> 4) != token) return 0;
+  return static_cast<std::uint8_t>(*it & 15);
+}
+
+// The verses met in a state other than the one step 2 covers.
+class OpenStateVerses {
+ public:
+  const VerseRecord& Get(std::uint16_t verse, FilterState state, VerseFilter& filter, std::uint8_t separator) {
+    std::uint32_t key = (static_cast<std::uint32_t>(state) << 16) | verse;
+    auto it = records_.find(key);
+    if (it != records_.end()) return it->second;
+    if (held_ > kOpenStateEntries) {
+      records_.clear();
+      held_ = 0;
+    }
+    VerseRecord record;
+    record.exit = filter.Run(verse, state);
+    unsigned part = 0;
+    for (std::uint16_t i = 0; i < filter.count(); ++i) {
+      std::uint16_t token = filter.tokens()[i];
+      if (token == separator) {
+        ++part;
+        continue;
+      }
+      record.parts.push_back((static_cast<std::uint32_t>(token) << 4) | PartBit(part));
+    }
+    std::sort(record.parts.begin(), record.parts.end());
+    // One element per token, its parts ORed together.
+    std::size_t kept = 0;
+    for (std::uint32_t element : record.parts) {
+      if (kept > 0 && (record.parts[kept - 1] >> 4) == (element >> 4)) {
+        record.parts[kept - 1] |= element & 15;
+      } else {
+        record.parts[kept++] = element;
+      }
+    }
+    record.parts.resize(kept);
+    held_ += kept + 1;
+    return records_.emplace(key, std::move(record)).first->second;
+  }
+
+ private:
+  std::unordered_map<std::uint32_t, VerseRecord> records_;
+  std::size_t held_ = 0;
+};
+
+// Consecutive words and their verse lists.
+struct Chunk {
+  std::uint32_t firstEntry = 0;
+  std::vector<std::uint32_t> start;  // word w's pairs are [start[w], start[w + 1])
+  std::vector<std::uint16_t> verses;
+  std::vector<std::uint8_t> parts;   // per pair: parts when entered with the fresh state
+  std::vector<std::uint8_t> ordered; // per word: its list never goes down
+
+  void Reset(std::uint32_t entry) {
+    firstEntry = entry;
+    start.assign(1, 0);
+    verses.clear();
+    parts.clear();
+    ordered.clear();
+  }
+  std::uint32_t Words() const { return static_cast<std::uint32_t>(start.size() - 1); }
+  void Add(const std::uint16_t* list) {
+    std::uint16_t n = list[0];
+    bool up = true;
+    for (std::uint16_t k = 1; k <= n; ++k) {
+      if (k > 1 && list[k] < list[k - 1]) up = false;
+      verses.push_back(list[k]);
+    }
+    parts.resize(verses.size(), 0);
+    ordered.push_back(up ? 1 : 0);
+    start.push_back(static_cast<std::uint32_t>(verses.size()));
+  }
+};
+
+class Builder {
+ public:
+  Builder(platform::Console& console, platform::BufferedWriter& wds, platform::BufferedWriter& xrf)
+      : console_(console), wds_(wds), xrf_(xrf), db_(*olb::currentDatabase) {}
+
+  BuildOutcome Run();
+
+ private:
+  bool FindFirstWord();
+  void PrintEstimateAndLoadCaches();
+  void FillFreshStateParts();
+  bool WriteMaps();
+  void Progress(const std::string& text);
+  void FlushProgress();
+
+  platform::Console& console_;
+  platform::BufferedWriter& wds_;
+  platform::BufferedWriter& xrf_;
+  olb::DatabaseRecord& db_;
+
+  std::uint32_t end_ = 0;         // one past the last entry the walk may read
+  std::uint32_t firstEntry_ = 0;  // s0
+  FilterState state_ = kFreshState;
+  Chunk chunk_;
+  VerseFilter filter_;
+  OpenStateVerses openState_;
+  std::vector<FilterState> freshExit_ = std::vector<FilterState>(kVerses, kFreshState);
+  std::vector<std::uint8_t> named_ = std::vector<std::uint8_t>(kVerses, 0);
+  std::vector<std::uint8_t> map_;
+  std::string progress_;
+};
+
+bool Builder::FindFirstWord() {
+  end_ = std::min<std::uint32_t>(db_.dictionarySize, kEntryLimit);
+  for (firstEntry_ = 0; firstEntry_ < end_; ++firstEntry_) {
+    olb::ReadWord(static_cast<std::uint16_t>(firstEntry_));
+    if (IsLetter(db_.wordText[0])) return true;
+  }
+  return false;
+}
+
+void Builder::PrintEstimateAndLoadCaches() {
+  std::uint8_t found = 0;
+  std::uint16_t estimate = olb::FindWord("zuz", &found);
+  console_.Write(platform::Format("\nProcessing approx %d records, Please Wait.\n", estimate));
+  olb::LoadIndexCaches(1);
+  int number = olb::CurrentDatabaseNumber();
+  if (number >= 0) olb::LoadFileCache(olb::kTextndxSlot, olb::textndxSizes[number]);
+  std::string held;
+  if (db_.cacheState[olb::kTextndxSlot]) held += "TEXTNDX cached  ";
+  if (db_.cacheState[olb::kTokensSlot]) held += "TOKENS cached  ";
+  if (db_.cacheState[olb::kXrefndxSlot]) held += "XREFNDX cached";
+  console_.Write(held + "\n");
+}
+
+// Step 2 of the chunk: every verse the chunk names, filtered once from the
+// fresh state.
+void Builder::FillFreshStateParts() {
+  Chunk& c = chunk_;
+  const std::uint32_t words = c.Words();
+  const std::uint32_t firstToken = c.firstEntry + olb::kFirstWordToken;
+  std::vector<std::uint32_t> cursor(c.start.begin(), c.start.end() - 1);
+  std::vector<std::uint8_t> wordParts(words, 0);
+  std::vector<std::uint32_t> touched;
+  for (std::uint16_t v : c.verses) named_[v] = 1;
+  for (std::size_t v = 0; v < kVerses; ++v) {
+    if (!named_[v]) continue;
+    named_[v] = 0;
+    const std::uint16_t verse = static_cast<std::uint16_t>(v);
+    freshExit_[v] = filter_.Run(verse, kFreshState);
+    unsigned part = 0;
+    const std::uint16_t* tokens = filter_.tokens();
+    for (std::uint16_t i = 0; i < filter_.count(); ++i) {
+      std::uint16_t token = tokens[i];
+      if (token == db_.partSeparator) {
+        ++part;
+        continue;
+      }
+      std::uint32_t w = static_cast<std::uint32_t>(token) - firstToken;  // wraps below the chunk
+      if (w >= words || !c.ordered[w]) continue;
+      if (wordParts[w] == 0) touched.push_back(w);
+      wordParts[w] |= PartBit(part);
+    }
+    for (std::uint32_t w : touched) {
+      std::uint32_t j = cursor[w];
+      const std::uint32_t stop = c.start[w + 1];
+      while (j < stop && c.verses[j] < verse) ++j;
+      while (j < stop && c.verses[j] == verse) c.parts[j++] = wordParts[w];
+      cursor[w] = j;
+      wordParts[w] = 0;
+    }
+    touched.clear();
+  }
+}
+
+// Step 3 of the chunk: the pairs in the build's order, and the files.
+bool Builder::WriteMaps() {
+  const Chunk& c = chunk_;
+  for (std::uint32_t w = 0; w < c.Words(); ++w) {
+    const std::uint32_t entry = c.firstEntry + w;
+    const std::uint16_t token = static_cast<std::uint16_t>(entry + olb::kFirstWordToken);
+    wds_.AppendU32(static_cast<std::uint32_t>(xrf_.Appended()));
+    Progress(platform::Format("%u", entry));
+    const std::uint32_t first = c.start[w];
+    const std::uint32_t n = c.start[w + 1] - first;
+    map_.assign((n + 1) / 2, 0);
+    for (std::uint32_t k = 0; k < n; ++k) {
+      const std::uint32_t j = first + k;
+      const std::uint16_t verse = c.verses[j];
+      std::uint8_t parts;
+      if (state_ == kFreshState && c.ordered[w]) {
+        parts = c.parts[j];
+        state_ = freshExit_[verse];
+      } else {
+        const VerseRecord& record = openState_.Get(verse, state_, filter_, db_.partSeparator);
+        parts = PartsOf(record, token);
+        state_ = record.exit;
+      }
+      map_[k / 2] |= static_cast<std::uint8_t>(parts << (4 * (k & 1)));
+    }
+    if (!map_.empty()) xrf_.Append(map_.data(), map_.size());
+    Progress("\b\b\b\b\b");
+    if (!wds_.Ok() || !xrf_.Ok()) return false;
+  }
+  return true;
+}
+
+void Builder::Progress(const std::string& text) {
+  progress_ += text;
+  if (progress_.size() >= kProgressBatch) FlushProgress();
+}
+
+void Builder::FlushProgress() {
+  if (progress_.empty()) return;
+  console_.Write(progress_);
+  progress_.clear();
+}
+
+BuildOutcome Builder::Run() {
+  BuildOutcome outcome;
+  olb::SetTextFilter(kAllParts, 0);
+  if (!FindFirstWord()) {
+    outcome.status = BuildOutcome::kNoLetterWord;
+    return outcome;
+  }
+  wds_.AppendU16(static_cast<std::uint16_t>(firstEntry_ + olb::kFirstWordToken));
+  PrintEstimateAndLoadCaches();
+
+  std::vector<std::uint16_t> list(olb::kVerseListElements, 0);
+  std::uint32_t entry = firstEntry_;
+  bool more = true;
+  while (more) {
+    chunk_.Reset(entry);
+    while (chunk_.verses.size() < kPairsPerChunk) {
+      if (entry >= end_) {
+        more = false;
+        break;
+      }
+      olb::ReadWord(static_cast<std::uint16_t>(entry));
+      if (!IsLetter(db_.wordText[0])) {
+        more = false;
+        break;
+      }
+      olb::ReadVerseList(olb::kXrefSlot, db_.xrefLength, list.data(), db_.xrefOffset);
+      if (list[0] == olb::kListDidNotFit) {
+        FlushProgress();
+        olb::LoadIndexCaches(0);
+        outcome.status = BuildOutcome::kListTooLong;
+        outcome.word = db_.wordText;
+        return outcome;
+      }
+      chunk_.Add(list.data());
+      ++entry;
+    }
+    FillFreshStateParts();
+    if (!WriteMaps()) {
+      FlushProgress();
+      olb::LoadIndexCaches(0);
+      outcome.status = BuildOutcome::kWriteFailed;
+      return outcome;
+    }
+  }
+  wds_.AppendU32(static_cast<std::uint32_t>(xrf_.Appended()));
+  FlushProgress();
+  olb::LoadIndexCaches(0);
+  if (!wds_.Ok() || !xrf_.Ok()) outcome.status = BuildOutcome::kWriteFailed;
+  return outcome;
+}
+
+}  // namespace
+
+BuildOutcome WriteWordIndex(platform::Console& console, platform::BufferedWriter& wds, platform::BufferedWriter& xrf) {
+  Builder builder(console, wds, xrf);
+  return builder.Run();
+}
+
+bool BuildWordIndex(platform::Console& console, OutputFiles& files, const std::string& olbpath) {
+  BuildOutcome outcome = WriteWordIndex(console, *files.wds, *files.xrf);
+  switch (outcome.status) {
+    case BuildOutcome::kComplete:
+      return CommitOutputs(files, console);
+    case BuildOutcome::kNoLetterWord:
+      console.Write(platform::Format("\a\nNo word of the dictionary in %s begins with a letter.\n"
+                                     "No supplemental files were made. Check and restart.\n",
+                                     olbpath.c_str()));
+      break;
+    case BuildOutcome::kListTooLong:
+      console.Write(platform::Format("\a\nThe verse list of %s holds more than 32000 verses.\n"
+                                     "%s is likely invalid. Check and restart.\n",
+                                     outcome.word.c_str(), olbpath.c_str()));
+      break;
+    case BuildOutcome::kWriteFailed:
+      ReportWriteFailure(files, console);
+      break;
+  }
+  AbandonOutputs(files);
+  return false;
+}
+
+}  // namespace wordindex

@@ -1,0 +1,56 @@
+// The build of the word file (.WDS) and the verse-map file (.XRF).
+//
+// Both files are little-endian and have no signature. W is the number of
+// words written, t0 the token of the first of them:
+//
+//   .WDS  offset 0       16 bits  t0, the token of the first word with an entry
+//         2 + 4k         32 bits  .XRF offset of the map of word t0 + k (k < W)
+//         2 + 4W         32 bits  length of the .XRF file
+//   .XRF  the W maps, one after the other in dictionary order. The map of a
+//         word whose verse list holds n verses is (n + 1) / 2 bytes; the
+//         verse at position j of the list (from 1) owns the low nibble of
+//         byte (j - 1) / 2 when j is odd, the high nibble when j is even.
+//         Bit p of the nibble is set when the word's token stands in part p
+//         of that verse's filtered token list (parts divided by the part
+//         separator); an occurrence in part 3 or later sets bit 3.
+//
+// The words are the run of dictionary entries from the first whose spelling
+// begins with a letter up to the entry before the next one that does not, or
+// to the end of the dictionary; entry s has the token s + 257. The verses are
+// filtered with flags 7 and mode 0, all verse parts and no number tokens,
+// and the filter state carries on from verse to verse in the order in which
+// the words and their verse lists are walked, as if every verse of every
+// list were filtered in turn.
+#pragma once
+
+#include <string>
+
+#include "platform/console.h"
+#include "platform/files.h"
+#include "wordindex/output_files.h"
+
+namespace wordindex {
+
+struct BuildOutcome {
+  enum Status {
+    kComplete,       // every word written, the final length too
+    kNoLetterWord,   // no dictionary entry begins with a letter
+    kListTooLong,    // a verse list did not fit 32000 verses (`word` names it)
+    kWriteFailed,    // a writer reported a failed write
+  };
+  Status status = kComplete;
+  std::string word;
+};
+
+// Writes both files of the current database (selected, main files open)
+// through the two writers, printing the "Processing approx" line, the cache
+// messages and the progress counter. Holds the index caches while it runs;
+// the TEXTNDX.DAT cache stays.
+BuildOutcome WriteWordIndex(platform::Console& console, platform::BufferedWriter& wds, platform::BufferedWriter& xrf);
+
+// WriteWordIndex into the temporary files of `files`, then the renames over
+// the empty outputs. On a failure prints its message (olbpath names the
+// database), removes the new files and returns false.
+bool BuildWordIndex(platform::Console& console, OutputFiles& files, const std::string& olbpath);
+
+}  // namespace wordindex
