@@ -1,0 +1,33 @@
+// Shared helpers of the compactor tests: sample pairs, reading a pair back,
+// running the program.
+#pragma once
+
+#include <map>
+#include <string>
+
+#include "tests/compactor/compaction_model.h"
+#include "tests/support/pair_writer.h"
+#include "tests/support/run_program.h"
+
+namespace compactortest {
+
+// A small pair of the class as the viewer leaves it: dead records, records
+// re-written at the end, a deleted record, a duplicate live key, the marker
+// set.
+PairFiles EditedSample(PairKind kind);
+
+// The files of a listed pair (index, data) in `dir`; "" for a missing file.
+PairFiles ReadPair(const std::string& dir, int listed);
+void WriteListedPair(const std::string& dir, int listed, const PairFiles& files);
+
+// Runs build/bin/notepack in `dir` with `keys` on standard input.
+testsupport::ProgramResult RunNotepackIn(const std::string& dir, const std::string& keys = "\n");
+
+// The pair lines of a run: `lines` for the listed pairs it names, "<data> was
+// not found." for the others.
+std::string PairLines(const std::map<int, std::string>& lines);
+
+// True when a temporary file of the compactor is left in `dir`.
+bool HasTemporaryFiles(const std::string& dir);
+
+}  // namespace compactortest

@@ -1,0 +1,336 @@
+// End-to-end runs of build/bin/notepack in directories of pairs, the key on
+// standard input; every file and the printed text are compared.
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "compactor/notepack.h"
+#include "tests/compactor/notepack_fixture.h"
+#include "tests/support/fake_console.h"
+#include "tests/support/temp_dir.h"
+
+namespace compactortest {
+namespace {
+
+using testsupport::FileExists;
+using testsupport::ReadFile;
+using testsupport::TempDir;
+using testsupport::WriteFile;
+
+constexpr int kTsk = 3;
+constexpr int kLex = 7;
+constexpr int kTopics = 8;
+
+std::string Bytes(std::initializer_list<int> values) {
+  std::string out;
+  for (int v : values) out += static_cast<char>(v);
+  return out;
+}
+
+TEST(ProgressModelTest, FollowsTheCounterRule) {
+  const std::string dark(1, '\xB2'), medium(1, '\xB1');
+  auto times = [](const std::string& s, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += s;
+    return out;
+  };
+  const std::string bs10(10, '\b');
+  struct Case {
+    long records;
+    std::string bar;
+  } cases[] = {
+      {0, "\b\b"},
+      {3, times(dark, 3) + "\b\b\b\b\b"},
+      {9, times(dark, 9) + bs10 + "\b"},
+      {12, times(dark, 9) + bs10 + times(medium, 3) + "\b\b\b\b"},
+      {19, times(dark, 9) + bs10 + times(medium, 10) + bs10 + "\b"},
+      {20, times(dark, 9) + bs10 + times(medium, 10) + bs10 + dark + "\b\b"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ModelProgress(c.records), c.bar) << c.records << " records";
+}
+
+TEST(NotepackRunTest, TinyVerseKeyedPairGivesExactBytes) {
+  TempDir dir;
+  testsupport::PairEditor editor(PairKind::VerseKeyed, testsupport::ConvertedPair(PairKind::VerseKeyed, {{0, "a"}, {2, "bc"}}));
+  editor.Rewrite(0, "xyz");
+  // Before: dead {0,"a"} at 0, {2,"bc"} at 6, {0,"xyz"} at 13.
+  ASSERT_EQ(editor.Files().data, Bytes({0xFF, 0xFF, 2, 0, 'a', 0, 2, 0, 3, 0, 'b', 'c', 0, 0, 0, 4, 0, 'x', 'y', 'z', 0}));
+  WriteListedPair(dir.Path(), kTsk, editor.Files());
+
+  testsupport::ProgramResult run = RunNotepackIn(dir.Path());
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(WithoutBanner(run.output),
+            FinishedRun(PairLines({{kTsk, "Creating new index for TSK.DAT. Please wait...\n"
+                                          "Processing Text. Please wait...\n"
+                                          "\xB2\xB2\xB2\b\b\b\b\bOK!        \n"}})));
+  PairFiles after = ReadPair(dir.Path(), kTsk);
+  EXPECT_EQ(after.data, Bytes({2, 0, 3, 0, 'b', 'c', 0, 0, 0, 4, 0, 'x', 'y', 'z', 0}));
+  std::string index(3889 * 32, '\xFF');
+  index.replace(0, 4, Bytes({7, 0, 0, 0}));
+  index.replace(8, 4, Bytes({0, 0, 0, 0}));
+  EXPECT_EQ(after.index, index);
+  EXPECT_FALSE(HasTemporaryFiles(dir.Path()));
+}
+
+TEST(NotepackRunTest, LexiconAndTopicsPutKeyKInEntryKMinusOne) {
+  TempDir dir;
+  testsupport::PairEditor lex(PairKind::Lexicon, testsupport::ConvertedPair(PairKind::Lexicon, {{1, "ab"}, {8854, "alpha"}}));
+  lex.Delete(8854);
+  testsupport::PairEditor topics(PairKind::Topics, testsupport::ConvertedPair(PairKind::Topics, {{5, "TOPIC"}}));
+  topics.SetMarker(0);
+  WriteListedPair(dir.Path(), kLex, lex.Files());
+  WriteListedPair(dir.Path(), kTopics, topics.Files());
+
+  ASSERT_EQ(RunNotepackIn(dir.Path()).exitCode, 0);
+  PairFiles newLex = ReadPair(dir.Path(), kLex);
+  EXPECT_EQ(newLex.data, Bytes({1, 0, 3, 0, 'a', 'b', 0}));
+  ASSERT_EQ(newLex.index.size(), 1846u * 32);
+  EXPECT_EQ(newLex.index.substr(0, 4), Bytes({0, 0, 0, 0}));
+  EXPECT_EQ(newLex.index.substr(4), std::string(1846 * 32 - 4, '\xFF'));
+
+  PairFiles newTopics = ReadPair(dir.Path(), kTopics);
+  EXPECT_EQ(newTopics.data, Bytes({5, 0, 6, 0, 'T', 'O', 'P', 'I', 'C', 0}));
+  std::string index(4097 * 32, '\xFF');
+  index.replace(16, 4, Bytes({0, 0, 0, 0}));  // entry 4
+  EXPECT_EQ(newTopics.index, index);
+}
+
+// Each class, as the viewer leaves it, against the record-by-record model.
+TEST(NotepackRunTest, CompactsEachClassAsTheModelSays) {
+  for (int listed : {kTsk, kLex, kTopics}) {
+    SCOPED_TRACE(kListedPairs[listed].data);
+    TempDir dir;
+    PairFiles before = EditedSample(kListedPairs[listed].kind);
+    WriteListedPair(dir.Path(), listed, before);
+    ModelResult expected = ModelCompaction(kListedPairs[listed].kind, before);
+    ASSERT_LT(expected.files.data.size(), before.data.size()) << "the sample has dead records";
+    ASSERT_EQ(expected.unindexed, 0);
+
+    testsupport::ProgramResult run = RunNotepackIn(dir.Path());
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(WithoutBanner(run.output),
+              FinishedRun(PairLines({{listed, CompactedText(kListedPairs[listed].data, expected)}})));
+    PairFiles after = ReadPair(dir.Path(), listed);
+    EXPECT_EQ(after.data, expected.files.data);
+    EXPECT_EQ(after.index, expected.files.index);
+    EXPECT_FALSE(HasTemporaryFiles(dir.Path()));
+  }
+}
+
+TEST(NotepackRunTest, AllNinePairsInTheirOrder) {
+  TempDir dir;
+  std::map<int, std::string> lines;
+  std::map<int, ModelResult> expected;
+  for (int p = 0; p < 9; ++p) {
+    PairFiles before = EditedSample(kListedPairs[p].kind);
+    before.data += testsupport::EncodeRecord(static_cast<std::uint16_t>(p + 1), "pair " + std::to_string(p));
+    WriteListedPair(dir.Path(), p, before);
+    expected[p] = ModelCompaction(kListedPairs[p].kind, before);
+    lines[p] = CompactedText(kListedPairs[p].data, expected[p]);
+  }
+  testsupport::ProgramResult run = RunNotepackIn(dir.Path());
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(WithoutBanner(run.output), FinishedRun(PairLines(lines)));
+  for (int p = 0; p < 9; ++p) {
+    PairFiles after = ReadPair(dir.Path(), p);
+    EXPECT_EQ(after.data, expected[p].files.data) << kListedPairs[p].data;
+    EXPECT_EQ(after.index, expected[p].files.index) << kListedPairs[p].index;
+  }
+}
+
+TEST(NotepackRunTest, SecondRunFindsNothingToDo) {
+  TempDir dir;
+  WriteListedPair(dir.Path(), kTsk, EditedSample(PairKind::VerseKeyed));
+  ASSERT_EQ(RunNotepackIn(dir.Path()).exitCode, 0);
+  PairFiles once = ReadPair(dir.Path(), kTsk);
+  testsupport::ProgramResult again = RunNotepackIn(dir.Path());
+  EXPECT_EQ(again.exitCode, 0);
+  EXPECT_EQ(WithoutBanner(again.output), FinishedRun(PairLines({{kTsk, "Cleanup of TSK.DAT is not required.\n"}})));
+  PairFiles twice = ReadPair(dir.Path(), kTsk);
+  EXPECT_EQ(twice.data, once.data);
+  EXPECT_EQ(twice.index, once.index);
+}
+
+TEST(NotepackRunTest, UnmodifiedConverterPairIsLeftAlone) {
+  TempDir dir;
+  PairFiles pair = testsupport::ConvertedPair(PairKind::VerseKeyed, {{0, "a"}, {7, "b"}});
+  pair.data += testsupport::EncodeRecord(0xFFFF, "dead but unmarked");
+  WriteListedPair(dir.Path(), kTsk, pair);
+  testsupport::ProgramResult run = RunNotepackIn(dir.Path());
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(WithoutBanner(run.output), FinishedRun(PairLines({{kTsk, "Cleanup of TSK.DAT is not required.\n"}})));
+  PairFiles after = ReadPair(dir.Path(), kTsk);
+  EXPECT_EQ(after.data, pair.data);
+  EXPECT_EQ(after.index, pair.index);
+}
+
+TEST(NotepackRunTest, MissingIndexIsBuiltFromTheDataFile) {
+  TempDir dir;
+  PairFiles before = EditedSample(PairKind::VerseKeyed);
+  WriteFile(dir / "TSK.DAT", before.data);
+  ModelResult expected = ModelCompaction(PairKind::VerseKeyed, {std::string(), before.data});
+  testsupport::ProgramResult run = RunNotepackIn(dir.Path());
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(WithoutBanner(run.output), FinishedRun(PairLines({{kTsk, CompactedText("TSK.DAT", expected)}})));
+  EXPECT_EQ(ReadFile(dir / "TSK.NDX"), expected.files.index);
+  EXPECT_EQ(ReadFile(dir / "TSK.DAT"), expected.files.data);
+}
+
+TEST(NotepackRunTest, MissingDataFileIsReportedAndTheRunGoesOn) {
+  TempDir dir;
+  PairFiles tsk = EditedSample(PairKind::VerseKeyed);
+  WriteFile(dir / "TSK.NDX", tsk.index);  // marker set, no data file
+  PairFiles lex = EditedSample(PairKind::Lexicon);
+  WriteListedPair(dir.Path(), kLex, lex);
+  ModelResult expected = ModelCompaction(PairKind::Lexicon, lex);
+  testsupport::ProgramResult run = RunNotepackIn(dir.Path());
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(WithoutBanner(run.output), FinishedRun(PairLines({{kLex, CompactedText("LEX.DAT", expected)}})));
+  EXPECT_EQ(ReadFile(dir / "TSK.NDX"), tsk.index);
+  EXPECT_FALSE(FileExists(dir / "TSK.DAT"));
+  EXPECT_EQ(ReadFile(dir / "LEX.DAT"), expected.files.data);
+}
+
+TEST(NotepackRunTest, EmptyDataFileWithSetMarker) {
+  TempDir dir;
+  PairFiles pair = testsupport::ConvertedPair(PairKind::VerseKeyed, {});
+  testsupport::SetEntry(pair.index, 31103, 0);
+  WriteListedPair(dir.Path(), kTsk, pair);
+  testsupport::ProgramResult run = RunNotepackIn(dir.Path());
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(WithoutBanner(run.output),
+            FinishedRun(PairLines({{kTsk, "Creating new index for TSK.DAT. Please wait...\n"
+                                          "Processing Text. Please wait...\n\b\bOK!        \n"}})));
+  EXPECT_EQ(ReadFile(dir / "TSK.DAT"), "");
+  EXPECT_EQ(ReadFile(dir / "TSK.NDX"), std::string(3889 * 32, '\xFF'));
+}
+
+TEST(NotepackRunTest, AnyKeyButEnterEndsTheRunTouchingNothing) {
+  for (std::string keys : {"x", "", "\x1b", " \n"}) {
+    SCOPED_TRACE("keys \"" + keys + "\"");
+    TempDir dir;
+    PairFiles pair = EditedSample(PairKind::VerseKeyed);
+    WriteListedPair(dir.Path(), kTsk, pair);
+    testsupport::ProgramResult run = RunNotepackIn(dir.Path(), keys);
+    EXPECT_EQ(run.exitCode, notepack::kExitDeclined);
+    EXPECT_EQ(WithoutBanner(run.output), std::string(kWarningText) + "NOTEPACK TERMINATED\n");
+    PairFiles after = ReadPair(dir.Path(), kTsk);
+    EXPECT_EQ(after.data, pair.data);
+    EXPECT_EQ(after.index, pair.index);
+    EXPECT_FALSE(HasTemporaryFiles(dir.Path()));
+  }
+}
+
+TEST(NotepackRunTest, CarriageReturnCountsAsEnter) {
+  TempDir dir;
+  testsupport::ProgramResult run = RunNotepackIn(dir.Path(), "\r");
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(WithoutBanner(run.output), FinishedRun(PairLines({})));
+}
+
+TEST(NotepackRunTest, HelpVersionAndBadArguments) {
+  TempDir dir;
+  PairFiles pair = EditedSample(PairKind::VerseKeyed);
+  WriteListedPair(dir.Path(), kTsk, pair);
+  const std::string program = testsupport::ProgramPath("notepack");
+  for (const char* flag : {"-h", "--help"}) {
+    testsupport::ProgramResult help = testsupport::RunProgram(program, {flag}, dir.Path(), "\n");
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_EQ(help.output.rfind("Usage: notepack", 0), 0u) << help.output;
+  }
+  testsupport::ProgramResult version = testsupport::RunProgram(program, {"--version"}, dir.Path(), "\n");
+  EXPECT_EQ(version.exitCode, 0);
+  EXPECT_EQ(version.output, "notepack 1.0\n");
+  testsupport::ProgramResult bad = testsupport::RunProgram(program, {"TSK"}, dir.Path(), "\n");
+  EXPECT_EQ(bad.exitCode, notepack::kExitUsage);
+  EXPECT_NE(bad.output.find("TSK"), std::string::npos);
+  PairFiles after = ReadPair(dir.Path(), kTsk);
+  EXPECT_EQ(after.data, pair.data) << "no flag starts a compaction";
+  EXPECT_EQ(after.index, pair.index);
+}
+
+TEST(NotepackRunTest, FindsPairsWhateverTheCaseOfTheirNames) {
+  TempDir dir;
+  PairFiles pair = EditedSample(PairKind::VerseKeyed);
+  testsupport::WritePairFiles(dir.Path(), "tsk.ndx", "Tsk.Dat", pair);
+  ModelResult expected = ModelCompaction(PairKind::VerseKeyed, pair);
+  testsupport::ProgramResult run = RunNotepackIn(dir.Path());
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(WithoutBanner(run.output), FinishedRun(PairLines({{kTsk, CompactedText("Tsk.Dat", expected)}})));
+  EXPECT_EQ(ReadFile(dir / "tsk.ndx"), expected.files.index);
+  EXPECT_EQ(ReadFile(dir / "Tsk.Dat"), expected.files.data);
+  EXPECT_FALSE(FileExists(dir / "TSK.NDX"));
+  EXPECT_FALSE(FileExists(dir / "TSK.DAT"));
+}
+
+TEST(NotepackRunTest, KeepsWhatTheOldIndexHeldBeyondTheResetBlocks) {
+  TempDir dir;
+  PairFiles pair = EditedSample(PairKind::Lexicon);
+  const std::string tail = "tail bytes the index held beyond its blocks";
+  pair.index.resize(1846 * 32, '\x5A');  // the converter wrote 1845 blocks; the last one is reset too
+  pair.index += tail;
+  WriteListedPair(dir.Path(), kLex, pair);
+  ASSERT_EQ(RunNotepackIn(dir.Path()).exitCode, 0);
+  std::string index = ReadFile(dir / "LEX.NDX");
+  EXPECT_EQ(index, ModelCompaction(PairKind::Lexicon, pair).files.index);
+  ASSERT_EQ(index.size(), 1846u * 32 + tail.size());
+  EXPECT_EQ(index.substr(1846 * 32), tail);
+  EXPECT_EQ(index.substr(1845 * 32, 32), std::string(32, '\xFF'));
+}
+
+TEST(NotepackRunTest, StaleTemporaryFilesAreReplacedLinksAreNot) {
+  TempDir dir;
+  PairFiles pair = EditedSample(PairKind::VerseKeyed);
+  WriteListedPair(dir.Path(), kTsk, pair);
+  WriteFile(dir / "TEMP.VKI", "left by a killed run");
+  WriteFile(dir / "TEMP.VKX", "left by a killed run");
+  testsupport::ProgramResult run = RunNotepackIn(dir.Path());
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(ReadFile(dir / "TSK.DAT"), ModelCompaction(PairKind::VerseKeyed, pair).files.data);
+  EXPECT_FALSE(HasTemporaryFiles(dir.Path()));
+
+  for (const char* name : {"TEMP.VKI", "TEMP.VKX"}) {
+    SCOPED_TRACE(name);
+    TempDir linked;
+    WriteListedPair(linked.Path(), kTsk, pair);
+    WriteFile(linked / "precious", "not ours");
+    ASSERT_EQ(::symlink((linked / "precious").c_str(), (linked / name).c_str()), 0);
+    testsupport::ProgramResult refused = RunNotepackIn(linked.Path(), "\n\n");
+    EXPECT_EQ(refused.exitCode, notepack::kExitFailed);
+    const std::string message = std::string(name) == "TEMP.VKI"
+                                    ? "\nUnable to create \"TEMP.VKI\".  Press <Any Key>.\n"
+                                    : "\nUnable to create new TSK.NDX.  Press <Any Key>.\n";
+    EXPECT_NE(refused.output.find(message + "\n\aProgram Abnormally Terminated\n"), std::string::npos)
+        << refused.output;
+    EXPECT_EQ(ReadFile(linked / "precious"), "not ours");
+    EXPECT_EQ(ReadFile(linked / "TSK.DAT"), pair.data);
+    EXPECT_EQ(ReadFile(linked / "TSK.NDX"), pair.index);
+    EXPECT_FALSE(FileExists(linked / (std::string(name) == "TEMP.VKI" ? "TEMP.VKX" : "TEMP.VKI")));
+  }
+}
+
+class Utf8Console : public testsupport::FakeConsole {
+ public:
+  using FakeConsole::FakeConsole;
+  bool IsTerminal() const override { return true; }
+  bool IsUtf8Terminal() const override { return true; }
+};
+
+TEST(NotepackRunTest, Utf8TerminalShowsUnicodeShades) {
+  TempDir dir;
+  PairFiles pair = testsupport::ConvertedPair(PairKind::VerseKeyed, {});
+  for (int key = 0; key < 11; ++key) pair.data += testsupport::EncodeRecord(static_cast<std::uint16_t>(key), "v");
+  testsupport::SetEntry(pair.index, 31103, 0);
+  WriteListedPair(dir.Path(), kTsk, pair);
+  Utf8Console console({platform::kKeyEnter});
+  notepack::NotepackOptions options;
+  options.directory = dir.Path();
+  EXPECT_EQ(notepack::RunNotepack(console, {}, options), 0);
+  std::string dark = "\xE2\x96\x93", medium = "\xE2\x96\x92", bar;
+  for (int i = 0; i < 9; ++i) bar += dark;
+  bar += std::string(10, '\b') + medium + medium + std::string(3, '\b');
+  EXPECT_NE(console.output.find("Please wait...\n" + bar + "OK!        \n"), std::string::npos) << console.output;
+}
+
+}  // namespace
+}  // namespace compactortest
