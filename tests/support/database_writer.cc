@@ -434,7 +434,7 @@ bool WriteDatabase(const std::string& directory, const DatabaseSpec& spec, const
   Bytes xrefndx;
   int blockSize = 0;
   if (fixed) {
-    int longest = 2;
+    int longest = 32;  // room for the filler entry's up to 31 characters
     for (const WrittenEntry& e : w.dictionary) longest = std::max<int>(longest, static_cast<int>(e.stored.size()));
     blockSize = layout.spellingBlockSize > 0 ? layout.spellingBlockSize : (longest + 1) / 2 * 2;
     unsigned count = static_cast<unsigned>(entries);
