@@ -1,6 +1,7 @@
 #include "tests/support/v6_module_writer.h"
 
 #include <cstdio>
+#include <fstream>
 #include <stdexcept>
 
 #include "tests/support/temp_dir.h"
@@ -38,6 +39,55 @@ long V6VerseNumber(long canonIndex) {
   return canonIndex < 23145 ? canonIndex + 7958 : canonIndex - 23144;
 }
 
+std::string ProtectLine(const std::string& line) {
+  if (!line.empty() && line[0] >= '0' && line[0] <= '9') return " " + line;
+  return line;
+}
+
+std::vector<CorpusEntry> ReadDollarCorpus(const std::string& path, bool numbered) {
+  std::vector<CorpusEntry> entries;
+  std::ifstream in(path, std::ios::binary);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.rfind("$$$", 0) == 0) {
+      CorpusEntry entry;
+      entry.number = static_cast<long>(entries.size()) + 1;
+      if (numbered) {
+        entry.number = 0;
+        for (std::size_t i = 3; i < line.size() && line[i] >= '0' && line[i] <= '9' && entry.number < 100000000; ++i)
+          entry.number = entry.number * 10 + (line[i] - '0');
+      }
+      if (!numbered) entry.lines.push_back(ProtectLine(line.substr(3)));
+      entries.push_back(entry);
+    } else if (!entries.empty()) {
+      entries.back().lines.push_back(ProtectLine(line));
+    }
+  }
+  return entries;
+}
+
+std::vector<CorpusEntry> ReadVerseCorpus(const std::string& path) {
+  std::vector<CorpusEntry> entries;
+  std::ifstream in(path, std::ios::binary);
+  std::string line;
+  while (std::getline(in, line)) {
+    // The text follows the third tab.
+    std::size_t tab = std::string::npos, from = 0;
+    for (int i = 0; i < 3; ++i) {
+      tab = line.find('\t', from);
+      if (tab == std::string::npos) break;
+      from = tab + 1;
+    }
+    if (tab == std::string::npos) continue;
+    CorpusEntry entry;
+    entry.number = V6VerseNumber(static_cast<long>(entries.size()));
+    entry.lines.push_back(ProtectLine(line.substr(tab + 1)));
+    entries.push_back(entry);
+  }
+  return entries;
+}
+
 V6ModuleWriter::V6ModuleWriter(std::string baseDir, std::string moduleName, char fileLetter,
                                V6WriterOptions options)
     : baseDir_(std::move(baseDir)), moduleName_(std::move(moduleName)), fileLetter_(fileLetter), options_(options) {}
@@ -51,6 +101,10 @@ void V6ModuleWriter::AddRecordToGroup(long groupNumber, long number, const std::
   std::string& file = files_[GroupOf(groupNumber)];
   file += Digits(number, 5) + headerRest + "\r\n";
   for (const std::string& line : lines) file += line + "\r\n";
+}
+
+void V6ModuleWriter::AddEntries(const std::vector<CorpusEntry>& entries) {
+  for (const CorpusEntry& entry : entries) AddRecord(entry.number, entry.lines);
 }
 
 void V6ModuleWriter::AddRaw(long groupNumber, const std::string& bytes) { files_[GroupOf(groupNumber)] += bytes; }

@@ -32,6 +32,26 @@ std::string V6FileName(char fileLetter, long number);
 // verses) to its number in a verse-keyed V6 module.
 long V6VerseNumber(long canonIndex);
 
+// One record taken from a corpus.
+struct CorpusEntry {
+  long number;
+  std::vector<std::string> lines;  // as they go into the module file
+};
+
+// A line that would start with a digit gets one leading space, which the
+// reader's cleaning removes again: otherwise it would read as a header.
+std::string ProtectLine(const std::string& line);
+
+// Corpus files of the shared data (see its README):
+//   "$$$NNNNN" entries (Strong's lexicons): the number is NNNNN.
+//   "$$$NAME" entries (Nave's topics): numbered 1, 2, ... in file order, the
+//   name becoming the first text line.
+// Returns an empty list when the file cannot be read.
+std::vector<CorpusEntry> ReadDollarCorpus(const std::string& path, bool numbered);
+// book \t chapter \t verse \t text rows in canonical order (Old Testament
+// first), numbered as a verse-keyed module numbers them.
+std::vector<CorpusEntry> ReadVerseCorpus(const std::string& path);
+
 class V6ModuleWriter {
  public:
   V6ModuleWriter(std::string baseDir, std::string moduleName, char fileLetter, V6WriterOptions options = {});
@@ -47,6 +67,8 @@ class V6ModuleWriter {
   void AddRaw(long groupNumber, const std::string& bytes);
   // Makes that group's file look DIET-compressed (first byte 0x7F).
   void MarkDiet(long groupNumber);
+
+  void AddEntries(const std::vector<CorpusEntry>& entries);
 
   // Writes every file; returns the paths written.
   std::vector<std::string> Write() const;
