@@ -1,11 +1,21 @@
 #include "tests/compactor/notepack_fixture.h"
 
+#include "compactor/notepack.h"
+#include "tests/support/fake_console.h"
 #include "tests/support/temp_dir.h"
 
 namespace compactortest {
 
 using testsupport::PairEditor;
 using testsupport::TextRecord;
+
+::testing::AssertionResult SameBytes(const std::string& actual, const std::string& expected) {
+  if (actual == expected) return ::testing::AssertionSuccess();
+  std::size_t at = 0;
+  while (at < actual.size() && at < expected.size() && actual[at] == expected[at]) ++at;
+  return ::testing::AssertionFailure() << "sizes " << actual.size() << " and " << expected.size()
+                                       << ", first difference at byte " << at;
+}
 
 PairFiles EditedSample(PairKind kind) {
   std::vector<TextRecord> records;
@@ -44,6 +54,17 @@ void WriteListedPair(const std::string& dir, int listed, const PairFiles& files)
 
 testsupport::ProgramResult RunNotepackIn(const std::string& dir, const std::string& keys) {
   return testsupport::RunProgram(testsupport::ProgramPath("notepack"), {}, dir, keys);
+}
+
+InProcessRun RunInProcess(const std::string& dir, std::deque<int> keys) {
+  testsupport::FakeConsole console(std::move(keys));
+  notepack::NotepackOptions options;
+  options.directory = dir;
+  InProcessRun run;
+  run.status = notepack::RunNotepack(console, {}, options);
+  run.output = WithoutBanner(console.output);
+  run.keysRead = console.keysRead;
+  return run;
 }
 
 std::string PairLines(const std::map<int, std::string>& lines) {

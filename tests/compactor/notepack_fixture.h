@@ -2,14 +2,21 @@
 // running the program.
 #pragma once
 
+#include <deque>
 #include <map>
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "tests/compactor/compaction_model.h"
 #include "tests/support/pair_writer.h"
 #include "tests/support/run_program.h"
 
 namespace compactortest {
+
+// Compares file contents, reporting sizes and the first difference rather
+// than the bytes.
+::testing::AssertionResult SameBytes(const std::string& actual, const std::string& expected);
 
 // A small pair of the class as the viewer leaves it: dead records, records
 // re-written at the end, a deleted record, a duplicate live key, the marker
@@ -22,6 +29,14 @@ void WriteListedPair(const std::string& dir, int listed, const PairFiles& files)
 
 // Runs build/bin/notepack in `dir` with `keys` on standard input.
 testsupport::ProgramResult RunNotepackIn(const std::string& dir, const std::string& keys = "\n");
+
+// Runs the compactor in-process on `dir` with a fake console.
+struct InProcessRun {
+  int status = -1;
+  std::string output;  // banner removed
+  int keysRead = 0;
+};
+InProcessRun RunInProcess(const std::string& dir, std::deque<int> keys = {13, 13});
 
 // The pair lines of a run: `lines` for the listed pairs it names, "<data> was
 // not found." for the others.

@@ -64,11 +64,11 @@ TEST(NotepackRunTest, TinyVerseKeyedPairGivesExactBytes) {
                                           "Processing Text. Please wait...\n"
                                           "\xB2\xB2\xB2\b\b\b\b\bOK!        \n"}})));
   PairFiles after = ReadPair(dir.Path(), kTsk);
-  EXPECT_EQ(after.data, Bytes({2, 0, 3, 0, 'b', 'c', 0, 0, 0, 4, 0, 'x', 'y', 'z', 0}));
+  EXPECT_TRUE(SameBytes(after.data, Bytes({2, 0, 3, 0, 'b', 'c', 0, 0, 0, 4, 0, 'x', 'y', 'z', 0})));
   std::string index(3889 * 32, '\xFF');
   index.replace(0, 4, Bytes({7, 0, 0, 0}));
   index.replace(8, 4, Bytes({0, 0, 0, 0}));
-  EXPECT_EQ(after.index, index);
+  EXPECT_TRUE(SameBytes(after.index, index));
   EXPECT_FALSE(HasTemporaryFiles(dir.Path()));
 }
 
@@ -83,16 +83,16 @@ TEST(NotepackRunTest, LexiconAndTopicsPutKeyKInEntryKMinusOne) {
 
   ASSERT_EQ(RunNotepackIn(dir.Path()).exitCode, 0);
   PairFiles newLex = ReadPair(dir.Path(), kLex);
-  EXPECT_EQ(newLex.data, Bytes({1, 0, 3, 0, 'a', 'b', 0}));
+  EXPECT_TRUE(SameBytes(newLex.data, Bytes({1, 0, 3, 0, 'a', 'b', 0})));
   ASSERT_EQ(newLex.index.size(), 1846u * 32);
   EXPECT_EQ(newLex.index.substr(0, 4), Bytes({0, 0, 0, 0}));
   EXPECT_EQ(newLex.index.substr(4), std::string(1846 * 32 - 4, '\xFF'));
 
   PairFiles newTopics = ReadPair(dir.Path(), kTopics);
-  EXPECT_EQ(newTopics.data, Bytes({5, 0, 6, 0, 'T', 'O', 'P', 'I', 'C', 0}));
+  EXPECT_TRUE(SameBytes(newTopics.data, Bytes({5, 0, 6, 0, 'T', 'O', 'P', 'I', 'C', 0})));
   std::string index(4097 * 32, '\xFF');
   index.replace(16, 4, Bytes({0, 0, 0, 0}));  // entry 4
-  EXPECT_EQ(newTopics.index, index);
+  EXPECT_TRUE(SameBytes(newTopics.index, index));
 }
 
 // Each class, as the viewer leaves it, against the record-by-record model.
@@ -111,8 +111,8 @@ TEST(NotepackRunTest, CompactsEachClassAsTheModelSays) {
     EXPECT_EQ(WithoutBanner(run.output),
               FinishedRun(PairLines({{listed, CompactedText(kListedPairs[listed].data, expected)}})));
     PairFiles after = ReadPair(dir.Path(), listed);
-    EXPECT_EQ(after.data, expected.files.data);
-    EXPECT_EQ(after.index, expected.files.index);
+    EXPECT_TRUE(SameBytes(after.data, expected.files.data));
+    EXPECT_TRUE(SameBytes(after.index, expected.files.index));
     EXPECT_FALSE(HasTemporaryFiles(dir.Path()));
   }
 }
@@ -133,8 +133,8 @@ TEST(NotepackRunTest, AllNinePairsInTheirOrder) {
   EXPECT_EQ(WithoutBanner(run.output), FinishedRun(PairLines(lines)));
   for (int p = 0; p < 9; ++p) {
     PairFiles after = ReadPair(dir.Path(), p);
-    EXPECT_EQ(after.data, expected[p].files.data) << kListedPairs[p].data;
-    EXPECT_EQ(after.index, expected[p].files.index) << kListedPairs[p].index;
+    EXPECT_TRUE(SameBytes(after.data, expected[p].files.data)) << kListedPairs[p].data;
+    EXPECT_TRUE(SameBytes(after.index, expected[p].files.index)) << kListedPairs[p].index;
   }
 }
 
@@ -147,8 +147,8 @@ TEST(NotepackRunTest, SecondRunFindsNothingToDo) {
   EXPECT_EQ(again.exitCode, 0);
   EXPECT_EQ(WithoutBanner(again.output), FinishedRun(PairLines({{kTsk, "Cleanup of TSK.DAT is not required.\n"}})));
   PairFiles twice = ReadPair(dir.Path(), kTsk);
-  EXPECT_EQ(twice.data, once.data);
-  EXPECT_EQ(twice.index, once.index);
+  EXPECT_TRUE(SameBytes(twice.data, once.data));
+  EXPECT_TRUE(SameBytes(twice.index, once.index));
 }
 
 TEST(NotepackRunTest, UnmodifiedConverterPairIsLeftAlone) {
@@ -160,8 +160,8 @@ TEST(NotepackRunTest, UnmodifiedConverterPairIsLeftAlone) {
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(WithoutBanner(run.output), FinishedRun(PairLines({{kTsk, "Cleanup of TSK.DAT is not required.\n"}})));
   PairFiles after = ReadPair(dir.Path(), kTsk);
-  EXPECT_EQ(after.data, pair.data);
-  EXPECT_EQ(after.index, pair.index);
+  EXPECT_TRUE(SameBytes(after.data, pair.data));
+  EXPECT_TRUE(SameBytes(after.index, pair.index));
 }
 
 TEST(NotepackRunTest, MissingIndexIsBuiltFromTheDataFile) {
@@ -172,8 +172,8 @@ TEST(NotepackRunTest, MissingIndexIsBuiltFromTheDataFile) {
   testsupport::ProgramResult run = RunNotepackIn(dir.Path());
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(WithoutBanner(run.output), FinishedRun(PairLines({{kTsk, CompactedText("TSK.DAT", expected)}})));
-  EXPECT_EQ(ReadFile(dir / "TSK.NDX"), expected.files.index);
-  EXPECT_EQ(ReadFile(dir / "TSK.DAT"), expected.files.data);
+  EXPECT_TRUE(SameBytes(ReadFile(dir / "TSK.NDX"), expected.files.index));
+  EXPECT_TRUE(SameBytes(ReadFile(dir / "TSK.DAT"), expected.files.data));
 }
 
 TEST(NotepackRunTest, MissingDataFileIsReportedAndTheRunGoesOn) {
@@ -186,9 +186,9 @@ TEST(NotepackRunTest, MissingDataFileIsReportedAndTheRunGoesOn) {
   testsupport::ProgramResult run = RunNotepackIn(dir.Path());
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(WithoutBanner(run.output), FinishedRun(PairLines({{kLex, CompactedText("LEX.DAT", expected)}})));
-  EXPECT_EQ(ReadFile(dir / "TSK.NDX"), tsk.index);
+  EXPECT_TRUE(SameBytes(ReadFile(dir / "TSK.NDX"), tsk.index));
   EXPECT_FALSE(FileExists(dir / "TSK.DAT"));
-  EXPECT_EQ(ReadFile(dir / "LEX.DAT"), expected.files.data);
+  EXPECT_TRUE(SameBytes(ReadFile(dir / "LEX.DAT"), expected.files.data));
 }
 
 TEST(NotepackRunTest, EmptyDataFileWithSetMarker) {
@@ -201,8 +201,8 @@ TEST(NotepackRunTest, EmptyDataFileWithSetMarker) {
   EXPECT_EQ(WithoutBanner(run.output),
             FinishedRun(PairLines({{kTsk, "Creating new index for TSK.DAT. Please wait...\n"
                                           "Processing Text. Please wait...\n\b\bOK!        \n"}})));
-  EXPECT_EQ(ReadFile(dir / "TSK.DAT"), "");
-  EXPECT_EQ(ReadFile(dir / "TSK.NDX"), std::string(3889 * 32, '\xFF'));
+  EXPECT_TRUE(SameBytes(ReadFile(dir / "TSK.DAT"), ""));
+  EXPECT_TRUE(SameBytes(ReadFile(dir / "TSK.NDX"), std::string(3889 * 32, '\xFF')));
 }
 
 TEST(NotepackRunTest, AnyKeyButEnterEndsTheRunTouchingNothing) {
@@ -215,8 +215,8 @@ TEST(NotepackRunTest, AnyKeyButEnterEndsTheRunTouchingNothing) {
     EXPECT_EQ(run.exitCode, notepack::kExitDeclined);
     EXPECT_EQ(WithoutBanner(run.output), std::string(kWarningText) + "NOTEPACK TERMINATED\n");
     PairFiles after = ReadPair(dir.Path(), kTsk);
-    EXPECT_EQ(after.data, pair.data);
-    EXPECT_EQ(after.index, pair.index);
+    EXPECT_TRUE(SameBytes(after.data, pair.data));
+    EXPECT_TRUE(SameBytes(after.index, pair.index));
     EXPECT_FALSE(HasTemporaryFiles(dir.Path()));
   }
 }
@@ -245,8 +245,8 @@ TEST(NotepackRunTest, HelpVersionAndBadArguments) {
   EXPECT_EQ(bad.exitCode, notepack::kExitUsage);
   EXPECT_NE(bad.output.find("TSK"), std::string::npos);
   PairFiles after = ReadPair(dir.Path(), kTsk);
-  EXPECT_EQ(after.data, pair.data) << "no flag starts a compaction";
-  EXPECT_EQ(after.index, pair.index);
+  EXPECT_TRUE(SameBytes(after.data, pair.data)) << "no flag starts a compaction";
+  EXPECT_TRUE(SameBytes(after.index, pair.index));
 }
 
 TEST(NotepackRunTest, FindsPairsWhateverTheCaseOfTheirNames) {
@@ -257,8 +257,8 @@ TEST(NotepackRunTest, FindsPairsWhateverTheCaseOfTheirNames) {
   testsupport::ProgramResult run = RunNotepackIn(dir.Path());
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(WithoutBanner(run.output), FinishedRun(PairLines({{kTsk, CompactedText("Tsk.Dat", expected)}})));
-  EXPECT_EQ(ReadFile(dir / "tsk.ndx"), expected.files.index);
-  EXPECT_EQ(ReadFile(dir / "Tsk.Dat"), expected.files.data);
+  EXPECT_TRUE(SameBytes(ReadFile(dir / "tsk.ndx"), expected.files.index));
+  EXPECT_TRUE(SameBytes(ReadFile(dir / "Tsk.Dat"), expected.files.data));
   EXPECT_FALSE(FileExists(dir / "TSK.NDX"));
   EXPECT_FALSE(FileExists(dir / "TSK.DAT"));
 }
@@ -272,7 +272,7 @@ TEST(NotepackRunTest, KeepsWhatTheOldIndexHeldBeyondTheResetBlocks) {
   WriteListedPair(dir.Path(), kLex, pair);
   ASSERT_EQ(RunNotepackIn(dir.Path()).exitCode, 0);
   std::string index = ReadFile(dir / "LEX.NDX");
-  EXPECT_EQ(index, ModelCompaction(PairKind::Lexicon, pair).files.index);
+  EXPECT_TRUE(SameBytes(index, ModelCompaction(PairKind::Lexicon, pair).files.index));
   ASSERT_EQ(index.size(), 1846u * 32 + tail.size());
   EXPECT_EQ(index.substr(1846 * 32), tail);
   EXPECT_EQ(index.substr(1845 * 32, 32), std::string(32, '\xFF'));
@@ -286,7 +286,7 @@ TEST(NotepackRunTest, StaleTemporaryFilesAreReplacedLinksAreNot) {
   WriteFile(dir / "TEMP.VKX", "left by a killed run");
   testsupport::ProgramResult run = RunNotepackIn(dir.Path());
   EXPECT_EQ(run.exitCode, 0);
-  EXPECT_EQ(ReadFile(dir / "TSK.DAT"), ModelCompaction(PairKind::VerseKeyed, pair).files.data);
+  EXPECT_TRUE(SameBytes(ReadFile(dir / "TSK.DAT"), ModelCompaction(PairKind::VerseKeyed, pair).files.data));
   EXPECT_FALSE(HasTemporaryFiles(dir.Path()));
 
   for (const char* name : {"TEMP.VKI", "TEMP.VKX"}) {
@@ -302,9 +302,9 @@ TEST(NotepackRunTest, StaleTemporaryFilesAreReplacedLinksAreNot) {
                                     : "\nUnable to create new TSK.NDX.  Press <Any Key>.\n";
     EXPECT_NE(refused.output.find(message + "\n\aProgram Abnormally Terminated\n"), std::string::npos)
         << refused.output;
-    EXPECT_EQ(ReadFile(linked / "precious"), "not ours");
-    EXPECT_EQ(ReadFile(linked / "TSK.DAT"), pair.data);
-    EXPECT_EQ(ReadFile(linked / "TSK.NDX"), pair.index);
+    EXPECT_TRUE(SameBytes(ReadFile(linked / "precious"), "not ours"));
+    EXPECT_TRUE(SameBytes(ReadFile(linked / "TSK.DAT"), pair.data));
+    EXPECT_TRUE(SameBytes(ReadFile(linked / "TSK.NDX"), pair.index));
     EXPECT_FALSE(FileExists(linked / (std::string(name) == "TEMP.VKI" ? "TEMP.VKX" : "TEMP.VKI")));
   }
 }
