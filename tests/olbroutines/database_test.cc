@@ -1,0 +1,351 @@
+// Database core: opening, headers, ID.DAT, raw reads, file lookup, caches.
+#include "olbroutines/database.h"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "olbroutines/decoding.h"
+#include "platform/paths.h"
+#include "tests/olbroutines/olb_fixture.h"
+#include "tests/support/database_writer.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using testsupport::ReadFile;
+using testsupport::TempDir;
+using testsupport::WriteFile;
+
+class DatabaseTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    olb::ResetDatabases();
+    spec_ = olbtest::SpecFromText({"In the beginning | God created", "the heaven and the earth."});
+  }
+  void TearDown() override {
+    olb::allocationFaultHook = nullptr;
+    olb::ResetDatabases();
+  }
+  // Writes the database with the writer; returns its directory.
+  std::string Write(const dbwriter::Layout& layout = dbwriter::Layout()) {
+    std::string error;
+    EXPECT_TRUE(dbwriter::WriteDatabase(dir_.Path(), spec_, layout, &written_, &error)) << error;
+    return dir_.Path();
+  }
+  void Patch(const std::string& name, std::size_t at, const std::string& bytes) {
+    std::string content = ReadFile(dir_ / name);
+    if (content.size() < at + bytes.size()) content.resize(at + bytes.size(), '\0');
+    content.replace(at, bytes.size(), bytes);
+    WriteFile(dir_ / name, content);
+  }
+  int OpenFiles() {
+    int open = 0;
+    for (int slot = 0; slot < olb::kFileSlots; ++slot) open += olb::currentDatabase->fileHandle[slot].IsOpen();
+    return open;
+  }
+
+  TempDir dir_;
+  dbwriter::DatabaseSpec spec_;
+  dbwriter::WrittenDatabase written_;
+};
+
+TEST_F(DatabaseTest, OpensClosedThenSelectOpensTheMainFiles) {
+  std::string dir = Write();
+  ASSERT_EQ(olb::OpenDatabase(dir), 1);
+  EXPECT_EQ(olb::openDatabaseCount, 1);
+  EXPECT_EQ(olb::currentDatabase, olb::databaseTable[0]);
+  EXPECT_EQ(olb::currentDatabase->filesOpen, 0);
+  EXPECT_EQ(OpenFiles(), 0);
+  EXPECT_EQ(olb::currentDatabase->partSeparator, 3);
+  olb::SelectDatabase(0, 1);
+  EXPECT_EQ(olb::currentDatabase->filesOpen, 1);
+  EXPECT_EQ(OpenFiles(), 6);
+  EXPECT_EQ(olb::OpenDatabaseFiles(0), 0);  // already open
+  EXPECT_EQ(olb::textndxSizes[0], ReadFile(dir + "/TEXTNDX.DAT").size());
+  EXPECT_EQ(olb::tokensSizes[0], ReadFile(dir + "/TOKENS.DAT").size());
+  EXPECT_EQ(olb::xrefndxSizes[0], ReadFile(dir + "/XREFNDX.DAT").size());
+  olb::CloseDatabaseFiles(0);
+  EXPECT_EQ(OpenFiles(), 0);
+}
+
+TEST_F(DatabaseTest, WithoutXrefndxsSlotFiveStaysClosed) {
+  dbwriter::Layout layout;
+  layout.withXrefndxs = false;
+  ASSERT_EQ(olb::OpenDatabase(Write(layout)), 1);
+  EXPECT_EQ(olb::currentDatabase->hasXrefndxs, 0);
+  olb::SelectDatabase(0, 1);
+  EXPECT_EQ(OpenFiles(), 5);
+  EXPECT_FALSE(olb::currentDatabase->fileHandle[olb::kXrefndxsSlot].IsOpen());
+}
+
+TEST_F(DatabaseTest, AMissingRequiredFileFailsAndLeavesNothingOpen) {
+  for (const char* name : {"TEXT.DAT", "TEXTNDX.DAT", "TOKENS.DAT", "XREF.DAT", "XREFNDX.DAT", "VERSION.DAT",
+                           "ID.DAT"}) {
+    SCOPED_TRACE(name);
+    olb::ResetDatabases();
+    TempDir other;
+    ASSERT_TRUE(dbwriter::WriteDatabase(other.Path(), spec_, dbwriter::Layout(), nullptr, nullptr));
+    ASSERT_EQ(olb::OpenDatabase(other.Path()), 1);  // database 0 stays current on failure
+    olb::DatabaseRecord* first = olb::currentDatabase;
+    ASSERT_TRUE(platform::DeleteFile(other / name));
+    EXPECT_EQ(olb::OpenDatabase(other.Path()), 0);
+    EXPECT_EQ(olb::openDatabaseCount, 1);
+    EXPECT_EQ(olb::databaseTable[1], nullptr);
+    EXPECT_EQ(olb::currentDatabase, first);
+  }
+}
+
+TEST_F(DatabaseTest, SixthDatabaseAndFailedAllocationAreRefused) {
+  std::string dir = Write();
+  for (int i = 0; i < 5; ++i) ASSERT_EQ(olb::OpenDatabase(dir), 1);
+  EXPECT_EQ(olb::OpenDatabase(dir), 0);
+  EXPECT_EQ(olb::openDatabaseCount, 5);
+  olb::ResetDatabases();
+  olb::allocationFaultHook = [](std::size_t bytes) { return bytes == sizeof(olb::DatabaseRecord); };
+  EXPECT_EQ(olb::OpenDatabase(dir), 0);
+  EXPECT_EQ(olb::openDatabaseCount, 0);
+}
+
+TEST_F(DatabaseTest, SelectSwitchesFilesBetweenDatabases) {
+  std::string dir = Write();
+  ASSERT_EQ(olb::OpenDatabase(dir), 1);
+  ASSERT_EQ(olb::OpenDatabase(dir), 1);
+  EXPECT_EQ(olb::currentDatabase, olb::databaseTable[1]);
+  olb::SelectDatabase(0, 1);
+  EXPECT_EQ(olb::databaseTable[0]->filesOpen, 1);
+  olb::SelectDatabase(1, 1);
+  EXPECT_EQ(olb::databaseTable[0]->filesOpen, 0);
+  EXPECT_EQ(olb::databaseTable[1]->filesOpen, 1);
+  olb::SelectDatabase(7, 1);  // no such database: nothing changes
+  EXPECT_EQ(olb::currentDatabase, olb::databaseTable[1]);
+}
+
+TEST_F(DatabaseTest, FilesFoundCaseInsensitivelyAnySeparatorAnyLength) {
+  std::string deep = dir_.Path() + "/Some/Rather/Long/Directory/Name/That/Goes/On/Well/Past/Sixty/Four/Bytes";
+  testsupport::MakeDirectories(deep);
+  dbwriter::Layout layout;
+  layout.lowerCaseNames = true;
+  std::string error;
+  ASSERT_TRUE(dbwriter::WriteDatabase(deep, spec_, layout, nullptr, &error)) << error;
+  std::string asGiven = dir_.Path() + "\\some\\rather/long\\DIRECTORY/name/that/goes/on/well/past/sixty/four/bytes\\";
+  ASSERT_EQ(olb::OpenDatabase(asGiven), 1);
+  olb::SelectDatabase(0, 1);
+  EXPECT_EQ(OpenFiles(), 6);
+  // The cross references lie in a CXREF directory beside the database.
+  std::string parent = dir_.Path() + "/Some/Rather/Long/Directory/Name/That/Goes/On/Well/Past/Sixty/Four";
+  testsupport::MakeDirectories(parent + "/cxref");
+  WriteFile(parent + "/cxref/CxRef.dat", "x");
+  EXPECT_EQ(olb::DatabaseFilePath(asGiven, olb::kCxrefSlot), platform::NativeSeparators(parent + "/cxref/CxRef.dat"));
+}
+
+TEST_F(DatabaseTest, VersionFirstNumberToken) {
+  struct Case {
+    std::uint16_t stored;
+    std::uint16_t expected;
+  };
+  for (Case c : {Case{0, 23900}, Case{30000, 30000}, Case{600, 600}}) {
+    olb::ResetDatabases();
+    dbwriter::Layout layout;
+    layout.firstNumberToken = c.stored;
+    ASSERT_EQ(olb::OpenDatabase(Write(layout)), 1);
+    EXPECT_EQ(olb::currentDatabase->firstNumberToken(), c.expected) << c.stored;
+  }
+}
+
+TEST_F(DatabaseTest, ShortVersionDatIsKeptWithTheMarker) {
+  std::string dir = Write();
+  WriteFile(dir + "/VERSION.DAT", std::string("\x00\x04\x00\x01", 4));
+  ASSERT_EQ(olb::OpenDatabase(dir), 1);
+  EXPECT_EQ(olb::currentDatabase->textKind(), 4);
+  EXPECT_EQ(olb::currentDatabase->numberTokensShown(), 1);
+  EXPECT_EQ(olb::currentDatabase->versionData[4], 0);
+  EXPECT_EQ(olb::currentDatabase->firstNumberToken(), 23900);  // 0 read, default stored
+  EXPECT_EQ(olb::currentDatabase->versionData[olb::kVersionDataSize], 127);
+}
+
+TEST_F(DatabaseTest, IdParts) {
+  struct Case {
+    std::string id;
+    std::string parts[3];
+  };
+  const Case cases[] = {
+      {"ABC-DE_F\r\n", {"ABC", "DE", "F"}},
+      {"ABC", {"ABC", "", ""}},
+      {"ABC-", {"ABC", "", ""}},
+      {"", {"", "", ""}},
+      {"ABCDEFGHIJ-K", {"ABCDEFG", "K", ""}},  // cut at 7 characters
+      {"A-B-C-D", {"A", "B", "C"}},            // a fourth part is dropped
+      {"0123456789ABCDEF-X", {"0123456", "", ""}},  // only 16 bytes are read
+  };
+  std::string dir = Write();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    olb::ResetDatabases();
+    WriteFile(dir + "/ID.DAT", c.id);
+    ASSERT_EQ(olb::OpenDatabase(dir), 1);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(std::string(olb::currentDatabase->idParts[i]), c.parts[i]) << i;
+  }
+}
+
+TEST_F(DatabaseTest, IndexHeaders) {
+  std::string dir = Write();
+  // TEXTNDX.DAT: format 5, size 35.
+  Patch("TEXTNDX.DAT", 0, std::string("\x05\x23\x00", 3));
+  // XREFNDX.DAT 2, 3, 4, 16, 0, 5, 0: fixed layout, 16 words, blocks of 10.
+  Patch("XREFNDX.DAT", 0, std::string("\x02\x03\x04\x10\x00\x05\x00", 7));
+  ASSERT_EQ(olb::OpenDatabase(dir), 1);
+  olb::DatabaseRecord* db = olb::currentDatabase;
+  EXPECT_EQ(db->entrySize[olb::kTextndxSlot], 35);
+  EXPECT_EQ(db->entrySize[olb::kXrefndxSlot], 7);
+  EXPECT_EQ(db->xrefndxHeader1, 3);
+  EXPECT_EQ(db->xrefndxHeader2, 4);
+  EXPECT_EQ(db->dictionarySize, 16);
+  EXPECT_EQ(db->spellingBlockSize, 10);
+  EXPECT_EQ(db->spellingBlock, db->spellingBlockBuffer);
+  EXPECT_EQ(db->entrySize[olb::kXrefndxsSlot], 67);
+}
+
+TEST_F(DatabaseTest, UnusableEntrySizesAreRefused) {
+  struct Case {
+    const char* file;
+    std::string header;
+  };
+  const Case cases[] = {
+      {"TEXTNDX.DAT", std::string("\x00\x43\x00", 3)},  // format 0: entry size 3
+      {"TEXTNDX.DAT", std::string("\x01\x28\x00", 3)},  // 40
+      {"TEXTNDX.DAT", std::string("\x01\x44\x00", 3)},  // 68
+      {"XREFNDXS.DAT", std::string("\x00\x43\x00", 3)},
+      {"XREFNDX.DAT", std::string("\x02\x23\x28", 3)},  // list part of 40
+      {"XREFNDX.DAT", std::string("\x01\x10\x00", 3)},  // 16: no room for the spelling part
+      {"XREFNDX.DAT", std::string("\x02\x23\x43\x02\x00\x01\x01", 7)},  // a 514-byte spelling block
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + " " + std::to_string(static_cast<unsigned char>(c.header[1])));
+    olb::ResetDatabases();
+    TempDir other;
+    ASSERT_TRUE(dbwriter::WriteDatabase(other.Path(), spec_, dbwriter::Layout(), nullptr, nullptr));
+    std::string content = ReadFile(other / c.file);
+    content.replace(0, c.header.size(), c.header);
+    WriteFile(other / c.file, content);
+    EXPECT_EQ(olb::OpenDatabase(other.Path()), 0);
+    EXPECT_EQ(olb::openDatabaseCount, 0);
+  }
+  // The largest usable spelling block, 512 bytes, opens.
+  olb::ResetDatabases();
+  Write();
+  Patch("XREFNDX.DAT", 5, std::string("\x00\x01", 2));
+  EXPECT_EQ(olb::OpenDatabase(dir_.Path()), 1);
+  EXPECT_EQ(olb::currentDatabase->spellingBlockSize, 512);
+}
+
+TEST_F(DatabaseTest, DictionarySizeFromTheFileWithoutAWordCount) {
+  for (int entrySize : {7, 70, 102}) {
+    SCOPED_TRACE(entrySize);
+    olb::ResetDatabases();
+    dbwriter::Layout layout;
+    layout.compressedSpellings = false;  // format byte 1: no word count
+    layout.xrefndxEntrySize = entrySize;
+    spec_.extraWords.clear();
+    for (int i = 0; i < 40; ++i) spec_.extraWords.push_back("w" + std::string(1, static_cast<char>('a' + i % 26)) +
+                                                            std::string(1, static_cast<char>('a' + i / 26)));
+    ASSERT_EQ(olb::OpenDatabase(Write(layout)), 1);
+    EXPECT_EQ(olb::currentDatabase->dictionarySize, written_.dictionary.size());
+  }
+}
+
+TEST_F(DatabaseTest, ShortReadsLeaveZerosAndTheMarker) {
+  std::string dir = Write();
+  ASSERT_EQ(olb::OpenDatabase(dir), 1);
+  olb::SelectDatabase(0, 1);
+  std::string textndx = ReadFile(dir + "/TEXTNDX.DAT");
+  std::uint32_t end = static_cast<std::uint32_t>(textndx.size());
+  auto check = [&](const char* what) {
+    SCOPED_TRACE(what);
+    std::vector<unsigned char> buffer(11, 0xEE);
+    ASSERT_TRUE(olb::currentDatabase->fileHandle[olb::kTextndxSlot].Seek(end - 4));
+    EXPECT_EQ(olb::ReadDatabaseFile(olb::kTextndxSlot, 10, buffer.data()), 4);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(buffer[i], static_cast<unsigned char>(textndx[end - 4 + i]));
+    for (int i = 4; i < 10; ++i) EXPECT_EQ(buffer[i], 0) << i;
+    EXPECT_EQ(buffer[10], 127);
+    std::vector<unsigned char> at(11, 0xEE);
+    olb::ReadDatabaseFileAt(olb::kTextndxSlot, 10, at.data(), end - 4);
+    EXPECT_EQ(at, buffer);
+    std::vector<unsigned char> within(11, 0xEE);
+    olb::ReadDatabaseFileAt(olb::kTextndxSlot, 10, within.data(), 0);
+    EXPECT_EQ(std::string(within.begin(), within.begin() + 10), textndx.substr(0, 10));
+    EXPECT_EQ(within[10], 0xEE);  // a full read sets no marker
+    std::vector<unsigned char> beyond(6, 0xEE);
+    olb::ReadDatabaseFileAt(olb::kTextndxSlot, 5, beyond.data(), end + 1000);
+    EXPECT_EQ(beyond, (std::vector<unsigned char>{0, 0, 0, 0, 0, 127}));
+  };
+  check("disk");
+  ASSERT_TRUE(olb::LoadFileCache(olb::kTextndxSlot, olb::textndxSizes[0]));
+  ASSERT_EQ(olb::currentDatabase->cacheState[olb::kTextndxSlot], 1);
+  check("cached");  // ReadDatabaseFile itself never uses the cache
+  // A slot that is not open reads as an error.
+  std::vector<unsigned char> closed(4, 0xEE);
+  EXPECT_EQ(olb::ReadDatabaseFile(olb::kCxrefSlot, 3, closed.data()), -1);
+  EXPECT_EQ(closed, (std::vector<unsigned char>{0, 0, 0, 127}));
+}
+
+TEST_F(DatabaseTest, IndexCaches) {
+  std::string dir = Write();
+  auto pad = [&](const char* name, std::size_t size) {
+    std::string content = ReadFile(dir + "/" + name);
+    content.resize(size, '\0');
+    WriteFile(dir + "/" + name, content);
+  };
+  auto open = [&]() {
+    olb::ResetDatabases();
+    ASSERT_EQ(olb::OpenDatabase(dir), 1);
+    olb::SelectDatabase(0, 1);
+  };
+  olb::DatabaseRecord* db = nullptr;
+
+  pad("TOKENS.DAT", 65534);
+  open();
+  db = olb::currentDatabase;
+  olb::LoadIndexCaches(1);
+  EXPECT_EQ(db->cacheState[olb::kTokensSlot], 1);
+  EXPECT_EQ(db->cacheData[olb::kTokensSlot].size(), 65534u);
+  EXPECT_EQ(db->cacheState[olb::kXrefndxSlot], 1);
+  // A second load allocates nothing.
+  int allocations = 0;
+  olb::allocationFaultHook = [&](std::size_t) { ++allocations; return false; };
+  olb::LoadIndexCaches(1);
+  EXPECT_EQ(allocations, 0);
+  olb::LoadIndexCaches(0);
+  EXPECT_EQ(db->cacheState[olb::kTokensSlot], 0);
+  EXPECT_EQ(db->cacheState[olb::kXrefndxSlot], 0);
+  olb::LoadIndexCaches(0);  // nothing cached: nothing changes
+  EXPECT_EQ(db->cacheState[olb::kTokensSlot], 0);
+  olb::ReadWord(0);  // reads from the disk again
+  EXPECT_EQ(std::string(db->wordText), written_.dictionary[0].presented);
+
+  pad("TOKENS.DAT", 65535);
+  open();
+  db = olb::currentDatabase;
+  olb::LoadIndexCaches(1);
+  EXPECT_EQ(db->cacheState[olb::kTokensSlot], 0);
+  EXPECT_EQ(db->cacheState[olb::kXrefndxSlot], 1);
+
+  pad("TOKENS.DAT", 100);
+  open();
+  db = olb::currentDatabase;
+  olb::allocationFaultHook = [](std::size_t bytes) { return bytes == 100; };
+  olb::LoadIndexCaches(1);
+  EXPECT_EQ(db->cacheState[olb::kTokensSlot], 0);
+  EXPECT_EQ(db->cacheState[olb::kXrefndxSlot], 0);  // not tried after the failure
+  olb::allocationFaultHook = nullptr;
+  olb::LoadIndexCaches(1);
+  EXPECT_EQ(db->cacheState[olb::kXrefndxSlot], 1);
+  // Reopening the files makes every read go to the disk.
+  olb::SelectDatabase(0, 1);
+  olb::CloseDatabaseFiles(0);
+  olb::SelectDatabase(0, 1);
+  EXPECT_EQ(db->cacheState[olb::kXrefndxSlot], 0);
+}
+
+}  // namespace
