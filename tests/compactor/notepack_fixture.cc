@@ -43,6 +43,15 @@ PairFiles EditedSample(PairKind kind) {
   return editor.Files();
 }
 
+PairFiles LargeVersePair(int verses, int rounds, unsigned seed) {
+  std::vector<TextRecord> records;
+  for (int key = 0; key < verses; ++key)
+    records.push_back({key * 31101 / (verses > 1 ? verses - 1 : 1),
+                       "Verse " + std::to_string(key) + "\r" + std::string(180 + key % 40, static_cast<char>('a' + key % 26))});
+  return testsupport::HeavilyEdited(PairKind::VerseKeyed, testsupport::ConvertedPair(PairKind::VerseKeyed, records),
+                                    records, rounds, seed);
+}
+
 PairFiles ReadPair(const std::string& dir, int listed) {
   return {testsupport::ReadFile(dir + "/" + kListedPairs[listed].index),
           testsupport::ReadFile(dir + "/" + kListedPairs[listed].data)};

@@ -23,6 +23,10 @@ namespace compactortest {
 // set.
 PairFiles EditedSample(PairKind kind);
 
+// A verse-keyed pair of `verses` records of about 200 bytes, edited over
+// `rounds` passes (HeavilyEdited): many dead records, large files.
+PairFiles LargeVersePair(int verses, int rounds, unsigned seed = 1);
+
 // The files of a listed pair (index, data) in `dir`; "" for a missing file.
 PairFiles ReadPair(const std::string& dir, int listed);
 void WriteListedPair(const std::string& dir, int listed, const PairFiles& files);

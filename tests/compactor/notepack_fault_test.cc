@@ -1,0 +1,228 @@
+// Failures of writes, flushes, renames and the free-space test, made with the
+// file fault hook; and a crash before every file operation. Whatever happens,
+// no live record is lost and a later run ends with the right pair.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "compactor/notepack.h"
+#include "platform/files.h"
+#include "tests/compactor/notepack_fixture.h"
+#include "tests/support/fake_console.h"
+#include "tests/support/temp_dir.h"
+
+namespace compactortest {
+namespace {
+
+using platform::FileOp;
+using testsupport::TempDir;
+
+constexpr int kTsk = 3;
+
+bool EndsWith(const std::string& s, const std::string& tail) {
+  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// Fails the n-th operation `op` on a path ending in `suffix`, and the later ones.
+platform::FaultHook FailNth(FileOp op, const std::string& suffix, int n = 1) {
+  auto count = std::make_shared<int>(0);
+  return [=](FileOp actual, const std::string& path) { return actual == op && EndsWith(path, suffix) && ++*count >= n; };
+}
+
+class NotepackFaultTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    before_ = LargeVersePair(3000, 3);
+    // The copy takes several buffer loads, so a write can fail part-way.
+    ASSERT_GT(before_.data.size(), 1500000u);
+    expected_ = ModelCompaction(PairKind::VerseKeyed, before_).files;
+    WriteListedPair(dir_.Path(), kTsk, before_);
+  }
+  void TearDown() override { platform::ClearFaults(); }
+
+  // A clean run after the failure must finish the job.
+  void ExpectRerunFinishes() {
+    platform::ClearFaults();
+    InProcessRun rerun = RunInProcess(dir_.Path());
+    EXPECT_EQ(rerun.status, 0) << rerun.output;
+    PairFiles after = ReadPair(dir_.Path(), kTsk);
+    EXPECT_TRUE(SameBytes(after.data, expected_.data));
+    EXPECT_TRUE(SameBytes(after.index, expected_.index));
+    EXPECT_FALSE(HasTemporaryFiles(dir_.Path()));
+  }
+
+  TempDir dir_;
+  PairFiles before_;
+  PairFiles expected_;
+};
+
+enum class Left { OldPair, NewDataOldIndex, NewPair };
+
+TEST_F(NotepackFaultTest, FailedOperationsLoseNothing) {
+  const std::string dir = dir_.Path();
+  struct Case {
+    const char* what;
+    platform::FaultHook hook;
+    std::string message;
+    Left left;
+  } cases[] = {
+      {"first write of the new data file", FailNth(FileOp::Write, "/TEMP.VKI"),
+       "\nUnable to write \"TEMP.VKI\": No space left on device.  Press <Any Key>.\n", Left::OldPair},
+      {"a write part-way through the data file", FailNth(FileOp::Write, "/TEMP.VKI", 2),
+       "\nUnable to write \"TEMP.VKI\": No space left on device.  Press <Any Key>.\n", Left::OldPair},
+      {"write of the new index", FailNth(FileOp::Write, "/TEMP.VKX"),
+       "\nUnable to write \"TEMP.VKX\": No space left on device.  Press <Any Key>.\n", Left::OldPair},
+      {"flush of the new data file", FailNth(FileOp::Sync, "/TEMP.VKI"),
+       "\nUnable to write \"TEMP.VKI\": No space left on device.  Press <Any Key>.\n", Left::OldPair},
+      {"flush of the new index", FailNth(FileOp::Sync, "/TEMP.VKX"),
+       "\nUnable to write \"TEMP.VKX\": No space left on device.  Press <Any Key>.\n", Left::OldPair},
+      {"creation of the new data file", FailNth(FileOp::Create, "/TEMP.VKI"),
+       "\nUnable to create \"TEMP.VKI\".  Press <Any Key>.\n", Left::OldPair},
+      {"creation of the new index", FailNth(FileOp::Create, "/TEMP.VKX"),
+       "\nUnable to create new TSK.NDX.  Press <Any Key>.\n", Left::OldPair},
+      {"rename of the data file", FailNth(FileOp::Rename, "/TSK.DAT"),
+       "\nUnable to rename \"TEMP.VKI\" to TSK.DAT: Permission denied. TSK.DAT and TSK.NDX are unchanged.  Press "
+       "<Any Key>.\n",
+       Left::OldPair},
+      {"directory flush after the data file", FailNth(FileOp::Sync, dir),
+       "\nUnable to flush the directory after renaming \"TEMP.VKI\" to TSK.DAT: No space left on device. TSK.DAT is "
+       "compacted but TSK.NDX is not rebuilt; run NOTEPACK again.  Press <Any Key>.\n",
+       Left::NewDataOldIndex},
+      {"rename of the index", FailNth(FileOp::Rename, "/TSK.NDX"),
+       "\nUnable to rename \"TEMP.VKX\" to TSK.NDX: Permission denied. TSK.DAT is compacted but TSK.NDX is not "
+       "rebuilt; run NOTEPACK again.  Press <Any Key>.\n",
+       Left::NewDataOldIndex},
+      {"directory flush after the index", FailNth(FileOp::Sync, dir, 2),
+       "\nUnable to flush the directory after renaming \"TEMP.VKX\" to TSK.NDX: No space left on device.  Press <Any "
+       "Key>.\n",
+       Left::NewPair},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteListedPair(dir, kTsk, before_);
+    platform::SetFaultHook(c.hook);
+    InProcessRun run = RunInProcess(dir);
+    platform::ClearFaults();
+    EXPECT_EQ(run.status, notepack::kExitFailed);
+    EXPECT_TRUE(EndsWith(run.output, c.message + "\n\aProgram Abnormally Terminated\n")) << run.output;
+    EXPECT_EQ(run.keysRead, 2) << "the message waits for a key";
+    EXPECT_FALSE(HasTemporaryFiles(dir));
+    PairFiles now = ReadPair(dir, kTsk);
+    EXPECT_TRUE(SameBytes(now.data, c.left == Left::OldPair ? before_.data : expected_.data));
+    EXPECT_TRUE(SameBytes(now.index, c.left == Left::NewPair ? expected_.index : before_.index));
+    ExpectRerunFinishes();
+  }
+}
+
+TEST_F(NotepackFaultTest, TemporaryFileThatCannotBeDeletedIsNamed) {
+  auto writes = FailNth(FileOp::Write, "/TEMP.VKI");
+  auto deletes = FailNth(FileOp::Delete, "/TEMP.VKI");
+  platform::SetFaultHook([=](FileOp op, const std::string& path) { return writes(op, path) || deletes(op, path); });
+  InProcessRun run = RunInProcess(dir_.Path());
+  platform::ClearFaults();
+  EXPECT_EQ(run.status, notepack::kExitFailed);
+  EXPECT_NE(run.output.find("Unable to delete \"TEMP.VKI\": Permission denied.\n"), std::string::npos) << run.output;
+  EXPECT_TRUE(SameBytes(ReadPair(dir_.Path(), kTsk).data, before_.data));
+  ExpectRerunFinishes();  // the stale file is replaced
+}
+
+TEST_F(NotepackFaultTest, FreeSpaceTest) {
+  const std::uint64_t size = before_.data.size();
+  struct Case {
+    const char* what;
+    std::optional<std::uint64_t> free;
+    bool enough;
+  } cases[] = {
+      {"exactly the data file's size", size, true},
+      {"one byte less", size - 1, false},
+      {"beyond 4 GiB, where 32 bits would wrap to a few bytes", (std::uint64_t{1} << 32) + 10, true},
+      {"unknown", std::nullopt, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteListedPair(dir_.Path(), kTsk, before_);
+    testsupport::FakeConsole console({platform::kKeyEnter, 'x'});
+    notepack::NotepackOptions options;
+    options.directory = dir_.Path();
+    std::string askedFor;
+    options.freeSpace = [&](const std::string& where) {
+      askedFor = where;
+      return c.free;
+    };
+    int status = notepack::RunNotepack(console, {}, options);
+    EXPECT_EQ(askedFor, dir_.Path());
+    PairFiles now = ReadPair(dir_.Path(), kTsk);
+    if (c.enough) {
+      EXPECT_EQ(status, 0);
+      EXPECT_TRUE(SameBytes(now.data, expected_.data));
+    } else {
+      EXPECT_EQ(status, notepack::kExitFailed);
+      EXPECT_TRUE(EndsWith(console.output,
+                           "PNT.DAT was not found.\n\nUnsufficient disk space to clean up Commentary. Press <Any Key>.\n"
+                           "\n\aProgram Abnormally Terminated\n"))
+          << console.output;
+      EXPECT_EQ(console.keysRead, 2);
+      EXPECT_TRUE(SameBytes(now.data, before_.data));
+      EXPECT_TRUE(SameBytes(now.index, before_.index));
+      EXPECT_FALSE(HasTemporaryFiles(dir_.Path()));
+    }
+  }
+}
+
+// Counts the file operations that pass the fault hook in a run.
+int CountOperations(const std::string& dir) {
+  auto count = std::make_shared<int>(0);
+  platform::SetFaultHook([count](FileOp, const std::string&) {
+    ++*count;
+    return false;
+  });
+  RunInProcess(dir);
+  platform::ClearFaults();
+  return *count;
+}
+
+// The process dies just before file operation k, for every k; the next run
+// must end with the right pair whatever state the crash left.
+TEST_F(NotepackFaultTest, CrashBeforeEveryFileOperation) {
+  const int operations = CountOperations(dir_.Path());
+  ASSERT_GT(operations, 10);
+  int oldPairs = 0, newDataOldIndex = 0;
+  for (int k = 1; k <= operations; ++k) {
+    SCOPED_TRACE("crash before operation " + std::to_string(k));
+    WriteListedPair(dir_.Path(), kTsk, before_);
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      auto count = std::make_shared<int>(0);
+      platform::SetFaultHook([count, k](FileOp, const std::string&) {
+        if (++*count == k) ::_exit(77);
+        return false;
+      });
+      RunInProcess(dir_.Path());
+      ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 77);
+    PairFiles now = ReadPair(dir_.Path(), kTsk);
+    bool oldData = now.data == before_.data;
+    EXPECT_TRUE(oldData || now.data == expected_.data) << "data file neither old nor new";
+    if (oldData) {
+      EXPECT_TRUE(SameBytes(now.index, before_.index)) << "old data needs the old index";
+      ++oldPairs;
+    } else if (now.index == before_.index) {
+      ++newDataOldIndex;
+    }
+    ExpectRerunFinishes();
+  }
+  // Both states that a crash may leave have been met.
+  EXPECT_GT(oldPairs, 5);
+  EXPECT_GT(newDataOldIndex, 0);
+}
+
+}  // namespace
+}  // namespace compactortest
