@@ -45,7 +45,8 @@ constexpr std::uint32_t kEntryLimit = 65536 - olb::kFirstWordToken;
 constexpr std::size_t kVerses = 65536;
 // Pairs read before a chunk is processed: bounds the memory, however long
 // the lists of a dictionary are.
-constexpr std::size_t kPairsPerChunk = std::size_t{1} << 23;
+constexpr std::size_t kDefaultChunkPairs = std::size_t{1} << 23;
+std::size_t chunkPairs = kDefaultChunkPairs;
 // Records kept for verses entered in an open alternative, before the cache
 // starts afresh.
 constexpr std::size_t kOpenStateEntries = std::size_t{1} << 22;
@@ -328,7 +329,7 @@ BuildOutcome Builder::Run() {
   bool more = true;
   while (more) {
     chunk_.Reset(entry);
-    while (chunk_.verses.size() < kPairsPerChunk) {
+    while (chunk_.verses.size() < chunkPairs) {
       if (entry >= end_) {
         more = false;
         break;
@@ -365,6 +366,8 @@ BuildOutcome Builder::Run() {
 }
 
 }  // namespace
+
+void SetChunkPairs(std::size_t pairs) { chunkPairs = pairs == 0 ? kDefaultChunkPairs : pairs; }
 
 BuildOutcome WriteWordIndex(platform::Console& console, platform::BufferedWriter& wds, platform::BufferedWriter& xrf) {
   Builder builder(console, wds, xrf);

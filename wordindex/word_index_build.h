@@ -23,6 +23,7 @@
 // list were filtered in turn.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "platform/console.h"
@@ -52,5 +53,10 @@ BuildOutcome WriteWordIndex(platform::Console& console, platform::BufferedWriter
 // the empty outputs. On a failure prints its message (olbpath names the
 // database), removes the new files and returns false.
 bool BuildWordIndex(platform::Console& console, OutputFiles& files, const std::string& olbpath);
+
+// The number of (word, verse) pairs read before they are processed, which
+// bounds the build's memory; 0 restores the default. Tests make it small so
+// that the carried filter state crosses the boundaries.
+void SetChunkPairs(std::size_t pairs);
 
 }  // namespace wordindex

@@ -1,0 +1,422 @@
+// The files the builder writes, compared with the writer's knowledge of the
+// database (where no alternation can change what the filter keeps) and with
+// the reference build that filters every verse of every list in turn.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "platform/files.h"
+#include "platform/paths.h"
+#include "tests/support/database_writer.h"
+#include "tests/support/fake_console.h"
+#include "tests/support/temp_dir.h"
+#include "tests/wordindex/fixtures.h"
+#include "tests/wordindex/literal_build.h"
+#include "wordindex/tallygen.h"
+#include "wordindex/word_index_build.h"
+
+namespace wordindex_test {
+namespace {
+
+using dbwriter::Layout;
+using testsupport::FakeConsole;
+using testsupport::ReadFile;
+using testsupport::TempDir;
+
+struct Outcome {
+  int status = -1;
+  std::string output;
+  std::string wds;
+  std::string xrf;
+};
+
+// Runs the builder in this process on the database in dir/NAME.
+Outcome Build(const std::string& dbDir, const std::string& name) {
+  FakeConsole console;
+  Outcome run;
+  run.status = wordindex::RunTallygen({dbDir}, console);
+  run.output = console.output;
+  run.wds = ReadFile(platform::JoinPath(dbDir, name + ".WDS"));
+  run.xrf = ReadFile(platform::JoinPath(dbDir, name + ".XRF"));
+  return run;
+}
+
+void ExpectMatchesLiteral(const std::string& dbDir, const Outcome& run) {
+  std::string wds, xrf;
+  ASSERT_TRUE(LiteralBuildOf(dbDir, wds, xrf));
+  EXPECT_EQ(Difference(run.wds, wds), "") << ".WDS against the reference build";
+  EXPECT_EQ(Difference(run.xrf, xrf), "") << ".XRF against the reference build";
+}
+
+void ExpectMatchesWriter(const dbwriter::WrittenDatabase& written, const Outcome& run) {
+  std::string wds, xrf;
+  ExpectedFiles(written, wds, xrf);
+  EXPECT_EQ(Difference(run.wds, wds), "") << ".WDS against the writer";
+  EXPECT_EQ(Difference(run.xrf, xrf), "") << ".XRF against the writer";
+}
+
+// The map of the word with token t.
+std::string MapOf(const Outcome& run, std::uint16_t t) {
+  std::uint16_t t0 = platform::LoadU16(reinterpret_cast<const unsigned char*>(run.wds.data()));
+  std::uint32_t from = WdsEntry(run.wds, t - t0);
+  std::uint32_t to = WdsEntry(run.wds, t - t0 + 1);
+  if (from > to || to > run.xrf.size()) return "bad entry";
+  return run.xrf.substr(from, to - from);
+}
+
+// A word made of letters for index i: a, b, ..., z, ba, bb, ...
+std::string Name(unsigned i) {
+  std::string s;
+  do {
+    s.insert(s.begin(), static_cast<char>('a' + i % 26));
+    i /= 26;
+  } while (i > 0);
+  return "w" + s;
+}
+
+TEST(WordIndexBuild, WorkedExamplesOfTheFormat) {
+  TempDir tmp;
+  std::string dir = tmp / "SCHOLAR";
+  auto written = WriteTextDatabase(dir,
+                                   {
+                                       "alpha beta kappa | kappa",
+                                       "gamma | delta | alpha three",
+                                       "three omega",
+                                       "three | x | y | z omega | omega",
+                                   },
+                                   Layout(), {"Empty", "!bang", "{brace"});
+  Outcome run = Build(dir, "SCHOLAR");
+  ASSERT_EQ(run.status, wordindex::kExitComplete) << run.output;
+  ExpectMatchesWriter(written, run);
+  ExpectMatchesLiteral(dir, run);
+
+  // "!bang" sorts before the letter words and "{brace" after them: neither
+  // gets an entry, and the header is the token of the first letter word.
+  std::uint16_t alpha = written.TokenOf("Alpha");
+  ASSERT_EQ(alpha, 258);
+  EXPECT_EQ(platform::LoadU16(reinterpret_cast<const unsigned char*>(run.wds.data())), 258);
+  std::size_t words = written.dictionary.size() - 2;
+  EXPECT_EQ(run.wds.size(), 2 + 4 * (words + 1));
+  EXPECT_EQ(WdsEntry(run.wds, words), run.xrf.size());
+
+  EXPECT_EQ(MapOf(run, alpha), "\x41");  // part 0 of verse 1, part 2 of verse 2
+  EXPECT_EQ(MapOf(run, written.TokenOf("Kappa")), "\x03");  // parts 0 and 1 of one verse
+  EXPECT_EQ(MapOf(run, written.TokenOf("Three")), std::string("\x14\x01", 2));  // three verses
+  EXPECT_EQ(MapOf(run, written.TokenOf("Omega")), "\x81");  // parts 3 and 4 set bit 3
+  EXPECT_EQ(MapOf(run, written.TokenOf("Empty")), "");      // no verse, no bytes
+
+  EXPECT_NE(run.output.find("TEXTNDX cached  TOKENS cached  XREFNDX cached\n"), std::string::npos);
+  std::string counter;
+  for (unsigned s = 1; s <= words; ++s) counter += std::to_string(s) + "\b\b\b\b\b";
+  EXPECT_NE(run.output.find("XREFNDX cached\n" + counter), std::string::npos) << "the counter shows dictionary indices";
+}
+
+TEST(WordIndexBuild, EstimateComesFromLookingUpZuz) {
+  TempDir tmp;
+  std::string dir = tmp / "DB";
+  // "Zuz" is entry 2, token 259.
+  WriteTextDatabase(dir, {"abel cain zuz zz"});
+  Outcome run = Build(dir, "DB");
+  ASSERT_EQ(run.status, wordindex::kExitComplete);
+  EXPECT_NE(run.output.find("\nProcessing approx 259 records, Please Wait.\n"), std::string::npos) << run.output;
+}
+
+// Verses of words with capitals, LORD and GOD, separators, numbers and
+// punctuation, but no alternation: what the writer knows is what the filter
+// keeps.
+std::vector<std::string> PlainVerses(unsigned count, unsigned seed) {
+  std::mt19937 random(seed);
+  const char* marks[] = {",", ".", ";", "|", "|", "<7>", "<300>", "LORD", "GOD", "Aaron", "Zion"};
+  std::vector<std::string> verses;
+  for (unsigned v = 0; v < count; ++v) {
+    std::string text;
+    unsigned length = random() % 24;
+    for (unsigned i = 0; i < length; ++i) {
+      unsigned pick = random() % 40;
+      if (pick < 11) {
+        text += marks[pick];
+      } else {
+        std::string word = Name(random() % 90);
+        if (random() % 5 == 0) word[0] = static_cast<char>(word[0] - 32);
+        text += word;
+      }
+      text += ' ';
+    }
+    verses.push_back(text);
+  }
+  return verses;
+}
+
+struct NamedLayout {
+  const char* name;
+  Layout layout;
+};
+
+std::vector<NamedLayout> EveryLayout() {
+  std::vector<NamedLayout> all;
+  Layout base;
+  all.push_back({"defaults", base});
+  Layout l = base;
+  l.textndxEntrySize = 35;
+  l.xrefndxEntrySize = 70;
+  l.lists = dbwriter::ListForm::kPlain;
+  l.compressedSpellings = false;
+  all.push_back({"8-bit increments, plain lists, whole spellings", l});
+  l = base;
+  l.textndxEntrySize = 51;
+  l.xrefndxEntrySize = 86;
+  l.lists = dbwriter::ListForm::kMixed;
+  all.push_back({"12-bit increments, mixed lists", l});
+  l = base;
+  l.xrefndxEntrySize = 7;
+  all.push_back({"fixed dictionary entries, compressed", l});
+  l.compressedSpellings = false;
+  l.lists = dbwriter::ListForm::kPlain;
+  all.push_back({"fixed dictionary entries, whole", l});
+  l = base;
+  l.caseSensitive = true;
+  all.push_back({"case-sensitive", l});
+  l = base;
+  l.wideTokens = true;
+  l.numberTokensShown = false;
+  all.push_back({"wide tokens, numbers not shown", l});
+  l = base;
+  l.withXrefndxs = false;
+  l.lowerCaseNames = true;
+  l.firstNumberToken = 0;
+  all.push_back({"lower-case names, no XREFNDXS.DAT, default number token", l});
+  return all;
+}
+
+TEST(WordIndexBuild, EveryLayoutMatchesTheWriterAndTheReference) {
+  std::vector<std::string> verses = PlainVerses(300, 1);
+  for (const NamedLayout& named : EveryLayout()) {
+    SCOPED_TRACE(named.name);
+    TempDir tmp;
+    std::string dir = tmp / "Bible";
+    auto written = WriteTextDatabase(dir, verses, named.layout, {"Nowhere", "nowhen"});
+    Outcome run = Build(dir, "BIBLE");
+    ASSERT_EQ(run.status, wordindex::kExitComplete) << run.output;
+    ASSERT_FALSE(run.xrf.empty());
+    ExpectMatchesWriter(written, run);
+    ExpectMatchesLiteral(dir, run);
+  }
+}
+
+// Verses full of alternation and phase tokens, many of them left open at
+// the verse's end so that the next verse of a list starts inside them.
+std::vector<std::string> AlternatingVerses(unsigned count, unsigned seed) {
+  std::mt19937 random(seed);
+  const char* marks[] = {"^", "^", "~", "~", "|", "|", "<12>", ","};
+  std::vector<std::string> verses;
+  for (unsigned v = 0; v < count; ++v) {
+    std::string text;
+    unsigned length = random() % 30;
+    for (unsigned i = 0; i < length; ++i) {
+      unsigned pick = random() % 24;
+      text += pick < 8 ? std::string(marks[pick]) : Name(random() % 40);
+      text += ' ';
+    }
+    if (random() % 3 == 0) text += "^";  // an alternative left open
+    verses.push_back(text);
+  }
+  return verses;
+}
+
+TEST(WordIndexBuild, CarriedFilterStateMatchesTheReference) {
+  struct Case {
+    int textKind;
+    int firstPrintedToken;
+    bool wide;
+  };
+  const Case cases[] = {{0, 5, false}, {0, 3, false}, {2, 5, false}, {2, 3, true},
+                        {4, 5, false}, {4, 3, true},  {1, 5, false}};
+  unsigned seed = 10;
+  for (const Case& c : cases) {
+    for (std::size_t chunk : {std::size_t{0}, std::size_t{7}}) {
+      SCOPED_TRACE("text kind " + std::to_string(c.textKind) + ", first printed token " +
+                   std::to_string(c.firstPrintedToken) + (c.wide ? ", wide" : "") +
+                   ", chunk pairs " + std::to_string(chunk));
+      TempDir tmp;
+      std::string dir = tmp / "alt";
+      Layout layout;
+      layout.textKind = static_cast<std::uint8_t>(c.textKind);
+      layout.firstPrintedToken = static_cast<std::uint16_t>(c.firstPrintedToken);
+      layout.wideTokens = c.wide;
+      WriteTextDatabase(dir, AlternatingVerses(400, ++seed), layout);
+      wordindex::SetChunkPairs(chunk);
+      Outcome run = Build(dir, "ALT");
+      wordindex::SetChunkPairs(0);
+      ASSERT_EQ(run.status, wordindex::kExitComplete) << run.output;
+      ExpectMatchesLiteral(dir, run);
+    }
+  }
+}
+
+TEST(WordIndexBuild, ChunkBoundariesChangeNothing) {
+  TempDir tmp;
+  std::string dir = tmp / "db";
+  auto written = WriteTextDatabase(dir, PlainVerses(200, 3));
+  Outcome whole = Build(dir, "DB");
+  ASSERT_EQ(whole.status, wordindex::kExitComplete);
+  ExpectMatchesWriter(written, whole);
+  for (std::size_t pairs : {1, 2, 50}) {
+    wordindex::SetChunkPairs(pairs);
+    Outcome chunked = Build(dir, "DB");
+    wordindex::SetChunkPairs(0);
+    EXPECT_EQ(Difference(chunked.wds, whole.wds), "") << pairs;
+    EXPECT_EQ(Difference(chunked.xrf, whole.xrf), "") << pairs;
+  }
+}
+
+TEST(WordIndexBuild, WordInMoreThan16000VersesGetsItsWholeMap) {
+  TempDir tmp;
+  std::string dir = tmp / "long";
+  std::vector<std::string> verses;
+  for (unsigned v = 0; v < 16501; ++v) verses.push_back(v % 7 == 0 ? "the | the " + Name(v % 30) : "the " + Name(v % 30));
+  Layout layout;
+  layout.textndxEntrySize = 35;
+  auto written = WriteTextDatabase(dir, verses, layout);
+  Outcome run = Build(dir, "LONG");
+  ASSERT_EQ(run.status, wordindex::kExitComplete) << run.output;
+  std::string map = MapOf(run, written.TokenOf("The"));
+  ASSERT_EQ(map.size(), 8251u);
+  EXPECT_EQ(static_cast<unsigned char>(map[0]), 0x13);      // verse 1: parts 0, 1; verse 2: part 0
+  EXPECT_EQ(static_cast<unsigned char>(map[8250]), 0x01);   // verse 16501 (odd): high nibble 0
+  ExpectMatchesWriter(written, run);
+}
+
+// Verse lists the writer never makes: out of order, repeated, naming verse
+// 0 or a verse past the text. The build must still give the reference's
+// bytes.
+TEST(WordIndexBuild, ListsOutOfOrderOrOutOfRangeMatchTheReference) {
+  TempDir tmp;
+  std::string dir = tmp / "odd";
+  Layout layout;
+  layout.lists = dbwriter::ListForm::kPlain;
+  layout.textKind = 0;
+  std::vector<std::string> verses = AlternatingVerses(100, 99);
+  auto written = WriteTextDatabase(dir, verses, layout);
+  std::string xrefPath = platform::FindPath(platform::JoinPath(dir, "XREF.DAT"));
+  std::string xref = ReadFile(xrefPath);
+  int changed = 0;
+  for (std::size_t e = 0; e < written.dictionary.size(); ++e) {
+    const dbwriter::WrittenEntry& entry = written.dictionary[e];
+    std::size_t n = entry.xrefLength / 2;
+    if (entry.packed || n < 3) continue;
+    unsigned char* list = reinterpret_cast<unsigned char*>(&xref[entry.xrefOffset]);
+    switch (changed++ % 4) {
+      case 0:  // reversed
+        for (std::size_t i = 0; i < n / 2; ++i)
+          for (int b = 0; b < 2; ++b) std::swap(list[2 * i + b], list[2 * (n - 1 - i) + b]);
+        break;
+      case 1:  // a verse twice in a row
+        list[2] = list[0];
+        list[3] = list[1];
+        break;
+      case 2:  // verse 0 and a verse past the end
+        platform::StoreU16(list + 2, 0);
+        platform::StoreU16(list + 4, 40000);
+        break;
+      default:
+        break;
+    }
+  }
+  ASSERT_GT(changed, 8);
+  testsupport::WriteFile(xrefPath, xref);
+  Outcome run = Build(dir, "ODD");
+  ASSERT_EQ(run.status, wordindex::kExitComplete) << run.output;
+  ExpectMatchesLiteral(dir, run);
+}
+
+TEST(WordIndexBuild, DictionaryWithoutLetterWordsIsRefused) {
+  TempDir tmp;
+  std::string dir = tmp / "marks";
+  WriteTextDatabase(dir, {", . ;", ";"}, Layout(), {"!one", "#two"});
+  Outcome run = Build(dir, "MARKS");
+  EXPECT_EQ(run.status, wordindex::kExitFailed);
+  EXPECT_NE(run.output.find("\a\nNo word of the dictionary in " + dir + " begins with a letter.\n"),
+            std::string::npos)
+      << run.output;
+  EXPECT_FALSE(testsupport::FileExists(dir + "/MARKS.WDS"));
+  EXPECT_FALSE(testsupport::FileExists(dir + "/MARKS.XRF"));
+  EXPECT_FALSE(testsupport::FileExists(dir + "/MARKS.WDS.tmp"));
+}
+
+TEST(WordIndexBuild, VerseListTooLongIsRefused) {
+  TempDir tmp;
+  std::string dir = tmp / "bad";
+  auto written = WriteTextDatabase(dir, {"aa bb cc", "bb cc", "cc"});
+  // Entry 1 ("Bb") is item 2 of the first XREFNDX.DAT block: its 16-bit
+  // list length sits at 102 + 35 + 3 + 2.
+  std::string path = platform::FindPath(platform::JoinPath(dir, "XREFNDX.DAT"));
+  std::string index = ReadFile(path);
+  ASSERT_EQ(written.dictionary[1].presented, "Bb");
+  platform::StoreU16(reinterpret_cast<unsigned char*>(&index[102 + 35 + 3 + 2]), 65000);
+  testsupport::WriteFile(path, index);
+  Outcome run = Build(dir, "BAD");
+  EXPECT_EQ(run.status, wordindex::kExitFailed);
+  EXPECT_NE(run.output.find("\a\nThe verse list of Bb holds more than 32000 verses.\n"), std::string::npos)
+      << run.output;
+  EXPECT_FALSE(testsupport::FileExists(dir + "/BAD.WDS"));
+  EXPECT_FALSE(testsupport::FileExists(dir + "/BAD.XRF"));
+}
+
+// A failure anywhere between the first write and the last rename names the
+// file, removes every new file and ends with status 1.
+TEST(WordIndexBuild, FailedWritesLeaveNoFiles) {
+  struct Case {
+    const char* name;
+    platform::FileOp op;
+    const char* suffix;  // of the path the fault hits
+    const char* message;
+  };
+  const Case cases[] = {
+      {"word file write", platform::FileOp::Write, ".WDS.tmp", "\a\nUnable to write %s/DB.WDS\n"},
+      {"verse-map write", platform::FileOp::Write, ".XRF.tmp", "\a\nUnable to write %s/DB.XRF\n"},
+      {"verse-map sync", platform::FileOp::Sync, ".XRF.tmp", "\a\nUnable to write %s/DB.XRF\n"},
+      {"temporary file", platform::FileOp::Create, ".XRF.tmp", "\a\nUnable to create %s/DB.XRF.tmp\n"},
+      {"verse-map rename", platform::FileOp::Rename, "DB.XRF", "\a\nUnable to replace %s/DB.XRF\n"},
+      {"word file rename", platform::FileOp::Rename, "DB.WDS", "\a\nUnable to replace %s/DB.WDS\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir tmp;
+    std::string dir = tmp / "db";
+    WriteTextDatabase(dir, PlainVerses(50, 5));
+    platform::SetFaultHook([&](platform::FileOp op, const std::string& path) {
+      std::string suffix = c.suffix;
+      return op == c.op && path.size() >= suffix.size() && path.compare(path.size() - suffix.size(), suffix.size(), suffix) == 0;
+    });
+    Outcome run = Build(dir, "DB");
+    platform::ClearFaults();
+    EXPECT_EQ(run.status, wordindex::kExitFailed);
+    EXPECT_NE(run.output.find(platform::Format(c.message, dir.c_str())), std::string::npos) << run.output;
+    for (const char* name : {"DB.WDS", "DB.XRF", "DB.WDS.tmp", "DB.XRF.tmp"})
+      EXPECT_FALSE(testsupport::FileExists(dir + "/" + name)) << name;
+  }
+}
+
+TEST(WordIndexBuild, DiskFullPartWayThroughAVerseMap) {
+  TempDir tmp;
+  std::string dir = tmp / "db";
+  // Enough map bytes for several buffered writes.
+  std::vector<std::string> verses;
+  for (unsigned v = 0; v < 30000; ++v) {
+    std::string text;
+    for (unsigned k = 0; k < 10; ++k) text += Name((v * 7 + k * 31) % 300) + " ";
+    verses.push_back(text);
+  }
+  WriteTextDatabase(dir, verses);
+  platform::FailWritesFrom(2, ".XRF.tmp");
+  Outcome run = Build(dir, "DB");
+  platform::ClearFaults();
+  EXPECT_EQ(run.status, wordindex::kExitFailed);
+  EXPECT_NE(run.output.find("\a\nUnable to write " + dir + "/DB.XRF\n"), std::string::npos);
+  EXPECT_FALSE(testsupport::FileExists(dir + "/DB.WDS"));
+  EXPECT_FALSE(testsupport::FileExists(dir + "/DB.XRF"));
+  EXPECT_FALSE(testsupport::FileExists(dir + "/DB.XRF.tmp"));
+}
+
+}  // namespace
+}  // namespace wordindex_test
