@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -45,6 +46,10 @@ std::string FindPath(const std::string& path);
 // The same for a path that is about to be created: the directory part is
 // found as above, the file name is kept exactly as given.
 std::string FindParentOf(const std::string& path);
+
+// The names in a directory, in directory order, without "." and "..";
+// empty when it cannot be read.
+std::vector<std::string> ListDirectory(const std::string& dir);
 
 bool PathExists(const std::string& path);
 bool IsDirectory(const std::string& path);

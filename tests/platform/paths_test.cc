@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -54,6 +58,17 @@ TEST(PathsTest, FileTestsAndFreeSpace) {
   ASSERT_TRUE(free.has_value());
   EXPECT_GT(*free, 0u);
   EXPECT_FALSE(FreeSpace(dir / "none").has_value());
+}
+
+TEST(PathsTest, ListsADirectory) {
+  TempDir dir;
+  testsupport::WriteFile(dir / "B", "");
+  testsupport::MakeDirectories(dir / "a.000");
+  std::vector<std::string> names = platform::ListDirectory(dir.Path());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"B", "a.000"}));
+  EXPECT_TRUE(platform::ListDirectory(dir / "a.000").empty());
+  EXPECT_TRUE(platform::ListDirectory(dir / "none").empty());
 }
 
 }  // namespace
