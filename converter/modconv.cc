@@ -87,7 +87,7 @@ int VerseLoops(ConverterRun& run, int module, bool demo) {
   if (demo) return Loop(run, params, kDemoVerseFirst, kDemoVerseLimit);
   if (!Loop(run, params, 0, kVerseTotal)) return 0;
   const std::string last = BuildSourcePath(run.basePath, module, run.style, kLastVerseGroup);
-  if (!platform::PathExists(platform::FindPath(last))) return 1;
+  if (run.sources.Locate(last).empty()) return 1;
   return Group(run, params, kLastVerseGroup);
 }
 

@@ -51,6 +51,38 @@ std::string BuildSourcePath(const std::string& basePath, int module, int style, 
   return path;
 }
 
+namespace {
+
+std::string Upper(std::string name) {
+  for (char& c : name)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  return name;
+}
+
+}  // namespace
+
+const SourceLocator::Directory& SourceLocator::Find(const std::string& formedDirectory) {
+  auto known = directories_.find(formedDirectory);
+  if (known != directories_.end()) return known->second;
+  Directory& dir = directories_[formedDirectory];
+  dir.path = platform::FindPath(formedDirectory);
+  if (!platform::IsDirectory(dir.path)) return dir;
+  for (const std::string& name : platform::ListDirectory(dir.path)) {
+    dir.exact.insert(name);
+    dir.folded.emplace(Upper(name), name);  // keeps the first in directory order
+  }
+  return dir;
+}
+
+std::string SourceLocator::Locate(const std::string& formedPath) {
+  const Directory& dir = Find(platform::DirectoryPart(formedPath));
+  const std::string name = platform::FileNamePart(formedPath);
+  if (dir.exact.count(name) != 0) return platform::JoinPath(dir.path, name);
+  auto match = dir.folded.find(Upper(name));
+  if (match != dir.folded.end()) return platform::JoinPath(dir.path, match->second);
+  return std::string();
+}
+
 int FindSourceStyle(const std::string& basePath, int module, platform::Console& console) {
   for (int style : {kOldStyle, kNewStyle}) {
     std::string directory = platform::DirectoryPart(BuildSourcePath(basePath, module, style, 0));

@@ -9,7 +9,11 @@
 // source numbering (New Testament first).
 #pragma once
 
+#include <map>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 #include "platform/console.h"
 
@@ -46,5 +50,25 @@ std::string BuildSourcePath(const std::string& basePath, int module, int style, 
 // 0 for an old-type tree, 1 for a new-type tree, -1 (after printing the
 // message) when neither directory of offset 0 exists.
 int FindSourceStyle(const std::string& basePath, int module, platform::Console& console);
+
+// Finds source files as platform::FindPath would (the exact name first, else
+// the first name in directory order that matches ignoring ASCII case), but
+// reads each source directory once: a run asks for hundreds of files, most
+// of them in few directories, many of them missing.
+class SourceLocator {
+ public:
+  // The path of the existing file for a formed source path, or "" when
+  // there is none.
+  std::string Locate(const std::string& formedPath);
+
+ private:
+  struct Directory {
+    std::string path;                                  // as found on disk
+    std::unordered_set<std::string> exact;             // names present
+    std::unordered_map<std::string, std::string> folded;  // upper-case name -> first match
+  };
+  const Directory& Find(const std::string& formedDirectory);
+  std::map<std::string, Directory> directories_;
+};
 
 }  // namespace modconv

@@ -1,6 +1,7 @@
 #include "converter/v6_reader.h"
 
 #include <cstring>
+#include <string_view>
 
 #include "converter/source_paths.h"
 #include "platform/paths.h"
@@ -12,6 +13,7 @@ namespace {
 
 constexpr int kDietMarker = 0x7F;  // first byte of a DIET-compressed file
 constexpr long kNumberCap = 999999999;
+constexpr std::size_t kReadBuffer = 1 << 14;
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -48,24 +50,31 @@ struct GroupReader {
 }  // namespace
 
 std::size_t CleanLine(char* line, std::size_t length) {
-  // Pairs of backslashes, taken from the left: a run of k becomes k / 2
-  // asterisks and, when k is odd, one backslash.
-  std::size_t out = 0;
-  for (std::size_t i = 0; i < length; ++i) {
-    if (line[i] == '\\' && i + 1 < length && line[i + 1] == '\\') {
-      line[out++] = '*';
-      ++i;
-    } else {
+  // Most lines hold neither a pair of backslashes nor a pair of spaces: each
+  // pass starts where its first pair is, if there is one.
+  std::string_view view(line, length);
+  std::size_t out = view.find("\\\\");
+  if (out != std::string_view::npos) {
+    // Pairs taken from the left: a run of k backslashes becomes k / 2
+    // asterisks and, when k is odd, one backslash.
+    for (std::size_t i = out; i < length; ++i) {
+      if (line[i] == '\\' && i + 1 < length && line[i + 1] == '\\') {
+        line[out++] = '*';
+        ++i;
+      } else {
+        line[out++] = line[i];
+      }
+    }
+    length = out;
+  }
+  out = std::string_view(line, length).find("  ");
+  if (out != std::string_view::npos) {
+    for (std::size_t i = out; i < length; ++i) {
+      if (line[i] == ' ' && i + 1 < length && line[i + 1] == ' ') continue;
       line[out++] = line[i];
     }
+    length = out;
   }
-  length = out;
-  out = 0;
-  for (std::size_t i = 0; i < length; ++i) {
-    if (line[i] == ' ' && i + 1 < length && line[i + 1] == ' ') continue;
-    line[out++] = line[i];
-  }
-  length = out;
   if (length > 0 && line[0] == ' ') {
     std::memmove(line, line + 1, length - 1);
     --length;
@@ -85,8 +94,10 @@ long ParseRecordNumber(const char* line, std::size_t length) {
 
 int ConvertGroup(ConverterRun& run, const GroupParams& params, long offset) {
   run.console.Write(platform::Format("\b\b\b\b\b\b\b\b%ld...", params.base + offset));
-  const std::string path = platform::FindPath(BuildSourcePath(run.basePath, params.module, run.style, offset));
-  platform::DosTextStream in = platform::DosTextStream::Open(path);
+  const std::string path = run.sources.Locate(BuildSourcePath(run.basePath, params.module, run.style, offset));
+  if (path.empty()) return 1;  // a missing group is skipped
+  // Source files are a few kilobytes: a small buffer is enough.
+  platform::DosTextStream in(platform::File::Open(path, platform::OpenMode::ReadOnly), kReadBuffer);
   if (!in.IsOpen()) return 1;  // a missing group is skipped
   if (in.PeekRawFirstByte() == kDietMarker) {
     run.console.Write(platform::Format(

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "converter/record_pair_writer.h"
+#include "converter/source_paths.h"
 #include "platform/console.h"
 
 namespace modconv {
@@ -28,6 +29,7 @@ struct ConverterRun {
   std::string basePath;  // the module tree's base directory
   int style = 0;         // kOldStyle or kNewStyle
   recordpair::PairWriter pair;
+  SourceLocator sources;
   std::string text;      // the record being assembled
 };
 
