@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <vector>
 
 namespace platform {
 
@@ -12,6 +13,12 @@ namespace {
 
 constexpr int kSlots = 16;
 std::atomic<char*> temporaryFiles[kSlots];
+
+// Paths that were forgotten; see ForgetTemporaryFile.
+std::vector<char*>& RetiredPaths() {
+  static std::vector<char*>* retired = new std::vector<char*>();
+  return *retired;
+}
 
 std::atomic<bool> terminalSaved{false};
 int terminalFd = -1;
@@ -56,7 +63,9 @@ void ForgetTemporaryFile(const std::string& path) {
     char* current = slot.load();
     if (current != nullptr && path == current) {
       slot.store(nullptr);
-      // Left allocated: a signal handler may be reading it right now.
+      // Left allocated: a signal handler may be reading it right now. Kept
+      // reachable so that leak checkers do not report it.
+      RetiredPaths().push_back(current);
       return;
     }
   }
