@@ -1,0 +1,428 @@
+// Decoding: block indexes (hand-made blocks, one per increment width), verse
+// lists, spellings, lookup and token texts.
+#include "olbroutines/decoding.h"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "olbroutines/database.h"
+#include "tests/olbroutines/olb_fixture.h"
+#include "tests/support/database_writer.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using testsupport::ReadFile;
+using testsupport::TempDir;
+using testsupport::WriteFile;
+
+std::vector<unsigned char> Bytes(std::initializer_list<int> values) {
+  std::vector<unsigned char> out;
+  for (int v : values) out.push_back(static_cast<unsigned char>(v));
+  return out;
+}
+
+class DecodingTest : public ::testing::Test {
+ protected:
+  void SetUp() override { olb::ResetDatabases(); }
+  void TearDown() override { olb::ResetDatabases(); }
+  void Open(const dbwriter::DatabaseSpec& spec, const dbwriter::Layout& layout = dbwriter::Layout()) {
+    ASSERT_TRUE(olbtest::OpenWritten(dir_.Path(), spec, layout, &written_));
+  }
+  std::string Text() const { return olb::currentDatabase->wordText; }
+
+  TempDir dir_;
+  dbwriter::WrittenDatabase written_;
+};
+
+// A 35-byte block: base 3 bytes, then one length byte per item.
+TEST(BlockItemTest, OneByteIncrements) {
+  std::vector<unsigned char> block = Bytes({
+      0x10, 0x02, 0x00,  // base 0x000210 = 528
+      0x04,              // item 1: 4 bytes
+      0xE5,              // item 2: 229 (mask 255) or 5 (mask 31)
+      0x07,              // item 3: 7 bytes
+  });
+  block.resize(35, 0x01);  // items 4 to 32: 1 byte each
+  std::uint32_t offset = 0;
+  EXPECT_EQ(olb::DecodeBlockItem(35, 1, &offset, block.data(), 255), 4);
+  EXPECT_EQ(offset, 528u);
+  EXPECT_EQ(olb::DecodeBlockItem(35, 2, &offset, block.data(), 255), 229);
+  EXPECT_EQ(offset, 532u);
+  EXPECT_EQ(olb::DecodeBlockItem(35, 3, &offset, block.data(), 255), 7);
+  EXPECT_EQ(offset, 528u + 4 + 229);
+  EXPECT_EQ(olb::DecodeBlockItem(35, 3, &offset, block.data(), 31), 7);
+  EXPECT_EQ(offset, 528u + 4 + 5);  // 0xE5 AND 31 = 5
+  EXPECT_EQ(olb::DecodeBlockItem(35, 2, &offset, block.data(), 31), 5);
+  // Item 33 is position 0 of its block; item 32 the last position.
+  EXPECT_EQ(olb::DecodeBlockItem(35, 33, &offset, block.data(), 255), 4);
+  EXPECT_EQ(offset, 528u);
+  EXPECT_EQ(olb::DecodeBlockItem(35, 32, &offset, block.data(), 255), 1);
+  EXPECT_EQ(offset, 528u + 4 + 229 + 7 + 28);
+}
+
+// A 51-byte block: base, then 12-bit increments packed two to three bytes.
+TEST(BlockItemTest, TwelveBitIncrements) {
+  std::vector<unsigned char> block = Bytes({
+      0x00, 0x01, 0x00,  // base 256
+      0xAB,              // item 1 low 8 bits: 0xAB
+      0xCD,              // item 1 high 4 bits: 0xD; item 2 low 4 bits: 0xC
+      0xEF,              // item 2 high 8 bits: 0xEF
+      0x01, 0x20, 0x00,  // item 3 = 0x001, item 4 = 0x002
+  });
+  block.resize(51, 0);
+  std::uint32_t offset = 0;
+  EXPECT_EQ(olb::DecodeBlockItem(51, 1, &offset, block.data(), 255), 3499);  // 0xDAB
+  EXPECT_EQ(offset, 256u);
+  EXPECT_EQ(olb::DecodeBlockItem(51, 2, &offset, block.data(), 255), 3836);  // 0xEFC
+  EXPECT_EQ(offset, 256u + 3499);
+  EXPECT_EQ(olb::DecodeBlockItem(51, 3, &offset, block.data(), 255), 1);
+  EXPECT_EQ(offset, 256u + 3499 + 3836);
+  EXPECT_EQ(olb::DecodeBlockItem(51, 4, &offset, block.data(), 255), 2);
+  EXPECT_EQ(offset, 256u + 3499 + 3836 + 1);
+}
+
+// A 67-byte block: base, then 16-bit increments summed as signed values.
+TEST(BlockItemTest, SixteenBitIncrements) {
+  std::vector<unsigned char> block = Bytes({
+      0x64, 0x00, 0x00,  // base 100
+      0x0A, 0x00,        // item 1: 10
+      0xFE, 0xFF,        // item 2: 0xFFFE, lowers what follows by 2
+      0x05, 0x00,        // item 3: 5
+      0x00, 0x80,        // item 4: 0x8000
+  });
+  block.resize(67, 0);
+  std::uint32_t offset = 0;
+  EXPECT_EQ(olb::DecodeBlockItem(67, 2, &offset, block.data(), 255), 0xFFFE);
+  EXPECT_EQ(offset, 110u);
+  EXPECT_EQ(olb::DecodeBlockItem(67, 3, &offset, block.data(), 255), 5);
+  EXPECT_EQ(offset, 108u);
+  EXPECT_EQ(olb::DecodeBlockItem(67, 4, &offset, block.data(), 255), 0x8000);
+  EXPECT_EQ(offset, 113u);
+  EXPECT_EQ(olb::DecodeBlockItem(67, 5, &offset, block.data(), 255), 0);
+  EXPECT_EQ(offset, 113u - 32768u);
+}
+
+TEST(BlockItemTest, ShortPartsReadNothingBeyondThem) {
+  // Exactly sized buffers: the sanitizer catches any read past them.
+  for (std::uint16_t size : {0, 2, 3, 10, 34, 50, 66}) {
+    std::vector<unsigned char> part(size, 0x01);
+    std::uint32_t offset = 0;
+    std::uint16_t length = olb::DecodeBlockItem(size, 32, &offset, part.data(), 255);
+    if (size == 10) {
+      EXPECT_EQ(length, 0);  // increment 32 lies past the part: 0
+      EXPECT_EQ(offset, 0x010101u + 3 * 0x0101u + 1);  // the cut increment: its missing byte is 0
+    }
+  }
+}
+
+TEST(VerseListTest, Expansion) {
+  struct Case {
+    std::vector<unsigned char> raw;
+    std::vector<std::uint16_t> numbers;
+  };
+  const Case cases[] = {
+      {{}, {}},
+      {Bytes({0x05, 0x00, 0x0A, 0x00}), {5, 10}},
+      {Bytes({0x05, 0x00, 0x0A, 0x00, 0x07}), {5, 10}},  // an odd last byte is no number
+      {Bytes({0x85, 0x02, 0x03, 0x81, 0x00}), {261, 264, 1}},
+      {Bytes({0x85, 0x02, 0x03, 0x81}), {261, 264}},  // a cut two-byte element ends the list
+      {Bytes({0xFF, 0xFF, 0x7F, 0x7F}), {32767, 32894, 33021}},  // steps may pass 32767
+  };
+  for (const Case& c : cases) {
+    std::vector<std::uint16_t> list(olb::kVerseListElements, 0xEEEE);
+    std::uint16_t count = olb::ExpandVerseList(list.data(), static_cast<std::uint16_t>(c.raw.size()), c.raw.data());
+    EXPECT_EQ(count, c.numbers.size());
+    EXPECT_EQ(list[0], c.numbers.size());
+    EXPECT_EQ(std::vector<std::uint16_t>(list.begin() + 1, list.begin() + 1 + list[0]), c.numbers);
+  }
+}
+
+TEST(VerseListTest, CapacityIs32000Numbers) {
+  for (unsigned n : {16001u, 32000u, 32001u}) {
+    std::vector<unsigned char> packed = Bytes({0x81, 0x00});  // 1
+    while (packed.size() < n + 1) packed.push_back(0x01);     // + 1 each
+    std::vector<std::uint16_t> list(olb::kVerseListElements);
+    std::uint16_t count = olb::ExpandVerseList(list.data(), static_cast<std::uint16_t>(packed.size()), packed.data());
+    EXPECT_EQ(count, n <= 32000 ? n : 0xFFFFu) << n;
+    if (n >= 32000) {
+      EXPECT_EQ(list[32000], 32000) << n;  // the numbers that fit are in place
+    }
+    std::vector<unsigned char> plain;
+    for (unsigned i = 1; i <= n; ++i) {
+      plain.push_back(static_cast<unsigned char>(i & 0x7F));
+      plain.push_back(static_cast<unsigned char>(i >> 7));
+    }
+    if (plain.size() > 0xFFFF) continue;
+    count = olb::ExpandVerseList(list.data(), static_cast<std::uint16_t>(plain.size()), plain.data());
+    EXPECT_EQ(count, n <= 32000 ? n : 0xFFFFu) << n;
+  }
+}
+
+TEST_F(DecodingTest, ReadVerseListOfLengthZeroReadsNothing) {
+  Open(olbtest::SpecFromText({"a"}));
+  std::vector<std::uint16_t> list(olb::kVerseListElements, 0xEEEE);
+  olb::ReadVerseList(olb::kXrefSlot, 0, list.data(), 0xFFFFFF);
+  EXPECT_EQ(list[0], 0);
+  EXPECT_EQ(list[1], 0xEEEE);
+}
+
+TEST_F(DecodingTest, LocateItemFindsTheBlockOfAnItem) {
+  Open(olbtest::SpecFromText({"a"}));
+  // A hand-made TEXTNDX.DAT with 35-byte entries: header, then two blocks.
+  std::string index("\x01\x23\x00", 3);  // format 1, entry size 35
+  index.resize(35, '\0');
+  index += std::string("\x10\x00\x00", 3);  // block 1 (items 1-32): base 16
+  for (int k = 0; k < 32; ++k) index += static_cast<char>(k + 1);  // item k+1 is k+1 bytes
+  index += std::string("\x00\x02\x00", 3);  // block 2 (items 33-64): base 512
+  index += std::string("\x09", 1);          // item 33: 9 bytes
+  index.resize(105, '\0');
+  WriteFile(dir_ / "TEXTNDX.DAT", index);
+  olb::ResetDatabases();
+  ASSERT_EQ(olb::OpenDatabase(dir_.Path()), 1);
+  olb::SelectDatabase(0, 1);
+  std::uint32_t offset = 0;
+  EXPECT_EQ(olb::LocateItem(1, olb::kTextndxSlot, &offset), 1);
+  EXPECT_EQ(offset, 16u);
+  EXPECT_EQ(olb::LocateItem(32, olb::kTextndxSlot, &offset), 32);
+  EXPECT_EQ(offset, 16u + 31 * 32 / 2);
+  EXPECT_EQ(olb::LocateItem(33, olb::kTextndxSlot, &offset), 9);
+  EXPECT_EQ(offset, 512u);
+  // An item past the index decodes the zeros of a read past the file.
+  EXPECT_EQ(olb::LocateItem(500, olb::kTextndxSlot, &offset), 0);
+  EXPECT_EQ(offset, 0u);
+}
+
+TEST(TokenStreamTest, Elements) {
+  std::vector<std::uint16_t> tokens;
+  std::vector<unsigned char> narrow = Bytes({0x05, 0x85, 0x02, 0x7F, 0xFF, 0xFF, 0x90});
+  olb::DecodeTokens(narrow.data(), narrow.size(), false, tokens);
+  // 5; 2*128+5; 127; 255*128+127; a cut element reads its missing byte as 0.
+  EXPECT_EQ(tokens, (std::vector<std::uint16_t>{5, 261, 127, 32767, 16}));
+  std::vector<unsigned char> wide = Bytes({0x01, 0x02, 0xFF, 0xFF, 0x03, 0x00, 0x09});
+  olb::DecodeTokens(wide.data(), wide.size(), true, tokens);
+  EXPECT_EQ(tokens, (std::vector<std::uint16_t>{0x0201, 0xFFFF, 3}));  // stray last byte dropped
+}
+
+TEST(SpellingTest, ExpandSpellingsReplaysThePrefixChain) {
+  const std::string chars = "abaseding";
+  const unsigned char control[] = {
+      0x05,  // keep 0, 5 new: "abase"
+      0xA1,  // keep 5, 1 new: "abased"
+      0x83,  // keep 4, 3 new: "abasing"
+  };
+  const char* expected[] = {"abase", "abased", "abasing"};
+  for (std::uint16_t entry = 0; entry < 3; ++entry) {
+    char word[olb::kWordTextSize] = {};
+    olb::ExpandSpellings(reinterpret_cast<const unsigned char*>(chars.data()), chars.size(), word,
+                         static_cast<std::uint16_t>(entry + 64), control, 3);
+    EXPECT_STREQ(word, expected[entry]);
+  }
+  // More characters than the block holds, and more than 31 in all.
+  char word[olb::kWordTextSize] = {};
+  const unsigned char greedy[] = {0x1F, 0xFF};
+  olb::ExpandSpellings(reinterpret_cast<const unsigned char*>(chars.data()), 4, word, 0, greedy, 2);
+  EXPECT_STREQ(word, "abas");
+  std::string many(64, 'x');
+  olb::ExpandSpellings(reinterpret_cast<const unsigned char*>(many.data()), many.size(), word, 1, greedy, 2);
+  EXPECT_EQ(std::string(word), std::string(31, 'x'));
+}
+
+TEST_F(DecodingTest, CompressedFoldedSpellings) {
+  dbwriter::DatabaseSpec spec;
+  spec.extraWords = {"abase", "abased", "abasing"};
+  Open(spec);
+  // The writer's control bytes are the ones the example gives.
+  std::string index = ReadFile(dir_ / "XREFNDX.DAT");
+  EXPECT_EQ(index.substr(102 + 3, 3), std::string("\x05\xA1\x83"));
+  EXPECT_EQ(ReadFile(dir_ / "TOKENS.DAT"), "abaseding");
+  const char* presented[] = {"Abase", "Abased", "Abasing"};
+  for (std::uint16_t e = 0; e < 3; ++e) {
+    olb::ReadWord(e);
+    EXPECT_EQ(Text(), presented[e]);
+    EXPECT_EQ(olb::currentDatabase->spellingLength, -(5 + e));
+  }
+}
+
+TEST_F(DecodingTest, FixedLayoutEntriesUseTheirOwnControlByte) {
+  Open(olbtest::SpecFromText({"a"}));
+  // XREFNDX.DAT, 7-byte entries; the header is entry 0.
+  std::string index("\x02\x07\x00"  // format 2, sizes 7 + 0; entry 0's list offset 0x000702
+                    "\x02\x00"      // 2 words; entry 0's control byte 2
+                    "\x10\x00"      // blocks of 32 bytes; entry 0's spelling offset 0x001000
+                    "\x02\x07\x00"  // entry 1: list offset 0x000702
+                    "\x45"          // control 0x45: 5 characters (the kept-prefix bits are ignored)
+                    "\x05\x00\x00"  // spelling offset 5
+                    "\x06\x07\x00"  // entry 2: list offset 0x000706, ending entry 1's 4-byte list
+                    "\x00\x00\x00\x00",
+                    21);
+  WriteFile(dir_ / "XREFNDX.DAT", index);
+  std::string tokens = "xxxxxlordyzz";
+  tokens.resize(4096, '\0');
+  tokens += "!!";
+  WriteFile(dir_ / "TOKENS.DAT", tokens);
+  olb::ResetDatabases();
+  ASSERT_EQ(olb::OpenDatabase(dir_.Path()), 1);
+  olb::SelectDatabase(0, 1);
+  olb::DatabaseRecord* db = olb::currentDatabase;
+  EXPECT_EQ(db->dictionarySize, 2);
+  olb::ReadWord(1);
+  EXPECT_EQ(Text(), "Lordy");
+  EXPECT_EQ(db->spellingLength, -5);
+  EXPECT_EQ(db->xrefOffset, 0x702u);
+  EXPECT_EQ(db->xrefLength, 4);
+  EXPECT_EQ(db->tokensOffset, 5u);
+  olb::ReadWord(0);
+  EXPECT_EQ(Text(), "!!");
+  EXPECT_EQ(db->xrefLength, 0);
+  // Whole spellings: format 1, the control byte is the length.
+  index[0] = 1;
+  WriteFile(dir_ / "XREFNDX.DAT", index);
+  olb::ResetDatabases();
+  ASSERT_EQ(olb::OpenDatabase(dir_.Path()), 1);
+  olb::SelectDatabase(0, 1);
+  EXPECT_EQ(olb::currentDatabase->dictionarySize, 2);  // from the file's 21 bytes
+  olb::ReadWord(1);
+  EXPECT_EQ(Text(), "lordy");
+  EXPECT_EQ(olb::currentDatabase->spellingLength, 5);
+}
+
+TEST_F(DecodingTest, NormalizeWord) {
+  Open(olbtest::SpecFromText({"a"}));
+  const std::pair<const char*, const char*> cases[] = {
+      {"zuz", "Zuz"},   {"aBC", "Abc"},   {"lord", "Lord"}, {"LORD", "LORD"}, {"LORDS", "LORDS"},
+      {"GOD", "GOD"},   {"GODLY", "GODLY"}, {"godly", "Godly"}, {"", ""},   {"1st", "1st"},
+      {"McDonald", "Mcdonald"}, {"xLORDx", "xLORDx"},
+  };
+  for (const auto& c : cases) {
+    char word[olb::kWordTextSize];
+    std::snprintf(word, sizeof word, "%s", c.first);
+    olb::NormalizeWord(word);
+    EXPECT_STREQ(word, c.second) << c.first;
+  }
+  dbwriter::Layout sensitive;
+  sensitive.caseSensitive = true;
+  Open(olbtest::SpecFromText({"a"}), sensitive);
+  char word[] = "zuz";
+  olb::NormalizeWord(word);
+  EXPECT_STREQ(word, "zuz");
+}
+
+TEST_F(DecodingTest, SearchDictionaryAndItsNeighbours) {
+  for (bool compressed : {true, false}) {
+    SCOPED_TRACE(compressed ? "compressed" : "whole");
+    dbwriter::DatabaseSpec spec;
+    spec.extraWords = {"able", "baker", "cain", "dan"};
+    dbwriter::Layout layout;
+    layout.compressedSpellings = compressed;
+    Open(spec, layout);
+    struct Case {
+      const char* spelling;
+      std::uint16_t token;
+      std::uint8_t found;
+      const char* current;
+    };
+    const Case cases[] = {
+        {"Cain", 259, 1, "Cain"}, {"Baker", 258, 1, "Baker"}, {"Dan", 260, 1, "Dan"}, {"Able", 257, 1, "Able"},
+        {"Bz", 259, 0, "Cain"},   {"Ca", 259, 0, "Cain"},     {"Cz", 259, 0, "Cain"}, {"Ab", 257, 0, "Able"},
+        {"A", 257, 0, "Able"},    {"", 257, 0, "Able"},       {"Zed", 261, 0, ""},
+    };
+    for (const Case& c : cases) {
+      std::uint8_t found = 9;
+      EXPECT_EQ(olb::SearchDictionary(c.spelling, &found), c.token) << c.spelling;
+      EXPECT_EQ(found, c.found) << c.spelling;
+      EXPECT_EQ(Text(), c.current) << c.spelling;
+    }
+    std::uint8_t found = 0;
+    EXPECT_EQ(olb::FindWord("cain", &found), 259);
+    EXPECT_EQ(found, 1);
+    EXPECT_EQ(Text(), "Cain");
+    EXPECT_EQ(olb::currentDatabase->spellingLength, compressed ? -4 : 4);
+    // A spelling over 31 characters is cut, not overrun.
+    std::string longer(100, 'q');
+    EXPECT_EQ(olb::FindWord(longer.c_str(), &found), 261);
+  }
+}
+
+TEST_F(DecodingTest, OneEntryDictionary) {
+  dbwriter::DatabaseSpec spec;
+  spec.extraWords = {"only"};
+  Open(spec);
+  for (const char* spelling : {"Only", "A", "Zzz", ""}) {
+    std::uint8_t found = 9;
+    EXPECT_EQ(olb::FindWord(spelling, &found), 257) << spelling;
+    EXPECT_EQ(found, std::string(spelling) == "Only" ? 1 : 0) << spelling;
+  }
+}
+
+TEST_F(DecodingTest, NumberTokenTexts) {
+  Open(olbtest::SpecFromText({"a"}));
+  const std::pair<std::uint16_t, const char*> cases[] = {
+      {24330, "<430>"}, {23900, "<0>"}, {56667, "<32767>"}, {56668, "(-32768)"}, {65535, "(-23901)"}};
+  for (const auto& c : cases) {
+    olb::TokenToText(c.first);
+    EXPECT_EQ(Text(), c.second) << c.first;
+  }
+  dbwriter::Layout hidden;
+  hidden.numberTokensShown = false;
+  Open(olbtest::SpecFromText({"a"}), hidden);
+  olb::TokenToText(24330);  // a word token: entry 24073, past this dictionary
+  EXPECT_EQ(Text(), "");
+  EXPECT_EQ(olb::currentDatabase->xrefLength, 0);
+}
+
+TEST_F(DecodingTest, SpecialTokenTexts) {
+  for (bool caseSensitive : {false, true}) {
+    dbwriter::DatabaseSpec spec = olbtest::SpecFromText({"a"});
+    spec.specials[20] = {"Selah", false};
+    spec.specials[21] = {"Selah", true};
+    spec.specials[22] = {"", false};
+    spec.specials[23] = {"123456789", false};
+    dbwriter::Layout layout;
+    layout.caseSensitive = caseSensitive;
+    Open(spec, layout);
+    olb::TokenToText(20);
+    EXPECT_EQ(Text(), caseSensitive ? "Selah" : "selah");
+    olb::TokenToText(21);
+    EXPECT_EQ(Text(), "Selah");
+    olb::TokenToText(22);
+    EXPECT_EQ(Text(), "");
+    // A length byte above 9 is cut at 9.
+    olb::currentDatabase->versionData[147 + 230] = 200;
+    olb::TokenToText(23);
+    EXPECT_EQ(Text(), "123456789");
+  }
+}
+
+TEST_F(DecodingTest, WordTextsRestoreTheStoredCase) {
+  dbwriter::DatabaseSpec spec;
+  spec.verses = {{dbwriter::Word("lord"), dbwriter::Word("LORD"), dbwriter::WordAsWritten("Aaron"),
+                  dbwriter::Word("Lord")}};
+  Open(spec);
+  olb::DatabaseRecord* db = olb::currentDatabase;
+  std::uint16_t lord = written_.TokenOf("Lord");
+  olb::ReadWord(static_cast<std::uint16_t>(lord - 257));
+  EXPECT_EQ(Text(), "Lord");
+  EXPECT_EQ(db->spellingLength, -4);
+  olb::TokenToText(lord);
+  EXPECT_EQ(Text(), "lord");
+  EXPECT_EQ(db->spellingLength, 4);
+  olb::TokenToText(written_.TokenOf("LORD"));
+  EXPECT_EQ(Text(), "LORD");
+  olb::TokenToText(written_.TokenOf("Aaron"));
+  EXPECT_EQ(Text(), "Aaron");
+  // The capital of "Lord" in the text is the capital token before the word.
+  EXPECT_EQ(written_.verseTokens[0],
+            (std::vector<std::uint16_t>{lord, written_.TokenOf("LORD"), written_.TokenOf("Aaron"), 2, lord}));
+  // Special and number tokens leave the current word's list alone.
+  std::uint32_t offset = db->xrefOffset;
+  std::uint16_t length = db->xrefLength;
+  olb::TokenToText(5);
+  olb::TokenToText(24000);
+  EXPECT_EQ(db->xrefOffset, offset);
+  EXPECT_EQ(db->xrefLength, length);
+}
+
+}  // namespace
