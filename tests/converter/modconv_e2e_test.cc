@@ -1,8 +1,14 @@
 // Runs the built modconv on module trees written by the fixture writer and
 // compares the printed text and the pair's bytes.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <map>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -367,6 +373,34 @@ TEST_F(ModconvTest, DietFileStopsWithACompletePair) {
   ExpectPair("LEX.DAT", "LEX.NDX", 14752, {{0, 1, "one"}, {19, 20, "twenty"}});
   r = Modconv({bible, vk, "1"});
   EXPECT_EQ(r.text, "\n\aError! File " + vk + "/LEX.DAT already exists!\nProgram Terminated");
+}
+
+// A run stopped by a signal leaves no pair behind: the source file it is
+// waiting on is a FIFO that nobody writes.
+TEST_F(ModconvTest, SignalRemovesTheUnfinishedPair) {
+  V6ModuleWriter topics(bible, "TOPICS", 'T');
+  topics.AddRecord(1, {"one"});
+  topics.Write();
+  ASSERT_EQ(::mkfifo((bible + "/TOPICS.000/T00050").c_str(), 0600), 0);
+  const std::string program = testsupport::ProgramPath("modconv");
+  pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    ::freopen("/dev/null", "w", stdout);
+    ::execl(program.c_str(), program.c_str(), bible.c_str(), vk.c_str(), "6", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  const std::string index = vk + "/TOPICS.NDX";
+  for (int i = 0; i < 500 && ReadFile(index).size() != 131104; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(ReadFile(index).size(), 131104u);
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));  // on its way to the FIFO
+  ::kill(pid, SIGTERM);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFSIGNALED(status));
+  EXPECT_FALSE(testsupport::FileExists(index));
+  EXPECT_FALSE(testsupport::FileExists(vk + "/TOPICS.DAT"));
 }
 
 }  // namespace
