@@ -2,21 +2,13 @@
 
 namespace notepack {
 
-namespace {
-constexpr std::size_t kPendingLimit = 4096;
-}  // namespace
-
 ProgressBar::ProgressBar(platform::Console& console)
     : console_(console),
       darkShade_(console.IsUtf8Terminal() ? "\xE2\x96\x93" : "\xB2"),
-      mediumShade_(console.IsUtf8Terminal() ? "\xE2\x96\x92" : "\xB1") {}
+      mediumShade_(console.IsUtf8Terminal() ? "\xE2\x96\x92" : "\xB1"),
+      pendingLimit_(console.IsTerminal() ? 1 : 4096) {}
 
 ProgressBar::~ProgressBar() { Flush(); }
-
-void ProgressBar::Put(const char* bytes) {
-  pending_ += bytes;
-  if (pending_.size() >= kPendingLimit) Flush();
-}
 
 void ProgressBar::Flush() {
   if (pending_.empty()) return;
@@ -25,14 +17,15 @@ void ProgressBar::Flush() {
 }
 
 void ProgressBar::Step() {
-  Put(dark_ ? darkShade_ : mediumShade_);
+  pending_ += dark_ ? darkShade_ : mediumShade_;
   if (counter_ == 9) {
-    Put("\b\b\b\b\b\b\b\b\b\b");
+    pending_ += "\b\b\b\b\b\b\b\b\b\b";
     dark_ = !dark_;
     counter_ = 0;
   } else {
     ++counter_;
   }
+  if (pending_.size() >= pendingLimit_) Flush();
 }
 
 void ProgressBar::Finish() {

@@ -30,7 +30,6 @@ class ProgressBar {
   void Finish();
 
  private:
-  void Put(const char* bytes);
   void Flush();
 
   platform::Console& console_;
@@ -38,7 +37,9 @@ class ProgressBar {
   const char* mediumShade_;
   bool dark_ = true;
   int counter_ = 1;
-  // Output is handed to the console in pieces rather than a byte at a time.
+  // To a pipe or file the output is handed over in pieces rather than a byte
+  // at a time; a terminal gets every step at once.
+  std::size_t pendingLimit_;
   std::string pending_;
 };
 
