@@ -144,6 +144,40 @@ TEST_F(ModconvTest, ModuleWithoutFilesGivesAnEmptyPair) {
   ExpectPair("TSK.DAT", "TSK.NDX", 31102, {});
 }
 
+TEST_F(ModconvTest, EveryFileTypeNamesItsPair) {
+  const struct {
+    const char* type;
+    const char* directory;  // new-type directory of offset 0
+    const char* data;
+    const char* index;
+    std::size_t indexBytes;
+    int demoCount;
+  } types[] = {
+      {"1", "HEBREW.000", "LEX.DAT", "LEX.NDX", 59040, 14752},
+      {"2", "2HEBREW.000", "LEX2.DAT", "LEX2.NDX", 59040, 14752},
+      {"3", "TSK.060", "TSK.DAT", "TSK.NDX", 124416, 26950},
+      {"4", "NOTES.060", "COMMENT.VKC", "COMMENT.NDX", 124416, 26950},
+      {"5", "PNT.060", "PNT.DAT", "PNT.NDX", 124416, 26950},
+      {"6", "TOPICS.000", "TOPICS.DAT", "TOPICS.NDX", 131104, 32767},
+      {"7", "2TOPICS.000", "TOPICS2.DAT", "TOPICS2.NDX", 131104, 32767},
+      {"8", "MARGINOT.060", "MARGINOT.DAT", "MARGINOT.NDX", 124416, 31102},
+      {"9", "RWP.060", "RWP.DAT", "RWP.NDX", 124416, 31102},
+  };
+  for (const auto& t : types) {
+    SCOPED_TRACE(t.type);
+    testsupport::MakeDirectories(bible + "/" + t.directory);
+    Outcome r = Modconv({bible, vk, t.type, "Demo"});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.text.rfind(Start(vk + "/" + t.data, vk + "/" + t.index, t.demoCount), 0), 0u) << r.text;
+    EXPECT_EQ(ReadFile(vk + "/" + t.index), std::string(t.indexBytes, '\xff'));
+  }
+  // Marginot notes ignore the demonstration.
+  const std::string vk8 = dir / "vk8";
+  testsupport::MakeDirectories(vk8);
+  Outcome r = Modconv({bible, vk8, "8", "d"});
+  EXPECT_EQ(r.text, Start(vk8 + "/MARGINOT.DAT", vk8 + "/MARGINOT.NDX", 31102) + Progress(0, 31102) + kFinished);
+}
+
 // A small lexicon that shows the reader's rules: stray text, record 0,
 // header words, blank records, duplicates, entry 2971, cleaning, both halves.
 void WriteLexicon(const std::string& bible, V6WriterOptions options) {
