@@ -102,8 +102,9 @@ class TemporaryFile {
     file_.Close();
     if (!present_) return 0;
     present_ = false;
-    if (!platform::DeleteFile(path_) && platform::PathExists(path_)) return errno != 0 ? errno : EIO;
-    return 0;
+    if (platform::DeleteFile(path_)) return 0;
+    int error = errno != 0 ? errno : EIO;
+    return platform::PathExists(path_) ? error : 0;
   }
 
  private:
@@ -265,8 +266,8 @@ int SyncDirectory(const std::string& dir) {
   return errno != 0 ? errno : EIO;
 }
 
-// Ends the pair as failed: the temporary files are removed, the message is
-// shown (with any removal that failed) and confirmed by a key.
+// Ends the pair as failed: the message is shown, the temporary files are
+// removed (a removal that fails is reported too), and a key confirms it.
 int Abandon(Console& console, const std::string& message, std::initializer_list<TemporaryFile*> temporaries) {
   Say(console, message);
   for (TemporaryFile* temporary : temporaries) {
@@ -340,11 +341,11 @@ int CompactPair(int pairNumber, Console& console, const NotepackOptions& options
     return Abandon(console, IoMessage({IoFailure::kWrite, error}, dataName, Quoted(dataTemp.Name())),
                    {&dataTemp, &indexTemp});
   IoFailure indexFailure = WriteNewIndex(image, oldIndex, indexTemp.Handle());
-  if (indexFailure.kind == IoFailure::kNone) indexFailure.error = indexTemp.Seal();
-  if (indexFailure.error != 0) {
-    if (indexFailure.kind == IoFailure::kNone) indexFailure.kind = IoFailure::kWrite;
-    return Abandon(console, IoMessage(indexFailure, indexName, Quoted(indexTemp.Name())), {&dataTemp, &indexTemp});
+  if (indexFailure.kind == IoFailure::kNone) {
+    if (int error = indexTemp.Seal()) indexFailure = {IoFailure::kWrite, error};
   }
+  if (indexFailure.kind != IoFailure::kNone)
+    return Abandon(console, IoMessage(indexFailure, indexName, Quoted(indexTemp.Name())), {&dataTemp, &indexTemp});
   data.Close();
   oldIndex.Close();
 
