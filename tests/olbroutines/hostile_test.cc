@@ -1,0 +1,179 @@
+// Hostile input: every database file truncated at many lengths, its header
+// bytes set to awkward values, and random bytes changed (a fixed seed). Each
+// damaged database is opened and, when it opens, every entry and verse is
+// read with and without the caches. Run under the sanitizers, any read or
+// write outside a buffer fails the test.
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "olbroutines/database.h"
+#include "olbroutines/decoding.h"
+#include "olbroutines/search.h"
+#include "tests/olbroutines/olb_fixture.h"
+#include "tests/support/database_writer.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using testsupport::ReadFile;
+using testsupport::WriteFile;
+
+const char* const kFiles[] = {"TEXT.DAT", "TEXTNDX.DAT", "TOKENS.DAT", "XREF.DAT",
+                              "XREFNDX.DAT", "XREFNDXS.DAT", "VERSION.DAT", "ID.DAT"};
+
+// Reads everything a program could: entries (and some past the end), their
+// lists and texts, lookups, verses (and some past the end) filtered several
+// ways, the numbers' index.
+void ReadEverything() {
+  olb::DatabaseRecord* db = olb::currentDatabase;
+  std::vector<std::uint16_t> list(olb::kVerseListElements);
+  unsigned entries = db->dictionarySize + 40u;
+  if (entries > 700) entries = 700;
+  for (unsigned e = 0; e < entries; ++e) {
+    olb::ReadWord(static_cast<std::uint16_t>(e));
+    olb::ReadVerseList(olb::kXrefSlot, db->xrefLength, list.data(), db->xrefOffset);
+    olb::TokenToText(static_cast<std::uint16_t>(e + 257));
+  }
+  olb::ReadWord(65535);
+  std::uint8_t found = 0;
+  for (const char* spelling : {"the", "zuz", "zzz", "", "LORD", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"})
+    olb::FindWord(spelling, &found);
+  for (unsigned t = 0; t < 300; t += 7) olb::TokenToText(static_cast<std::uint16_t>(t));
+  for (std::uint16_t t : {23899, 23900, 56668, 65535}) olb::TokenToText(t);
+  unsigned verses = db->lastVerse() + 40u;
+  if (verses > 200) verses = 200;
+  std::vector<std::uint16_t> tokens;
+  std::vector<unsigned char> bytes;
+  olb::SetTextFilter(7, 0);
+  for (unsigned v = 0; v < verses; ++v) {
+    auto verse = static_cast<std::uint16_t>(v);
+    olb::ReadFilteredVerse(verse, tokens, 7, 7, 0, 1);
+    olb::ReadFilteredVerse(verse, tokens, 2, 0, 3, 0);
+    std::size_t length = olb::ReadVerseBytes(verse, bytes);
+    std::vector<std::uint16_t> inPlace(length + 1);
+    if (length > 0) std::memcpy(inPlace.data(), bytes.data(), length);
+    olb::FilterVerseTokens(inPlace.data(), length, 5, 1);
+    std::uint32_t offset = 0;
+    if (db->hasXrefndxs) {
+      std::uint16_t n = olb::LocateItem(verse, olb::kXrefndxsSlot, &offset);
+      olb::ReadVerseList(olb::kXrefSlot, n, list.data(), offset);
+    }
+  }
+}
+
+void OpenAndRead(const std::string& dir) {
+  olb::ResetDatabases();
+  if (olb::OpenDatabase(dir) != 1) return;
+  olb::SelectDatabase(0, 1);
+  ReadEverything();
+  olb::LoadIndexCaches(1);
+  olb::LoadFileCache(olb::kTextndxSlot, olb::textndxSizes[0]);
+  ReadEverything();
+  olb::LoadIndexCaches(0);
+}
+
+std::vector<dbwriter::Layout> Layouts() {
+  std::vector<dbwriter::Layout> layouts(4);
+  layouts[1].xrefndxEntrySize = 7;
+  layouts[2].xrefndxEntrySize = 70;
+  layouts[2].textndxEntrySize = 35;
+  layouts[2].compressedSpellings = false;
+  layouts[2].lists = dbwriter::ListForm::kPlain;
+  layouts[3].xrefndxEntrySize = 86;
+  layouts[3].textndxEntrySize = 51;
+  layouts[3].wideTokens = true;
+  layouts[3].caseSensitive = true;
+  layouts[3].textKind = 4;
+  return layouts;
+}
+
+dbwriter::DatabaseSpec Corpus() {
+  std::vector<std::string> lines;
+  for (int v = 0; v < 40; ++v)
+    lines.push_back("In the beginning ^ God | created <" + std::to_string(v) + "> the heaven ~ and the earth, " +
+                    std::string(1, static_cast<char>('a' + v % 26)) + "word" + std::to_string(v % 3) + "x.");
+  return olbtest::SpecFromText(lines);
+}
+
+class HostileTest : public ::testing::TestWithParam<const char*> {
+ protected:
+  void TearDown() override { olb::ResetDatabases(); }
+};
+
+TEST_P(HostileTest, TruncatedCorruptedAndRandomFilesStayInBounds) {
+  const std::string file = GetParam();
+  std::uint32_t seed = 12345;
+  auto next = [&]() {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) & 0x7FFF;
+  };
+  for (const dbwriter::Layout& layout : Layouts()) {
+    testsupport::TempDir dir;
+    std::string error;
+    ASSERT_TRUE(dbwriter::WriteDatabase(dir.Path(), Corpus(), layout, nullptr, &error)) << error;
+    const std::string path = dir / file;
+    const std::string original = ReadFile(path);
+    ASSERT_FALSE(original.empty() && file != "XREFNDXS.DAT");
+
+    // Truncated: every length up to 80, then in steps.
+    for (std::size_t length = 0; length < original.size(); length += length < 80 ? 1 : 1 + original.size() / 40) {
+      WriteFile(path, original.substr(0, length));
+      OpenAndRead(dir.Path());
+    }
+    // Header bytes set to awkward values.
+    const int values[] = {0, 1, 2, 3, 7, 35, 51, 67, 0x7F, 0x80, 0xFF};
+    for (std::size_t at = 0; at < 12 && at < original.size(); ++at) {
+      for (int value : values) {
+        std::string damaged = original;
+        damaged[at] = static_cast<char>(value);
+        WriteFile(path, damaged);
+        OpenAndRead(dir.Path());
+      }
+    }
+    // Random bytes changed anywhere.
+    for (int round = 0; round < 40 && !original.empty(); ++round) {
+      std::string damaged = original;
+      int changes = 1 + next() % 12;
+      for (int i = 0; i < changes; ++i) damaged[next() % damaged.size()] = static_cast<char>(next() & 0xFF);
+      WriteFile(path, damaged);
+      OpenAndRead(dir.Path());
+    }
+    WriteFile(path, original);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryFile, HostileTest, ::testing::ValuesIn(kFiles),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                           std::string name = info.param;
+                           return name.substr(0, name.find('.'));
+                         });
+
+TEST(FilterHostileTest, ArbitraryBytes) {
+  // Every byte value in every position of short inputs, with all settings.
+  olb::ResetDatabases();
+  testsupport::TempDir dir;
+  dbwriter::WrittenDatabase written;
+  ASSERT_TRUE(olbtest::OpenWritten(dir.Path(), olbtest::SpecFromText({"a"}), dbwriter::Layout(), &written));
+  for (int wide = 0; wide < 2; ++wide) {
+    olb::currentDatabase->versionData[5] = static_cast<unsigned char>(wide);
+    for (int kind : {0, 2, 4}) {
+      olb::currentDatabase->versionData[1] = static_cast<unsigned char>(kind);
+      for (int value = 0; value < 256; ++value) {
+        for (std::size_t length = 1; length <= 5; ++length) {
+          std::vector<unsigned char> raw(length, static_cast<unsigned char>(value));
+          raw[0] = static_cast<unsigned char>(value ^ 0x80);
+          std::vector<std::uint16_t> list(length + 1);
+          olb::FilterTokenBytes(raw.data(), length, 7, 1, list.data());
+          EXPECT_LE(list[0], length);
+        }
+      }
+    }
+  }
+  olb::ResetDatabases();
+}
+
+}  // namespace
