@@ -23,7 +23,6 @@
 // Both cases that lose or skip something are reported after "OK!".
 #include <cerrno>
 #include <cstring>
-#include <set>
 #include <vector>
 
 #include "compactor/notepack.h"
@@ -49,16 +48,9 @@ std::string Quoted(const std::string& name) { return "\"" + name + "\""; }
 // errno as text; a failure that set no errno is reported as an I/O error.
 std::string Reason(int error) { return std::strerror(error != 0 ? error : EIO); }
 
-// The signal clean-up removes the temporary files of an interrupted run. A
-// name stays registered until the process ends: once renamed it names
-// nothing, and any later file of that name in this directory during the run
-// is again one of ours.
-void RegisterForSignalCleanup(const std::string& path) {
-  static std::set<std::string> registered;
-  if (registered.insert(path).second) platform::RegisterTemporaryFile(path);
-}
-
 // A temporary file beside the pair; removed again unless it was renamed.
+// While it exists under its temporary name it is registered with the signal
+// clean-up, so that an interrupted run leaves nothing behind.
 class TemporaryFile {
  public:
   TemporaryFile(const std::string& dir, const char* name) : name_(name), path_(platform::JoinPath(dir, name)) {}
@@ -78,7 +70,7 @@ class TemporaryFile {
     file_ = File::CreateExclusive(path_);
     if (!file_.IsOpen()) return false;
     present_ = true;
-    RegisterForSignalCleanup(path_);
+    platform::RegisterTemporaryFile(path_);
     return true;
   }
 
@@ -93,7 +85,7 @@ class TemporaryFile {
   int MoveTo(const std::string& target) {
     file_.Close();
     if (!platform::RenameFile(path_, target)) return errno != 0 ? errno : EIO;
-    present_ = false;
+    Gone();
     return 0;
   }
 
@@ -101,13 +93,24 @@ class TemporaryFile {
   int Discard() {
     file_.Close();
     if (!present_) return 0;
-    present_ = false;
-    if (platform::DeleteFile(path_)) return 0;
+    if (platform::DeleteFile(path_)) {
+      Gone();
+      return 0;
+    }
     int error = errno != 0 ? errno : EIO;
-    return platform::PathExists(path_) ? error : 0;
+    if (!platform::PathExists(path_)) {
+      Gone();
+      return 0;
+    }
+    return error;
   }
 
  private:
+  void Gone() {
+    present_ = false;
+    platform::ForgetTemporaryFile(path_);
+  }
+
   std::string name_;
   std::string path_;
   File file_;
