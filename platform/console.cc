@@ -53,7 +53,11 @@ class StandardConsoleImpl : public Console {
     if (IsTerminal()) std::fflush(stdout);
   }
   void Flush() override { std::fflush(stdout); }
-  bool IsTerminal() const override { return ::isatty(STDOUT_FILENO) == 1; }
+  // Standard output does not change while the program runs: ask once.
+  bool IsTerminal() const override {
+    static const bool terminal = ::isatty(STDOUT_FILENO) == 1;
+    return terminal;
+  }
   bool IsUtf8Terminal() const override { return IsTerminal() && LocaleIsUtf8(); }
 
   int ReadKey() override {
