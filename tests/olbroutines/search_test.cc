@@ -50,7 +50,7 @@ class FilterTest : public ::testing::Test {
   // Filters with the state as it stands.
   Tokens Filter(const std::vector<unsigned char>& raw, unsigned partFlags = 7, unsigned keepNumbers = 0) {
     std::vector<std::uint16_t> list(raw.size() + 1);
-    std::memcpy(list.data(), raw.data(), raw.size());
+    if (!raw.empty()) std::memcpy(list.data(), raw.data(), raw.size());
     olb::FilterVerseTokens(list.data(), raw.size(), static_cast<std::uint16_t>(partFlags),
                            static_cast<std::uint8_t>(keepNumbers));
     return Tokens(list.begin() + 1, list.begin() + 1 + list[0]);

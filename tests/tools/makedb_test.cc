@@ -1,0 +1,96 @@
+// makedb end to end: a TSV of verses in, a database directory out that the
+// library opens.
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "olbroutines/database.h"
+#include "olbroutines/decoding.h"
+#include "olbroutines/search.h"
+#include "tests/support/run_program.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using testsupport::ProgramPath;
+using testsupport::RunProgram;
+using testsupport::TempDir;
+using testsupport::WriteFile;
+
+const char kVerses[] =
+    "Genesis\t1\t1\tIn the beginning God created the heaven and the earth.\n"
+    "Genesis\t1\t2\tAnd the earth was without form, and void.\r\n"
+    "Psalms\t3\t2\tMany there be which say of my soul, There is no help for him in God. Selah.\n";
+
+TEST(MakeDbTest, BuildsADatabaseTheLibraryReads) {
+  TempDir dir;
+  WriteFile(dir / "verses.tsv", kVerses);
+  testsupport::MakeDirectories(dir / "db");
+  for (const char* layout : {"", "--xrefndx 7 --whole --lower-case-names --lists plain --textndx 35"}) {
+    SCOPED_TRACE(layout);
+    std::vector<std::string> args;
+    std::string options = layout;
+    for (std::size_t at = 0; at < options.size();) {
+      std::size_t space = options.find(' ', at);
+      if (space == std::string::npos) space = options.size();
+      args.push_back(options.substr(at, space - at));
+      at = space + 1;
+    }
+    args.push_back(dir / "verses.tsv");
+    args.push_back(dir / "db");
+    testsupport::ProgramResult result = RunProgram(ProgramPath("makedb"), args);
+    ASSERT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_NE(result.output.find("wrote 3 verses"), std::string::npos) << result.output;
+
+    olb::ResetDatabases();
+    ASSERT_EQ(olb::OpenDatabase(dir / "db"), 1);
+    olb::SelectDatabase(0, 1);
+    EXPECT_EQ(olb::currentDatabase->lastVerse(), 3);
+    std::uint8_t found = 0;
+    std::uint16_t god = olb::FindWord("God", &found);
+    EXPECT_EQ(found, 1);
+    std::vector<std::uint16_t> list(olb::kVerseListElements);
+    olb::ReadVerseList(olb::kXrefSlot, olb::currentDatabase->xrefLength, list.data(), olb::currentDatabase->xrefOffset);
+    EXPECT_EQ(list[0], 2);
+    EXPECT_EQ(list[1], 1);
+    EXPECT_EQ(list[2], 3);
+    std::vector<std::uint16_t> tokens;
+    olb::ReadFilteredVerse(1, tokens, 7, 7, 0, 0);
+    ASSERT_GE(tokens.size(), 7u);  // count, 2 In, the, beginning, 2 God, ...
+    EXPECT_EQ(tokens[5], 2);    // the capital token
+    EXPECT_EQ(tokens[6], god);  // before "god"
+    olb::TokenToText(tokens.back());
+    EXPECT_STREQ(olb::currentDatabase->wordText, ".");
+    olb::ResetDatabases();
+  }
+}
+
+TEST(MakeDbTest, UsageAndErrors) {
+  TempDir dir;
+  WriteFile(dir / "verses.tsv", kVerses);
+  WriteFile(dir / "bad.tsv", "Genesis\t1 no tabs here\n");
+  testsupport::MakeDirectories(dir / "db");
+  struct Case {
+    std::vector<std::string> args;
+    int exitCode;
+    const char* message;
+  };
+  const Case cases[] = {
+      {{"--help"}, 0, "usage: makedb"},
+      {{}, 2, "usage: makedb"},
+      {{dir / "verses.tsv"}, 2, "usage: makedb"},
+      {{"--textndx", "x", dir / "verses.tsv", dir / "db"}, 2, "needs a number"},
+      {{"--bogus", dir / "verses.tsv", dir / "db"}, 2, "unknown option --bogus"},
+      {{"--textndx", "40", dir / "verses.tsv", dir / "db"}, 1, "35, 51 or 67"},
+      {{dir / "verses.tsv", dir / "missing"}, 1, "is not a directory"},
+      {{dir / "absent.tsv", dir / "db"}, 1, "cannot read"},
+      {{dir / "bad.tsv", dir / "db"}, 1, "bad.tsv:1: expected book, chapter, verse and text"},
+  };
+  for (const Case& c : cases) {
+    testsupport::ProgramResult result = RunProgram(ProgramPath("makedb"), c.args);
+    EXPECT_EQ(result.exitCode, c.exitCode) << c.message;
+    EXPECT_NE(result.output.find(c.message), std::string::npos) << result.output;
+  }
+}
+
+}  // namespace
