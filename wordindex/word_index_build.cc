@@ -20,15 +20,16 @@
 //
 //   1. the verse lists are read, in dictionary order;
 //   2. every verse they name is filtered once, entered with the fresh state,
-//      in verse order; where a token of the chunk stands in it is merged
-//      into the lists of that token (sorted lists: one cursor per word), and
-//      the state the verse leaves behind is kept;
+//      in verse order; for each word of the chunk the verses it stands in
+//      and its parts there are collected, in verse order, and the state
+//      each verse leaves behind is kept;
 //   3. the (word, verse) pairs are walked in the build's order carrying the
-//      filter state: a pair entered with the fresh state takes the parts and
-//      the leaving state found in step 2; any other pair (inside an
-//      alternation left open by the previous verse, or a list out of order)
-//      filters its verse for that state, once per verse and state, and looks
-//      the token up there.
+//      filter state: a pair entered with the fresh state takes its parts
+//      from a merge of the word's list with what step 2 collected, and the
+//      leaving state from step 2; any other pair (inside an alternation left
+//      open by the previous verse, or of a list out of order) filters its
+//      verse for that state, once per verse and state, and looks the token
+//      up there.
 //
 // Every pair therefore gets exactly the parts and the state that filtering
 // the verses in the build's order would give, and every byte written is the
@@ -147,32 +148,83 @@ class OpenStateVerses {
   std::size_t held_ = 0;
 };
 
+// Reads the verse lists of the words in dictionary order. The lists lie one
+// after the other in XREF.DAT, so they are served from one read of a window
+// of the file, expanded by the same decoder a direct read uses; the bytes a
+// list gets are those a read of its own would deliver (zeros past the end
+// of the file included). Lists that do not lie in order are read one by one.
+class ListReader {
+ public:
+  void Read(std::uint16_t length, std::uint32_t offset, std::uint16_t* list) {
+    if (length == 0) {
+      list[0] = 0;
+      return;
+    }
+    const std::uint64_t end = std::uint64_t{offset} + length;
+    if (!held_ || offset < start_ || end > start_ + kWindow) {
+      if (length > kWindow || loads_ > 16 + 2 * served_) {
+        olb::ReadVerseList(olb::kXrefSlot, length, list, offset);
+        return;
+      }
+      olb::ReadDatabaseFileAt(olb::kXrefSlot, kWindow, window_.data(), offset);
+      start_ = offset;
+      held_ = true;
+      ++loads_;
+    }
+    ++served_;
+    olb::ExpandVerseList(list, length, window_.data() + (offset - start_));
+  }
+
+ private:
+  static constexpr std::size_t kWindow = std::size_t{1} << 18;
+  std::vector<unsigned char> window_ = std::vector<unsigned char>(kWindow + 1, 0);
+  std::uint32_t start_ = 0;
+  bool held_ = false;
+  std::size_t loads_ = 0;
+  std::size_t served_ = 0;
+};
+
 // Consecutive words and their verse lists.
+// A verse and a word's parts in it.
+struct Pair {
+  std::uint16_t verse;
+  std::uint8_t parts;
+};
+
+// The part of `found` a word fills: the next place and the end of its share.
+struct Slot {
+  std::uint32_t next;
+  std::uint32_t end;
+};
+
 struct Chunk {
   std::uint32_t firstEntry = 0;
-  std::vector<std::uint32_t> start;  // word w's pairs are [start[w], start[w + 1])
-  std::vector<std::uint16_t> verses;
-  std::vector<std::uint8_t> parts;   // per pair: parts when entered with the fresh state
-  std::vector<std::uint8_t> ordered; // per word: its list never goes down
+  std::vector<std::uint32_t> start;  // word w's verse list is list[start[w] .. start[w + 1])
+  std::vector<std::uint16_t> list;
+  // Where word w stands when the verses are entered with the fresh state:
+  // found[start[w] .. slots[w].next), in verse order.
+  std::vector<Pair> found;
+  std::vector<Slot> slots;
+  // Per word: 1 when `found` answers for its list (the list never goes down
+  // and the text holds the word in no more verses than the list names).
+  std::vector<std::uint8_t> usable;
 
   void Reset(std::uint32_t entry) {
     firstEntry = entry;
     start.assign(1, 0);
-    verses.clear();
-    parts.clear();
-    ordered.clear();
+    list.clear();
+    usable.clear();
   }
   std::uint32_t Words() const { return static_cast<std::uint32_t>(start.size() - 1); }
-  void Add(const std::uint16_t* list) {
-    std::uint16_t n = list[0];
+  void Add(const std::uint16_t* verses) {
+    std::uint16_t n = verses[0];
     bool up = true;
     for (std::uint16_t k = 1; k <= n; ++k) {
-      if (k > 1 && list[k] < list[k - 1]) up = false;
-      verses.push_back(list[k]);
+      if (k > 1 && verses[k] < verses[k - 1]) up = false;
+      list.push_back(verses[k]);
     }
-    parts.resize(verses.size(), 0);
-    ordered.push_back(up ? 1 : 0);
-    start.push_back(static_cast<std::uint32_t>(verses.size()));
+    usable.push_back(up ? 1 : 0);
+    start.push_back(static_cast<std::uint32_t>(list.size()));
   }
 };
 
@@ -232,42 +284,54 @@ void Builder::PrintEstimateAndLoadCaches() {
 }
 
 // Step 2 of the chunk: every verse the chunk names, filtered once from the
-// fresh state.
+// fresh state; each word's verses are collected in verse order.
 void Builder::FillFreshStateParts() {
   Chunk& c = chunk_;
   const std::uint32_t words = c.Words();
   const std::uint32_t firstToken = c.firstEntry + olb::kFirstWordToken;
-  std::vector<std::uint32_t> cursor(c.start.begin(), c.start.end() - 1);
+  c.found.resize(c.list.size());
+  c.slots.resize(words);
+  for (std::uint32_t w = 0; w < words; ++w) c.slots[w] = Slot{c.start[w], c.start[w + 1]};
+  const std::uint8_t separator = db_.partSeparator;
   std::vector<std::uint8_t> wordParts(words, 0);
   std::vector<std::uint32_t> touched;
-  for (std::uint16_t v : c.verses) named_[v] = 1;
+  for (std::uint16_t v : c.list) named_[v] = 1;
   for (std::size_t v = 0; v < kVerses; ++v) {
     if (!named_[v]) continue;
     named_[v] = 0;
     const std::uint16_t verse = static_cast<std::uint16_t>(v);
     freshExit_[v] = filter_.Run(verse, kFreshState);
-    unsigned part = 0;
     const std::uint16_t* tokens = filter_.tokens();
-    for (std::uint16_t i = 0; i < filter_.count(); ++i) {
-      std::uint16_t token = tokens[i];
-      if (token == db_.partSeparator) {
-        ++part;
+    const std::uint16_t count = filter_.count();
+    if (touched.size() < count + 1u) touched.resize(count + 1u);
+    std::uint32_t* touchedWords = touched.data();
+    std::size_t touchedCount = 0;
+    std::uint8_t* partsOf = wordParts.data();
+    unsigned part = 0;
+    std::uint8_t bit = PartBit(0);
+    for (std::uint16_t i = 0; i < count; ++i) {
+      const std::uint16_t token = tokens[i];
+      if (token == separator) {
+        bit = PartBit(++part);
         continue;
       }
-      std::uint32_t w = static_cast<std::uint32_t>(token) - firstToken;  // wraps below the chunk
-      if (w >= words || !c.ordered[w]) continue;
-      if (wordParts[w] == 0) touched.push_back(w);
-      wordParts[w] |= PartBit(part);
+      const std::uint32_t w = static_cast<std::uint32_t>(token) - firstToken;  // wraps below the chunk
+      if (w >= words) continue;
+      // Branch-free: the word is listed once, the first time it shows.
+      touchedWords[touchedCount] = w;
+      touchedCount += partsOf[w] == 0;
+      partsOf[w] |= bit;
     }
-    for (std::uint32_t w : touched) {
-      std::uint32_t j = cursor[w];
-      const std::uint32_t stop = c.start[w + 1];
-      while (j < stop && c.verses[j] < verse) ++j;
-      while (j < stop && c.verses[j] == verse) c.parts[j++] = wordParts[w];
-      cursor[w] = j;
-      wordParts[w] = 0;
+    for (std::size_t i = 0; i < touchedCount; ++i) {
+      const std::uint32_t w = touchedWords[i];
+      Slot& slot = c.slots[w];
+      if (slot.next < slot.end) {
+        c.found[slot.next++] = Pair{verse, partsOf[w]};
+      } else {
+        c.usable[w] = 0;  // in more verses than its list names
+      }
+      partsOf[w] = 0;
     }
-    touched.clear();
   }
 }
 
@@ -281,13 +345,15 @@ bool Builder::WriteMaps() {
     Progress(platform::Format("%u", entry));
     const std::uint32_t first = c.start[w];
     const std::uint32_t n = c.start[w + 1] - first;
+    const Pair* found = c.found.data() + first;
+    const Pair* foundEnd = c.found.data() + (c.usable[w] ? c.slots[w].next : first);
     map_.assign((n + 1) / 2, 0);
     for (std::uint32_t k = 0; k < n; ++k) {
-      const std::uint32_t j = first + k;
-      const std::uint16_t verse = c.verses[j];
-      std::uint8_t parts;
-      if (state_ == kFreshState && c.ordered[w]) {
-        parts = c.parts[j];
+      const std::uint16_t verse = c.list[first + k];
+      std::uint8_t parts = 0;
+      if (state_ == kFreshState && c.usable[w]) {
+        while (found != foundEnd && found->verse < verse) ++found;
+        if (found != foundEnd && found->verse == verse) parts = found->parts;
         state_ = freshExit_[verse];
       } else {
         const VerseRecord& record = openState_.Get(verse, state_, filter_, db_.partSeparator);
@@ -325,11 +391,12 @@ BuildOutcome Builder::Run() {
   PrintEstimateAndLoadCaches();
 
   std::vector<std::uint16_t> list(olb::kVerseListElements, 0);
+  ListReader lists;
   std::uint32_t entry = firstEntry_;
   bool more = true;
   while (more) {
     chunk_.Reset(entry);
-    while (chunk_.verses.size() < chunkPairs) {
+    while (chunk_.list.size() < chunkPairs) {
       if (entry >= end_) {
         more = false;
         break;
@@ -339,7 +406,7 @@ BuildOutcome Builder::Run() {
         more = false;
         break;
       }
-      olb::ReadVerseList(olb::kXrefSlot, db_.xrefLength, list.data(), db_.xrefOffset);
+      lists.Read(db_.xrefLength, db_.xrefOffset, list.data());
       if (list[0] == olb::kListDidNotFit) {
         FlushProgress();
         olb::LoadIndexCaches(0);
