@@ -207,6 +207,24 @@ TEST_F(DatabaseTest, IndexHeaders) {
   EXPECT_EQ(db->entrySize[olb::kXrefndxsSlot], 67);
 }
 
+// Bytes 3 to 6 of an XREFNDX.DAT header count only with format byte 2.
+TEST_F(DatabaseTest, IndexHeaderWithoutWordCount) {
+  dbwriter::Layout layout;
+  layout.compressedSpellings = false;
+  std::string dir = Write(layout);
+  Patch("XREFNDX.DAT", 0, std::string("\x01\x23\x43\x10\x00\x05\x00", 7));
+  ASSERT_EQ(olb::OpenDatabase(dir), 1);
+  olb::DatabaseRecord* db = olb::currentDatabase;
+  EXPECT_EQ(db->entrySize[olb::kXrefndxSlot], 102);
+  EXPECT_EQ(db->spellingBlockSize, 0);
+  EXPECT_EQ(db->dictionarySize, written_.dictionary.size());  // counted from the file, not 16
+  olb::SelectDatabase(0, 1);
+  for (std::size_t e = 0; e < written_.dictionary.size(); ++e) {
+    olb::ReadWord(static_cast<std::uint16_t>(e));
+    EXPECT_EQ(std::string(db->wordText), written_.dictionary[e].presented) << e;
+  }
+}
+
 TEST_F(DatabaseTest, UnusableEntrySizesAreRefused) {
   struct Case {
     const char* file;
@@ -279,6 +297,10 @@ TEST_F(DatabaseTest, ShortReadsLeaveZerosAndTheMarker) {
     std::vector<unsigned char> beyond(6, 0xEE);
     olb::ReadDatabaseFileAt(olb::kTextndxSlot, 5, beyond.data(), end + 1000);
     EXPECT_EQ(beyond, (std::vector<unsigned char>{0, 0, 0, 0, 0, 127}));
+    // An offset past 64 KB is past this small file too, cached or not.
+    std::vector<unsigned char> far(6, 0xEE);
+    olb::ReadDatabaseFileAt(olb::kTextndxSlot, 5, far.data(), 0x10000u + 1);
+    EXPECT_EQ(far, (std::vector<unsigned char>{0, 0, 0, 0, 0, 127}));
   };
   check("disk");
   ASSERT_TRUE(olb::LoadFileCache(olb::kTextndxSlot, olb::textndxSizes[0]));

@@ -373,6 +373,43 @@ TEST_F(DecodingTest, NumberTokenTexts) {
   EXPECT_EQ(olb::currentDatabase->xrefLength, 0);
 }
 
+// With number tokens hidden, token 24330 is the word of entry 24073. A
+// hand-made fixed-layout dictionary (whole spellings, no word count) puts a
+// word there: entry e is the 7 bytes at 7e, its control byte the length.
+TEST_F(DecodingTest, HiddenNumberTokensAreWords) {
+  for (bool shown : {false, true}) {
+    SCOPED_TRACE(shown ? "numbers shown" : "numbers hidden");
+    dbwriter::Layout layout;
+    layout.numberTokensShown = shown;
+    Open(olbtest::SpecFromText({"a"}), layout);
+    std::string index("\x01\x07\x00", 3);  // format 1: whole spellings, sizes 7 + 0
+    index.resize(7 * 24073, '\0');
+    index += std::string("\x10\x00\x00"  // entry 24073: list offset 16
+                         "\x06"          // 6 characters
+                         "\x03\x00\x00"  // at TOKENS.DAT offset 3
+                         "\x19\x00\x00"  // entry 24074: list offset 25, ending a 9-byte list
+                         "\x00\x00\x00\x00",
+                         14);
+    WriteFile(dir_ / "XREFNDX.DAT", index);
+    WriteFile(dir_ / "TOKENS.DAT", "xxxmiddle");
+    olb::ResetDatabases();
+    ASSERT_EQ(olb::OpenDatabase(dir_.Path()), 1);
+    olb::SelectDatabase(0, 1);
+    olb::DatabaseRecord* db = olb::currentDatabase;
+    EXPECT_EQ(db->dictionarySize, 24074);
+    olb::TokenToText(24330);
+    if (shown) {
+      EXPECT_EQ(Text(), "<430>");
+      EXPECT_EQ(db->xrefOffset, 0u);  // a number token loads no word
+    } else {
+      EXPECT_EQ(Text(), "middle");
+      EXPECT_EQ(db->xrefOffset, 16u);
+      EXPECT_EQ(db->xrefLength, 9);
+      EXPECT_EQ(db->tokensOffset, 3u);
+    }
+  }
+}
+
 TEST_F(DecodingTest, SpecialTokenTexts) {
   for (bool caseSensitive : {false, true}) {
     dbwriter::DatabaseSpec spec = olbtest::SpecFromText({"a"});
