@@ -626,7 +626,9 @@ bool ParseVerseText(const std::string& text, DatabaseSpec& spec, Verse* verse) {
       std::size_t close = text.find('>', i);
       std::string digits = text.substr(i + 1, close - i - 1);
       if (digits.find_first_not_of("0123456789") != std::string::npos || digits.size() > 5) return false;
-      verse->push_back(Number(static_cast<std::uint16_t>(std::atoi(digits.c_str()))));
+      long number = std::atol(digits.c_str());
+      if (number > 0xFFFF) return false;  // no token holds it
+      verse->push_back(Number(static_cast<std::uint16_t>(number)));
       i = close + 1;
     } else {
       // One character (a whole UTF-8 sequence) is one punctuation token.
@@ -665,8 +667,12 @@ bool ReadVerseTsv(const std::string& path, DatabaseSpec& spec, std::string* erro
     ++lineNumber;
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.empty()) continue;
-    std::size_t tab = 0;
-    for (int field = 0; field < 3 && tab != std::string::npos; ++field) tab = line.find('\t', tab == 0 ? 0 : tab + 1);
+    // The text follows the third tab; the fields before it may be empty.
+    std::size_t tab = std::string::npos;
+    for (int field = 0; field < 3; ++field) {
+      tab = line.find('\t', tab == std::string::npos ? 0 : tab + 1);
+      if (tab == std::string::npos) break;
+    }
     if (tab == std::string::npos) {
       *error = path + ":" + std::to_string(lineNumber) + ": expected book, chapter, verse and text";
       return false;

@@ -65,6 +65,30 @@ TEST(MakeDbTest, BuildsADatabaseTheLibraryReads) {
   }
 }
 
+// The text is the fourth field even when a field before it is empty, and a
+// number that no token can hold is refused, not wrapped.
+TEST(MakeDbTest, FieldsAndNumbers) {
+  TempDir dir;
+  WriteFile(dir / "empty.tsv", "\t1\t1\tIn the beginning\n");
+  WriteFile(dir / "large.tsv", "Genesis\t1\t1\tword <70000> word\n");
+  testsupport::MakeDirectories(dir / "db");
+  testsupport::ProgramResult result = RunProgram(ProgramPath("makedb"), {dir / "empty.tsv", dir / "db"});
+  ASSERT_EQ(result.exitCode, 0) << result.output;
+  olb::ResetDatabases();
+  ASSERT_EQ(olb::OpenDatabase(dir / "db"), 1);
+  olb::SelectDatabase(0, 1);
+  std::vector<std::uint16_t> tokens;
+  olb::ReadFilteredVerse(1, tokens, 7, 7, 0, 1);
+  ASSERT_EQ(tokens.size(), 5u);  // the count, the capital token, "in", "the", "beginning"
+  EXPECT_EQ(tokens[1], 2);
+  olb::TokenToText(tokens[2]);
+  EXPECT_STREQ(olb::currentDatabase->wordText, "in");
+  olb::ResetDatabases();
+  result = RunProgram(ProgramPath("makedb"), {dir / "large.tsv", dir / "db"});
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_NE(result.output.find("large.tsv:1: cannot encode"), std::string::npos) << result.output;
+}
+
 TEST(MakeDbTest, UsageAndErrors) {
   TempDir dir;
   WriteFile(dir / "verses.tsv", kVerses);
