@@ -150,6 +150,13 @@ bool File::Sync() {
   return ::fsync(fd_) == 0;
 }
 
+bool File::CopyModeFrom(const File& other) {
+  if (fd_ < 0 || other.fd_ < 0) return false;
+  struct stat st;
+  if (::fstat(other.fd_, &st) != 0) return false;
+  return ::fchmod(fd_, st.st_mode & 07777) == 0;
+}
+
 bool File::Close() {
   if (fd_ < 0) return true;
   int rc = ::close(fd_);

@@ -60,6 +60,9 @@ class File {
   std::int64_t Size() const;
   // Flushes the file's data to the disk.
   bool Sync();
+  // Gives this file the permission bits of `other` (both open), so that a
+  // file written to replace another keeps its access rights.
+  bool CopyModeFrom(const File& other);
   // Closes the handle; false when the close reported an error.
   bool Close();
 

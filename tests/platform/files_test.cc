@@ -1,5 +1,7 @@
 #include "platform/files.h"
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include "platform/paths.h"
@@ -36,6 +38,21 @@ TEST(FileTest, CreateExclusiveRefusesExistingNamesAndLinks) {
   EXPECT_FALSE(File::CreateExclusive(dir / "link").IsOpen());
   EXPECT_FALSE(testsupport::FileExists(dir / "nowhere"));
   EXPECT_EQ(ReadFile(dir / "target"), "keep");
+}
+
+TEST(FileTest, CopyModeFromTakesThePermissionBits) {
+  TempDir dir;
+  File source = File::Create(dir / "source");
+  File target = File::Create(dir / "target");
+  ASSERT_TRUE(source.IsOpen() && target.IsOpen());
+  for (mode_t mode : {0600, 0640, 0444, 0755}) {
+    ASSERT_EQ(::chmod((dir / "source").c_str(), mode), 0);
+    ASSERT_TRUE(target.CopyModeFrom(source));
+    struct stat st;
+    ASSERT_EQ(::stat((dir / "target").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, mode);
+  }
+  EXPECT_FALSE(target.CopyModeFrom(File())) << "no source file";
 }
 
 TEST(FileTest, FaultHookFailsTheNthWriteOfAMatchingFile) {
