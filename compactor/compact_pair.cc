@@ -61,14 +61,20 @@ class TemporaryFile {
   const std::string& Name() const { return name_; }
   File& Handle() { return file_; }
 
-  // Creates the file new. A regular file of this name is what an interrupted
-  // run leaves behind and is removed first; anything else of that name (a
-  // symbolic link above all) is not ours, stays as it is, and the creation
-  // fails.
-  bool Create() {
+  // Creates the file new, with the permissions of `replaced`, the file that it
+  // is to replace (so a private pair stays private). A regular file of this
+  // name is what an interrupted run leaves behind and is removed first;
+  // anything else of that name (a symbolic link above all) is not ours, stays
+  // as it is, and the creation fails.
+  bool Create(const File& replaced) {
     if (!platform::IsSymbolicLink(path_) && platform::IsRegularFile(path_)) platform::DeleteFile(path_);
     file_ = File::CreateExclusive(path_);
     if (!file_.IsOpen()) return false;
+    if (!file_.CopyModeFrom(replaced)) {
+      file_.Close();
+      platform::DeleteFile(path_);
+      return false;
+    }
     present_ = true;
     platform::RegisterTemporaryFile(path_);
     return true;
@@ -323,10 +329,11 @@ int CompactPair(int pairNumber, Console& console, const NotepackOptions& options
     return Abandon(console, "\nUnsufficient disk space to clean up Commentary. Press <Any Key>.", {});
 
   TemporaryFile dataTemp(dir, kDataTemporary);
-  if (!dataTemp.Create()) return Abandon(console, "\nUnable to create \"TEMP.VKI\".  Press <Any Key>.", {});
+  if (!dataTemp.Create(data)) return Abandon(console, "\nUnable to create \"TEMP.VKI\".  Press <Any Key>.", {});
   TemporaryFile indexTemp(dir, kIndexTemporary);
   File oldIndex;
-  if (!OpenOldIndex(indexPath, oldIndex) || !indexTemp.Create())
+  // A pair without an index gets one with the data file's permissions.
+  if (!OpenOldIndex(indexPath, oldIndex) || !indexTemp.Create(oldIndex.IsOpen() ? oldIndex : data))
     return Abandon(console, "\nUnable to create new " + indexName + ".  Press <Any Key>.", {&dataTemp, &indexTemp});
 
   Say(console, "Creating new index for " + dataName + ". Please wait...");

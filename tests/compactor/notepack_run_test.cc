@@ -1,5 +1,6 @@
 // End-to-end runs of build/bin/notepack in directories of pairs, the key on
 // standard input; every file and the printed text are compared.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -162,6 +163,55 @@ TEST(NotepackRunTest, UnmodifiedConverterPairIsLeftAlone) {
   PairFiles after = ReadPair(dir.Path(), kTsk);
   EXPECT_TRUE(SameBytes(after.data, pair.data));
   EXPECT_TRUE(SameBytes(after.index, pair.index));
+}
+
+// The marker is looked at before the data file: an unmodified index whose
+// data file is missing is "not required", a marked or missing index whose data
+// file is missing is "not found".
+TEST(NotepackRunTest, NotRequiredIsDecidedBeforeNotFound) {
+  PairFiles unmodified = testsupport::ConvertedPair(PairKind::VerseKeyed, {{0, "a"}});
+  PairFiles marked = EditedSample(PairKind::VerseKeyed);
+  struct Case {
+    const char* what;
+    const std::string* index;
+    std::string line;
+  } cases[] = {
+      {"unmodified index", &unmodified.index, "Cleanup of TSK.DAT is not required.\n"},
+      {"marked index", &marked.index, "TSK.DAT was not found.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    WriteFile(dir / "TSK.NDX", *c.index);
+    testsupport::ProgramResult run = RunNotepackIn(dir.Path());
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(WithoutBanner(run.output), FinishedRun(PairLines({{kTsk, c.line}})));
+    EXPECT_TRUE(SameBytes(ReadFile(dir / "TSK.NDX"), *c.index));
+    EXPECT_FALSE(FileExists(dir / "TSK.DAT"));
+  }
+}
+
+mode_t ModeOf(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
+}
+
+// The compacted files replace the old ones under their names; they keep the
+// old files' permissions (a private pair stays private). A pair without an
+// index gets its new index with the data file's permissions.
+TEST(NotepackRunTest, ReplacedFilesKeepTheirPermissions) {
+  TempDir dir;
+  WriteListedPair(dir.Path(), kTsk, EditedSample(PairKind::VerseKeyed));
+  ASSERT_EQ(::chmod((dir / "TSK.DAT").c_str(), 0600), 0);
+  ASSERT_EQ(::chmod((dir / "TSK.NDX").c_str(), 0640), 0);
+  WriteFile(dir / "LEX.DAT", EditedSample(PairKind::Lexicon).data);
+  ASSERT_EQ(::chmod((dir / "LEX.DAT").c_str(), 0604), 0);
+  ASSERT_EQ(RunNotepackIn(dir.Path()).exitCode, 0);
+  ASSERT_TRUE(FileExists(dir / "LEX.NDX"));
+  EXPECT_EQ(ModeOf(dir / "TSK.DAT"), 0600u);
+  EXPECT_EQ(ModeOf(dir / "TSK.NDX"), 0640u);
+  EXPECT_EQ(ModeOf(dir / "LEX.DAT"), 0604u);
+  EXPECT_EQ(ModeOf(dir / "LEX.NDX"), 0604u);
 }
 
 TEST(NotepackRunTest, MissingIndexIsBuiltFromTheDataFile) {
