@@ -134,8 +134,9 @@ int ConvertGroup(ConverterRun& run, const GroupParams& params, long offset) {
 
     length = CleanLine(line, length);
     if (length == 1 && line[0] == '\n') {
-      // A newline of its own: a blank line, or the end of a line that filled
-      // whole pieces, which keeps its line break.
+      // A newline of its own (or after spaces that cleaning removed): a blank
+      // line, or the end of a physical line whose earlier pieces went into
+      // the record, which keeps its line break.
       if (continues && lineHasText && group.recordOpen) group.AppendText("\r", 1);
       continue;
     }

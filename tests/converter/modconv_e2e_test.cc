@@ -270,9 +270,24 @@ TEST_F(ModconvTest, LongLinesJoinAndKeepTheirLineBreaks) {
   hebrew.AddRecord(5, {a199 + "7 header in a piece", "seven"});
   hebrew.AddRecord(8, {"", a199, ""});
   hebrew.AddRaw(8, std::string(199, ' ') + "\r\nafter spaces\r\n");  // a line of spaces only
+  // The last piece is a space, which cleaning takes away: the line still
+  // ends there and keeps its break.
+  hebrew.AddRecord(9, {a199 + " ", "next"});
+  // 200 lines of 148 + CR, then 199 characters: exactly 29,999. The CR of
+  // that line no longer fits, nor does the next line.
+  std::vector<std::string> full(200, std::string(148, 'x'));
+  full.push_back(a199);
+  full.push_back("next");
+  hebrew.AddRecord(10, full);
   hebrew.Write();
+  std::string text10;
+  for (int i = 0; i < 200; ++i) text10 += std::string(148, 'x') + "\r";
+  text10 += a199;
+  const std::string over = "\n\aText for record 9 is over 30,000 characters. Will truncate.\n";
   Outcome r = Modconv({bible, vk, "1"});
   EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.text, Start(vk + "/LEX.DAT", vk + "/LEX.NDX", 14752) + Progress(0, 8853, 0, {{0, over + over}}) +
+                        Progress(0, 5899, 8853) + kFinished);
   ExpectPair("LEX.DAT", "LEX.NDX", 14752,
              {{0, 1, std::string(450, 'x') + "\rnext"},
               {1, 2, a199 + "\rnext"},
@@ -280,7 +295,9 @@ TEST_F(ModconvTest, LongLinesJoinAndKeepTheirLineBreaks) {
               {3, 4, a199 + "cc\rnext"},
               {4, 5, a199},
               {6, 7, "seven"},
-              {7, 8, a199 + "\rafter spaces"}});
+              {7, 8, a199 + "\rafter spaces"},
+              {8, 9, a199 + "\rnext"},
+              {9, 10, text10}});
 }
 
 TEST_F(ModconvTest, TopicsKeepRecordZeroAndTruncateLongRecords) {
@@ -323,8 +340,8 @@ TEST_F(ModconvTest, TopicsKeepRecordZeroAndTruncateLongRecords) {
 
 // Verse-keyed notes: source numbers New Testament first, keys Old Testament
 // first; V07950 is read twice; V31100 holds the last three verses.
-void WriteNotes(const std::string& bible, bool withLastFile) {
-  V6ModuleWriter notes(bible, "NOTES", 'V');
+void WriteNotes(const std::string& bible, bool withLastFile, const char* module = "NOTES") {
+  V6ModuleWriter notes(bible, module, 'V');
   notes.AddRecord(1, {"Matthew 1:1"});
   notes.AddRecord(2900, {"in the demonstration"});
   notes.AddRecord(7957, {"Revelation 22:21"});
@@ -338,13 +355,26 @@ void WriteNotes(const std::string& bible, bool withLastFile) {
 }
 
 TEST_F(ModconvTest, VerseKeyedNotesReadTheLastVersesFile) {
-  for (bool withLastFile : {false, true}) {
-    SCOPED_TRACE(withLastFile);
+  // Notes (type 4) and Marginot notes (type 8) share the verse loops.
+  const struct {
+    const char* type;
+    const char* module;
+    const char* data;
+    const char* index;
+    bool withLastFile;
+  } runs[] = {
+      {"4", "NOTES", "COMMENT.VKC", "COMMENT.NDX", false},
+      {"4", "NOTES", "COMMENT.VKC", "COMMENT.NDX", true},
+      {"8", "MARGINOT", "MARGINOT.DAT", "MARGINOT.NDX", true},
+  };
+  for (const auto& t : runs) {
+    const bool withLastFile = t.withLastFile;
+    SCOPED_TRACE(std::string(t.module) + (withLastFile ? " with V31100" : ""));
     testsupport::RemoveTree(bible);
     testsupport::RemoveTree(vk);
     testsupport::MakeDirectories(vk);
-    WriteNotes(bible, withLastFile);
-    Outcome r = Modconv({bible, vk, "4"});
+    WriteNotes(bible, withLastFile, t.module);
+    Outcome r = Modconv({bible, vk, t.type});
     std::string progress = Progress(0, 31102);
     std::vector<Record> records = {{31101, 31101, "Revelation 22:21"}, {0, 0, "Genesis 1:1"},
                                    {23141, 23141, "Malachi 4:3"},      {23145, 23145, "Matthew 1:1"},
@@ -354,16 +384,22 @@ TEST_F(ModconvTest, VerseKeyedNotesReadTheLastVersesFile) {
       records.push_back({23142, 23142, "Malachi 4:4"});
       records.push_back({23144, 23144, "Malachi 4:6"});
     }
-    EXPECT_EQ(r.text, Start(vk + "/COMMENT.VKC", vk + "/COMMENT.NDX", 31102) + progress + kFinished);
+    EXPECT_EQ(r.text, Start(vk + "/" + t.data, vk + "/" + t.index, 31102) + progress + kFinished);
     EXPECT_EQ(r.exitCode, 0);
-    ExpectPair("COMMENT.VKC", "COMMENT.NDX", 31102, records);
+    ExpectPair(t.data, t.index, 31102, records);
   }
 }
 
 TEST_F(ModconvTest, VerseKeyedDemonstration) {
   WriteNotes(bible, true);
+  // A second definition inside the range: the demonstration's limit is not
+  // 31102, so it is reported.
+  V6ModuleWriter again(bible, "NOTES", 'V');
+  again.AddRecordToGroup(2950, 2900, {"second definition"});
+  again.Write();
   Outcome r = Modconv({bible, vk, "4", "demo"});
-  EXPECT_EQ(r.text, Start(vk + "/COMMENT.VKC", vk + "/COMMENT.NDX", 26950) + Progress(26045, 26950) + kFinished);
+  EXPECT_EQ(r.text, Start(vk + "/COMMENT.VKC", vk + "/COMMENT.NDX", 26950) +
+                        Progress(26045, 26950, 0, {{26145, Dup(26044)}}) + kFinished);
   ExpectPair("COMMENT.VKC", "COMMENT.NDX", 31102, {{26044, 26044, "in the demonstration"}});
 }
 
@@ -375,6 +411,7 @@ TEST_F(ModconvTest, WordPicturesKeepTheirRanges) {
   rwp.AddRecordToGroup(3750, 3780, {"key 26924"});
   rwp.AddRecordToGroup(6750, 6819, {"key 29963"});
   rwp.AddRecordToGroup(6750, 6820, {"key 29964, past the second limit"});
+  rwp.AddRecord(31100, {"key 23142: V31100 is read only for types 3, 4, 5 and 8"});
   rwp.Write();
   Outcome r = Modconv({bible, vk, "9"});
   EXPECT_EQ(r.text, Start(vk + "/RWP.DAT", vk + "/RWP.NDX", 31102) + Progress(0, 26045) + Progress(26924, 29964) +
