@@ -160,6 +160,38 @@ TEST(RoundTripTest, EveryLayoutReadsBackWhatWasWritten) {
   }
 }
 
+// Lengths at the top of each increment width: 255 bytes in one-byte
+// increments, 4095 in 12-bit ones, and past 4095 in 16-bit ones, for both
+// the verse index and the verse lists.
+TEST(RoundTripTest, LengthsAtTheLimitOfEachIncrementWidth) {
+  struct Case {
+    int textndx;
+    int xrefndx;
+    unsigned length;  // of the first verse and of the one long verse list
+  };
+  for (Case c : {Case{35, 70, 254}, Case{51, 86, 4094}, Case{67, 102, 6000}}) {
+    SCOPED_TRACE(c.textndx);
+    dbwriter::DatabaseSpec spec;
+    for (unsigned v = 0; v < c.length / 2; ++v) {
+      dbwriter::Verse verse = {dbwriter::Word("same"), dbwriter::Word(v % 2 ? "odd" : "even")};
+      spec.verses.push_back(verse);
+    }
+    // Verse 1: two words of two bytes each, then one-byte tokens: length + 1 bytes.
+    while (spec.verses[0].size() < c.length - 1) spec.verses[0].push_back(dbwriter::Special(20));
+    Layout layout;
+    layout.textndxEntrySize = c.textndx;
+    layout.xrefndxEntrySize = c.xrefndx;
+    layout.lists = ListForm::kPlain;
+    testsupport::TempDir dir;
+    WrittenDatabase w;
+    ASSERT_TRUE(olbtest::OpenWritten(dir.Path(), spec, layout, &w));
+    ASSERT_EQ(w.verseBytes[0].size(), c.length + 1);
+    ASSERT_EQ(w.dictionary[static_cast<std::size_t>(w.TokenOf("Same") - 257)].xrefLength, c.length);
+    CheckDictionary(w);
+    CheckVerses(w);
+  }
+}
+
 TEST(RoundTripTest, NumbersIndexedInXrefndxs) {
   testsupport::TempDir dir;
   WrittenDatabase w;
