@@ -217,12 +217,10 @@ struct Chunk {
   }
   std::uint32_t Words() const { return static_cast<std::uint32_t>(start.size() - 1); }
   void Add(const std::uint16_t* verses) {
-    std::uint16_t n = verses[0];
+    const std::uint16_t n = verses[0];
     bool up = true;
-    for (std::uint16_t k = 1; k <= n; ++k) {
-      if (k > 1 && verses[k] < verses[k - 1]) up = false;
-      list.push_back(verses[k]);
-    }
+    for (std::uint16_t k = 2; k <= n; ++k) up &= verses[k] >= verses[k - 1];
+    list.insert(list.end(), verses + 1, verses + 1 + n);
     usable.push_back(up ? 1 : 0);
     start.push_back(static_cast<std::uint32_t>(list.size()));
   }
@@ -251,11 +249,13 @@ class Builder {
   std::uint32_t end_ = 0;         // one past the last entry the walk may read
   std::uint32_t firstEntry_ = 0;  // s0
   FilterState state_ = kFreshState;
+  bool anyVerseLeavesState_ = false;  // in the chunk, entered with the fresh state
   Chunk chunk_;
   VerseFilter filter_;
   OpenStateVerses openState_;
   std::vector<FilterState> freshExit_ = std::vector<FilterState>(kVerses, kFreshState);
   std::vector<std::uint8_t> named_ = std::vector<std::uint8_t>(kVerses, 0);
+  std::vector<std::vector<std::uint32_t>> groups_;
   std::vector<std::uint8_t> map_;
   std::string progress_;
 };
@@ -289,9 +289,15 @@ void Builder::FillFreshStateParts() {
   Chunk& c = chunk_;
   const std::uint32_t words = c.Words();
   const std::uint32_t firstToken = c.firstEntry + olb::kFirstWordToken;
+  anyVerseLeavesState_ = false;
   c.found.resize(c.list.size());
   c.slots.resize(words);
   for (std::uint32_t w = 0; w < words; ++w) c.slots[w] = Slot{c.start[w], c.start[w + 1]};
+  groups_.resize((words + 255) / 256);
+  for (std::uint32_t g = 0; g < groups_.size(); ++g) {
+    std::uint32_t last = std::min(words, (g + 1) * 256);
+    groups_[g].reserve(c.start[last] - c.start[g * 256]);
+  }
   const std::uint8_t separator = db_.partSeparator;
   std::vector<std::uint8_t> wordParts(words, 0);
   std::vector<std::uint32_t> touched;
@@ -301,6 +307,7 @@ void Builder::FillFreshStateParts() {
     named_[v] = 0;
     const std::uint16_t verse = static_cast<std::uint16_t>(v);
     freshExit_[v] = filter_.Run(verse, kFreshState);
+    anyVerseLeavesState_ |= freshExit_[v] != kFreshState;
     const std::uint16_t* tokens = filter_.tokens();
     const std::uint16_t count = filter_.count();
     if (touched.size() < count + 1u) touched.resize(count + 1u);
@@ -322,16 +329,26 @@ void Builder::FillFreshStateParts() {
       touchedCount += partsOf[w] == 0;
       partsOf[w] |= bit;
     }
+    // Appended to the stream of the word's group of 256, in verse order;
+    // spread over the words' shares below, a group at a time, so that the
+    // places written stay few and close together.
     for (std::size_t i = 0; i < touchedCount; ++i) {
       const std::uint32_t w = touchedWords[i];
+      groups_[w >> 8].push_back((static_cast<std::uint32_t>(verse) << 16) | ((w & 0xFF) << 8) | partsOf[w]);
+      partsOf[w] = 0;
+    }
+  }
+  for (std::uint32_t g = 0; g < groups_.size(); ++g) {
+    for (std::uint32_t element : groups_[g]) {
+      const std::uint32_t w = (g << 8) | ((element >> 8) & 0xFF);
       Slot& slot = c.slots[w];
       if (slot.next < slot.end) {
-        c.found[slot.next++] = Pair{verse, partsOf[w]};
+        c.found[slot.next++] = Pair{static_cast<std::uint16_t>(element >> 16), static_cast<std::uint8_t>(element & 15)};
       } else {
         c.usable[w] = 0;  // in more verses than its list names
       }
-      partsOf[w] = 0;
     }
+    groups_[g].clear();
   }
 }
 
@@ -348,8 +365,20 @@ bool Builder::WriteMaps() {
     const Pair* found = c.found.data() + first;
     const Pair* foundEnd = c.found.data() + (c.usable[w] ? c.slots[w].next : first);
     map_.assign((n + 1) / 2, 0);
-    for (std::uint32_t k = 0; k < n; ++k) {
-      const std::uint16_t verse = c.list[first + k];
+    const std::uint16_t* verses = c.list.data() + first;
+    std::uint32_t k = 0;
+    if (c.usable[w] && !anyVerseLeavesState_ && state_ == kFreshState) {
+      // No verse of the chunk changes the state: the whole list is read
+      // with the fresh state.
+      for (; k < n; ++k) {
+        const std::uint16_t verse = verses[k];
+        while (found != foundEnd && found->verse < verse) ++found;
+        const std::uint8_t parts = found != foundEnd && found->verse == verse ? found->parts : 0;
+        map_[k / 2] |= static_cast<std::uint8_t>(parts << (4 * (k & 1)));
+      }
+    }
+    for (; k < n; ++k) {
+      const std::uint16_t verse = verses[k];
       std::uint8_t parts = 0;
       if (state_ == kFreshState && c.usable[w]) {
         while (found != foundEnd && found->verse < verse) ++found;

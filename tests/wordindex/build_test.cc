@@ -269,6 +269,26 @@ TEST(WordIndexBuild, ChunkBoundariesChangeNothing) {
   }
 }
 
+// Verse lists are read through a window of XREF.DAT: a file several times
+// the window's size, plain and packed lists by turns.
+TEST(WordIndexBuild, VerseListsAcrossReadWindows) {
+  TempDir tmp;
+  std::string dir = tmp / "wide";
+  std::vector<std::string> verses;
+  for (unsigned v = 0; v < 30000; ++v) {
+    std::string text;
+    for (unsigned k = 0; k < 12; ++k) text += Name((v * 7 + k * 31) % 400) + (k == 5 ? " | " : " ");
+    verses.push_back(text);
+  }
+  Layout layout;
+  layout.lists = dbwriter::ListForm::kMixed;
+  auto written = WriteTextDatabase(dir, verses, layout);
+  ASSERT_GT(testsupport::ReadFile(dir + "/XREF.DAT").size(), std::size_t{2 << 18});
+  Outcome run = Build(dir, "WIDE");
+  ASSERT_EQ(run.status, wordindex::kExitComplete);
+  ExpectMatchesWriter(written, run);
+}
+
 TEST(WordIndexBuild, WordInMoreThan16000VersesGetsItsWholeMap) {
   TempDir tmp;
   std::string dir = tmp / "long";
