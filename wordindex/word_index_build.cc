@@ -162,7 +162,8 @@ class ListReader {
     }
     const std::uint64_t end = std::uint64_t{offset} + length;
     if (!held_ || offset < start_ || end > start_ + kWindow) {
-      if (length > kWindow || loads_ > 16 + 2 * served_) {
+      // Lists scattered over the file would make every window a waste.
+      if (length > kWindow || (loads_ >= 16 && loads_ * 4 > hits_)) {
         olb::ReadVerseList(olb::kXrefSlot, length, list, offset);
         return;
       }
@@ -170,8 +171,9 @@ class ListReader {
       start_ = offset;
       held_ = true;
       ++loads_;
+    } else {
+      ++hits_;
     }
-    ++served_;
     olb::ExpandVerseList(list, length, window_.data() + (offset - start_));
   }
 
@@ -180,8 +182,8 @@ class ListReader {
   std::vector<unsigned char> window_ = std::vector<unsigned char>(kWindow + 1, 0);
   std::uint32_t start_ = 0;
   bool held_ = false;
-  std::size_t loads_ = 0;
-  std::size_t served_ = 0;
+  std::size_t loads_ = 0;  // windows read
+  std::size_t hits_ = 0;   // lists found in the window already held
 };
 
 // Consecutive words and their verse lists.
