@@ -303,6 +303,8 @@ void Builder::FillFreshStateParts() {
   const std::uint8_t separator = db_.partSeparator;
   std::vector<std::uint8_t> wordParts(words, 0);
   std::vector<std::uint32_t> touched;
+  const std::size_t gatherLimit = c.list.size() + (std::size_t{1} << 20);
+  std::size_t gathered = 0;
   for (std::uint16_t v : c.list) named_[v] = 1;
   for (std::size_t v = 0; v < kVerses; ++v) {
     if (!named_[v]) continue;
@@ -331,6 +333,14 @@ void Builder::FillFreshStateParts() {
       touchedCount += partsOf[w] == 0;
       partsOf[w] |= bit;
     }
+    // A text that holds the chunk's words in far more verses than their
+    // lists name would make the streams grow without bound: the chunk's
+    // words are then left to the per-verse records of step 3.
+    gathered += touchedCount;
+    if (gathered > gatherLimit) {
+      for (std::size_t i = 0; i < touchedCount; ++i) partsOf[touchedWords[i]] = 0;
+      continue;
+    }
     // Appended to the stream of the word's group of 256, in verse order;
     // spread over the words' shares below, a group at a time, so that the
     // places written stay few and close together.
@@ -352,6 +362,7 @@ void Builder::FillFreshStateParts() {
     }
     groups_[g].clear();
   }
+  if (gathered > gatherLimit) std::fill(c.usable.begin(), c.usable.end(), 0);
 }
 
 // Step 3 of the chunk: the pairs in the build's order, and the files.
