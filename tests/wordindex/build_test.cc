@@ -5,6 +5,7 @@
 
 #include <random>
 
+#include "olbroutines/database.h"
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "tests/support/database_writer.h"
@@ -109,6 +110,45 @@ TEST(WordIndexBuild, WorkedExamplesOfTheFormat) {
   std::string counter;
   for (unsigned s = 1; s <= words; ++s) counter += std::to_string(s) + "\b\b\b\b\b";
   EXPECT_NE(run.output.find("XREFNDX cached\n" + counter), std::string::npos) << "the counter shows dictionary indices";
+}
+
+// The whole console output of a build, and the cache messages only for the
+// caches that are held: a refused cache changes the messages, never the files.
+TEST(WordIndexBuild, ConsoleOutputAndCachesNotHeld) {
+  TempDir tmp;
+  std::string dir = tmp / "DB";
+  auto written = WriteTextDatabase(dir, {"abel | cain", "cain zuz"}, Layout(), {"!mark"});
+  const std::string tokensFile = ReadFile(platform::FindPath(platform::JoinPath(dir, "TOKENS.DAT")));
+  const std::string textndxFile = ReadFile(platform::FindPath(platform::JoinPath(dir, "TEXTNDX.DAT")));
+  ASSERT_NE(tokensFile.size(), textndxFile.size());
+  struct Case {
+    const char* name;
+    std::size_t refused;  // the cache size the allocation hook refuses
+    const char* caches;
+  };
+  const Case cases[] = {
+      {"all held", 0, "TEXTNDX cached  TOKENS cached  XREFNDX cached\n"},
+      {"no TOKENS.DAT cache, so no XREFNDX.DAT cache", tokensFile.size(), "TEXTNDX cached  \n"},
+      {"no TEXTNDX.DAT cache", textndxFile.size(), "TOKENS cached  XREFNDX cached\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform::DeleteFile(dir + "/DB.WDS");
+    platform::DeleteFile(dir + "/DB.XRF");
+    if (c.refused != 0) olb::allocationFaultHook = [&](std::size_t bytes) { return bytes == c.refused; };
+    Outcome run = Build(dir, "DB");
+    olb::allocationFaultHook = nullptr;
+    ASSERT_EQ(run.status, wordindex::kExitComplete) << run.output;
+    // "!mark" is entry 0; "Abel", "Cain", "Zuz" are entries 1 to 3, and the
+    // estimate is the token of "Zuz".
+    std::string expected = std::string("\n\tTALLYGEN.EXE  Version 1.0  Copyright (C) The vellumprep authors\n") +
+                           "TALLYGEN.EXE creates supplemental Online Bible database files to speed\n"
+                           "Vellumkeep's searches on OLB databases.\n"
+                           "\nProcessing approx 260 records, Please Wait.\n" +
+                           c.caches + "1\b\b\b\b\b2\b\b\b\b\b3\b\b\b\b\b";
+    EXPECT_EQ(run.output, expected);
+    ExpectMatchesWriter(written, run);
+  }
 }
 
 TEST(WordIndexBuild, EstimateComesFromLookingUpZuz) {
