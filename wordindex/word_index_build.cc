@@ -186,12 +186,18 @@ class ListReader {
   std::size_t hits_ = 0;   // lists found in the window already held
 };
 
-// Consecutive words and their verse lists.
 // A verse and a word's parts in it.
 struct Pair {
   std::uint16_t verse;
   std::uint8_t parts;
 };
+
+// True when the places are those of the list's n verses, in its order.
+bool SameVerses(const Pair* found, const std::uint16_t* verses, std::uint32_t n) {
+  bool same = true;
+  for (std::uint32_t k = 0; k < n; ++k) same &= found[k].verse == verses[k];
+  return same;
+}
 
 // The part of `found` a word fills: the next place and the end of its share.
 struct Slot {
@@ -241,6 +247,7 @@ class Builder {
   void FillFreshStateParts();
   bool WriteMaps();
   void Progress(const std::string& text);
+  void ProgressNumber(std::uint32_t number);
   void FlushProgress();
 
   platform::Console& console_;
@@ -257,7 +264,6 @@ class Builder {
   OpenStateVerses openState_;
   std::vector<FilterState> freshExit_ = std::vector<FilterState>(kVerses, kFreshState);
   std::vector<std::uint8_t> named_ = std::vector<std::uint8_t>(kVerses, 0);
-  std::vector<std::vector<std::uint32_t>> groups_;
   std::vector<std::uint8_t> map_;
   std::string progress_;
 };
@@ -295,16 +301,11 @@ void Builder::FillFreshStateParts() {
   c.found.resize(c.list.size());
   c.slots.resize(words);
   for (std::uint32_t w = 0; w < words; ++w) c.slots[w] = Slot{c.start[w], c.start[w + 1]};
-  groups_.resize((words + 255) / 256);
-  for (std::uint32_t g = 0; g < groups_.size(); ++g) {
-    std::uint32_t last = std::min(words, (g + 1) * 256);
-    groups_[g].reserve(c.start[last] - c.start[g * 256]);
-  }
+  Slot* slots = c.slots.data();
+  Pair* found = c.found.data();
   const std::uint8_t separator = db_.partSeparator;
   std::vector<std::uint8_t> wordParts(words, 0);
   std::vector<std::uint32_t> touched;
-  const std::size_t gatherLimit = c.list.size() + (std::size_t{1} << 20);
-  std::size_t gathered = 0;
   for (std::uint16_t v : c.list) named_[v] = 1;
   for (std::size_t v = 0; v < kVerses; ++v) {
     if (!named_[v]) continue;
@@ -333,36 +334,20 @@ void Builder::FillFreshStateParts() {
       touchedCount += partsOf[w] == 0;
       partsOf[w] |= bit;
     }
-    // A text that holds the chunk's words in far more verses than their
-    // lists name would make the streams grow without bound: the chunk's
-    // words are then left to the per-verse records of step 3.
-    gathered += touchedCount;
-    if (gathered > gatherLimit) {
-      for (std::size_t i = 0; i < touchedCount; ++i) partsOf[touchedWords[i]] = 0;
-      continue;
-    }
-    // Appended to the stream of the word's group of 256, in verse order;
-    // spread over the words' shares below, a group at a time, so that the
-    // places written stay few and close together.
+    // Each word's places go straight into its share of `found`: the shares
+    // are known from the list lengths, so this is a counting sort of the
+    // places from verse order into word order.
     for (std::size_t i = 0; i < touchedCount; ++i) {
       const std::uint32_t w = touchedWords[i];
-      groups_[w >> 8].push_back((static_cast<std::uint32_t>(verse) << 16) | ((w & 0xFF) << 8) | partsOf[w]);
-      partsOf[w] = 0;
-    }
-  }
-  for (std::uint32_t g = 0; g < groups_.size(); ++g) {
-    for (std::uint32_t element : groups_[g]) {
-      const std::uint32_t w = (g << 8) | ((element >> 8) & 0xFF);
-      Slot& slot = c.slots[w];
+      Slot& slot = slots[w];
       if (slot.next < slot.end) {
-        c.found[slot.next++] = Pair{static_cast<std::uint16_t>(element >> 16), static_cast<std::uint8_t>(element & 15)};
+        found[slot.next++] = Pair{verse, partsOf[w]};
       } else {
         c.usable[w] = 0;  // in more verses than its list names
       }
+      partsOf[w] = 0;
     }
-    groups_[g].clear();
   }
-  if (gathered > gatherLimit) std::fill(c.usable.begin(), c.usable.end(), 0);
 }
 
 // Step 3 of the chunk: the pairs in the build's order, and the files.
@@ -372,7 +357,7 @@ bool Builder::WriteMaps() {
     const std::uint32_t entry = c.firstEntry + w;
     const std::uint16_t token = static_cast<std::uint16_t>(entry + olb::kFirstWordToken);
     wds_.AppendU32(static_cast<std::uint32_t>(xrf_.Appended()));
-    Progress(platform::Format("%u", entry));
+    ProgressNumber(entry);
     const std::uint32_t first = c.start[w];
     const std::uint32_t n = c.start[w + 1] - first;
     const Pair* found = c.found.data() + first;
@@ -383,6 +368,14 @@ bool Builder::WriteMaps() {
     if (c.usable[w] && !anyVerseLeavesState_ && state_ == kFreshState) {
       // No verse of the chunk changes the state: the whole list is read
       // with the fresh state.
+      if (static_cast<std::uint32_t>(foundEnd - found) == n && SameVerses(found, verses, n)) {
+        // The usual case: the word stands in every verse of its list, so
+        // nibble k is its k-th place.
+        for (; k + 1 < n; k += 2)
+          map_[k / 2] = static_cast<std::uint8_t>(found[k].parts | (found[k + 1].parts << 4));
+        if (k < n) map_[k / 2] = found[k].parts;
+        k = n;
+      }
       for (; k < n; ++k) {
         const std::uint16_t verse = verses[k];
         while (found != foundEnd && found->verse < verse) ++found;
@@ -414,6 +407,17 @@ bool Builder::WriteMaps() {
 void Builder::Progress(const std::string& text) {
   progress_ += text;
   if (progress_.size() >= kProgressBatch) FlushProgress();
+}
+
+// The dictionary index as "%d" prints it.
+void Builder::ProgressNumber(std::uint32_t number) {
+  char digits[12];
+  char* at = digits + sizeof digits;
+  do {
+    *--at = static_cast<char>('0' + number % 10);
+    number /= 10;
+  } while (number != 0);
+  progress_.append(at, digits + sizeof digits);
 }
 
 void Builder::FlushProgress() {
