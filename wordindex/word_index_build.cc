@@ -207,10 +207,14 @@ struct Slot {
 
 struct Chunk {
   std::uint32_t firstEntry = 0;
-  std::vector<std::uint32_t> start;  // word w's verse list is list[start[w] .. start[w + 1])
+  // The verse lists of the chunk's words, each read straight into place
+  // with its count in front: word w's verses are list[begin[w] .. end[w]).
   std::vector<std::uint16_t> list;
+  std::size_t used = 0;
+  std::vector<std::uint32_t> begin;
+  std::vector<std::uint32_t> end;
   // Where word w stands when the verses are entered with the fresh state:
-  // found[start[w] .. slots[w].next), in verse order.
+  // found[begin[w] .. slots[w].next), in verse order.
   std::vector<Pair> found;
   std::vector<Slot> slots;
   // Per word: 1 when `found` answers for its list (the list never goes down
@@ -219,18 +223,28 @@ struct Chunk {
 
   void Reset(std::uint32_t entry) {
     firstEntry = entry;
-    start.assign(1, 0);
-    list.clear();
+    used = 0;
+    begin.clear();
+    end.clear();
     usable.clear();
   }
-  std::uint32_t Words() const { return static_cast<std::uint32_t>(start.size() - 1); }
-  void Add(const std::uint16_t* verses) {
-    const std::uint16_t n = verses[0];
-    bool up = true;
-    for (std::uint16_t k = 2; k <= n; ++k) up &= verses[k] >= verses[k - 1];
-    list.insert(list.end(), verses + 1, verses + 1 + n);
-    usable.push_back(up ? 1 : 0);
-    start.push_back(static_cast<std::uint32_t>(list.size()));
+  std::uint32_t Words() const { return static_cast<std::uint32_t>(begin.size()); }
+  // Room for the next verse list (count first) at the end of `list`.
+  std::uint16_t* Tail() {
+    if (list.size() < used + olb::kVerseListElements)
+      list.resize(std::max(2 * list.size(), used + olb::kVerseListElements));
+    return list.data() + used;
+  }
+  // Takes the list just read into Tail() as the next word's.
+  void Commit() {
+    const std::uint16_t* verses = list.data() + used + 1;
+    const std::uint32_t n = list[used];
+    unsigned down = 0;
+    for (std::uint32_t k = 1; k < n; ++k) down |= verses[k] < verses[k - 1];
+    usable.push_back(down ? 0 : 1);
+    begin.push_back(static_cast<std::uint32_t>(used + 1));
+    end.push_back(static_cast<std::uint32_t>(used + 1 + n));
+    used += 1 + n;
   }
 };
 
@@ -298,15 +312,20 @@ void Builder::FillFreshStateParts() {
   const std::uint32_t words = c.Words();
   const std::uint32_t firstToken = c.firstEntry + olb::kFirstWordToken;
   anyVerseLeavesState_ = false;
-  c.found.resize(c.list.size());
-  c.slots.resize(words);
-  for (std::uint32_t w = 0; w < words; ++w) c.slots[w] = Slot{c.start[w], c.start[w + 1]};
+  c.found.resize(c.used);
+  // One more slot and parts byte than there are words: tokens that are not
+  // words of the chunk all go to that one, so the scan below needs no
+  // branch for them.
+  c.slots.resize(words + 1);
+  for (std::uint32_t w = 0; w < words; ++w) c.slots[w] = Slot{c.begin[w], c.end[w]};
+  c.slots[words] = Slot{0, 0};
   Slot* slots = c.slots.data();
   Pair* found = c.found.data();
   const std::uint8_t separator = db_.partSeparator;
-  std::vector<std::uint8_t> wordParts(words, 0);
+  std::vector<std::uint8_t> wordParts(words + 1, 0);
   std::vector<std::uint32_t> touched;
-  for (std::uint16_t v : c.list) named_[v] = 1;
+  for (std::uint32_t w = 0; w < words; ++w)
+    for (std::uint32_t i = c.begin[w]; i < c.end[w]; ++i) named_[c.list[i]] = 1;
   for (std::size_t v = 0; v < kVerses; ++v) {
     if (!named_[v]) continue;
     named_[v] = 0;
@@ -327,8 +346,8 @@ void Builder::FillFreshStateParts() {
         bit = PartBit(++part);
         continue;
       }
-      const std::uint32_t w = static_cast<std::uint32_t>(token) - firstToken;  // wraps below the chunk
-      if (w >= words) continue;
+      const std::uint32_t offset = static_cast<std::uint32_t>(token) - firstToken;  // wraps below the chunk
+      const std::uint32_t w = offset < words ? offset : words;
       // Branch-free: the word is listed once, the first time it shows.
       touchedWords[touchedCount] = w;
       touchedCount += partsOf[w] == 0;
@@ -337,8 +356,15 @@ void Builder::FillFreshStateParts() {
     // Each word's places go straight into its share of `found`: the shares
     // are known from the list lengths, so this is a counting sort of the
     // places from verse order into word order.
+    // The places lie far apart: ask for their cache lines first, so that
+    // the stores below do not wait on them one by one.
+    for (std::size_t i = 0; i < touchedCount; ++i) __builtin_prefetch(found + slots[touchedWords[i]].next, 1);
     for (std::size_t i = 0; i < touchedCount; ++i) {
       const std::uint32_t w = touchedWords[i];
+      if (w == words) {
+        partsOf[w] = 0;
+        continue;
+      }
       Slot& slot = slots[w];
       if (slot.next < slot.end) {
         found[slot.next++] = Pair{verse, partsOf[w]};
@@ -358,8 +384,8 @@ bool Builder::WriteMaps() {
     const std::uint16_t token = static_cast<std::uint16_t>(entry + olb::kFirstWordToken);
     wds_.AppendU32(static_cast<std::uint32_t>(xrf_.Appended()));
     ProgressNumber(entry);
-    const std::uint32_t first = c.start[w];
-    const std::uint32_t n = c.start[w + 1] - first;
+    const std::uint32_t first = c.begin[w];
+    const std::uint32_t n = c.end[w] - first;
     const Pair* found = c.found.data() + first;
     const Pair* foundEnd = c.found.data() + (c.usable[w] ? c.slots[w].next : first);
     map_.assign((n + 1) / 2, 0);
@@ -436,13 +462,12 @@ BuildOutcome Builder::Run() {
   wds_.AppendU16(static_cast<std::uint16_t>(firstEntry_ + olb::kFirstWordToken));
   PrintEstimateAndLoadCaches();
 
-  std::vector<std::uint16_t> list(olb::kVerseListElements, 0);
   ListReader lists;
   std::uint32_t entry = firstEntry_;
   bool more = true;
   while (more) {
     chunk_.Reset(entry);
-    while (chunk_.list.size() < chunkPairs) {
+    while (chunk_.used < chunkPairs) {
       if (entry >= end_) {
         more = false;
         break;
@@ -452,7 +477,8 @@ BuildOutcome Builder::Run() {
         more = false;
         break;
       }
-      lists.Read(db_.xrefLength, db_.xrefOffset, list.data());
+      std::uint16_t* list = chunk_.Tail();
+      lists.Read(db_.xrefLength, db_.xrefOffset, list);
       if (list[0] == olb::kListDidNotFit) {
         FlushProgress();
         olb::LoadIndexCaches(0);
@@ -460,7 +486,7 @@ BuildOutcome Builder::Run() {
         outcome.word = db_.wordText;
         return outcome;
       }
-      chunk_.Add(list.data());
+      chunk_.Commit();
       ++entry;
     }
     FillFreshStateParts();
