@@ -34,7 +34,7 @@ constexpr char kUsage[] =
     "Exit status: 0 when finished OK, 1 when the run was abnormally terminated,\n"
     "2 for a bad argument, 3 when a key other than Enter stopped it.\n";
 
-constexpr char kBanner[] = "\n    NOTEPACK.EXE  Commentary compactor, version 1.0. Copyright (c) the NOTEPACK authors.\n";
+constexpr char kBanner[] = "\n    NOTEPACK.EXE  Version 1.0  Copyright (c) the Vellumprep developers\n";
 
 constexpr char kWarning[] =
     "\n\a\aWARNING! NOTEPACK is provided to clean \"dead\" space from your COMMENTARY\n"

@@ -169,7 +169,7 @@ static int RunModconvBody(const std::vector<std::string>& args, platform::Consol
     return kExitFinished;
   }
 
-  console.Write(platform::Format("MODCONV %s  Copyright (c) the Vellumprep developers", kVersion));
+  console.Write(platform::Format("MODCONV.EXE  Version %s  Copyright (c) the Vellumprep developers", kVersion));
   console.Write("\nMODCONV.EXE converts Online Bible V6 text files to Vellumkeep's Format.");
   if (args.size() < 2) return Usage(console, "\n\aError! Arguments Required.");
   const std::string base = CheckDirectory(args[0], console);

@@ -58,7 +58,7 @@ StartResult CreateOutput(const std::string& path, bool& created, platform::Conso
 }  // namespace
 
 void PrintBanner(platform::Console& console) {
-  console.Write(platform::Format("\n\tTALLYGEN.EXE  Version %s  Copyright (C) The vellumprep authors\n", kVersion));
+  console.Write(platform::Format("\n\tTALLYGEN.EXE  Version %s  Copyright (c) the Vellumprep developers\n", kVersion));
   console.Write(
       "TALLYGEN.EXE creates supplemental Online Bible database files to speed\n"
       "Vellumkeep's searches on OLB databases.\n");

@@ -47,7 +47,7 @@ struct Outcome {
 
 Outcome Modconv(const std::vector<std::string>& args, const std::string& cwd = std::string()) {
   testsupport::ProgramResult r = testsupport::RunProgram(testsupport::ProgramPath("modconv"), args, cwd);
-  EXPECT_EQ(r.output.rfind("MODCONV ", 0), 0u) << r.output;
+  EXPECT_EQ(r.output.rfind("MODCONV.EXE  Version ", 0), 0u) << r.output;
   std::size_t at = r.output.find(kIntro);
   EXPECT_NE(at, std::string::npos) << r.output;
   if (at == std::string::npos) return {r.exitCode, r.output};

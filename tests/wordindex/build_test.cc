@@ -141,7 +141,7 @@ TEST(WordIndexBuild, ConsoleOutputAndCachesNotHeld) {
     ASSERT_EQ(run.status, wordindex::kExitComplete) << run.output;
     // "!mark" is entry 0; "Abel", "Cain", "Zuz" are entries 1 to 3, and the
     // estimate is the token of "Zuz".
-    std::string expected = std::string("\n\tTALLYGEN.EXE  Version 1.0  Copyright (C) The vellumprep authors\n") +
+    std::string expected = std::string("\n\tTALLYGEN.EXE  Version 1.0  Copyright (c) the Vellumprep developers\n") +
                            "TALLYGEN.EXE creates supplemental Online Bible database files to speed\n"
                            "Vellumkeep's searches on OLB databases.\n"
                            "\nProcessing approx 260 records, Please Wait.\n" +

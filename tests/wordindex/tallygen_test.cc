@@ -27,7 +27,7 @@ using testsupport::TempDir;
 using testsupport::WriteFile;
 
 const char kBanner[] =
-    "\n\tTALLYGEN.EXE  Version 1.0  Copyright (C) The vellumprep authors\n"
+    "\n\tTALLYGEN.EXE  Version 1.0  Copyright (c) the Vellumprep developers\n"
     "TALLYGEN.EXE creates supplemental Online Bible database files to speed\n"
     "Vellumkeep's searches on OLB databases.\n";
 
