@@ -1,10 +1,10 @@
 #include "platform/console.h"
 
-#include <cerrno>
 #include <fcntl.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -34,25 +34,45 @@ std::string Format(const char* format, ...) {
 
 namespace {
 
+// The character set of the locale as the C library would take it: the
+// first of LC_ALL, LC_CTYPE and LANG that is set decides.
 bool LocaleIsUtf8() {
   const char* vars[] = {"LC_ALL", "LC_CTYPE", "LANG"};
   for (const char* name : vars) {
     const char* value = std::getenv(name);
-    if (value != nullptr && *value != '\0') {
-      return std::strstr(value, "UTF-8") != nullptr || std::strstr(value, "utf8") != nullptr ||
-             std::strstr(value, "utf-8") != nullptr || std::strstr(value, "UTF8") != nullptr;
-    }
+    if (value == nullptr || *value == '\0') continue;
+    std::string lower(value);
+    for (char& c : lower)
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return lower.find("utf-8") != std::string::npos || lower.find("utf8") != std::string::npos;
   }
   return false;
 }
 
+// The first failure of standard output, kept for the message at exit.
+bool outputFailed = false;
+int outputError = 0;
+
+// Taken right after the failed call, before anything can change errno.
+void NoteOutputFailure() {
+  if (outputFailed) return;
+  outputFailed = true;
+  outputError = errno != 0 ? errno : EIO;
+}
+
 class StandardConsoleImpl : public Console {
  public:
-  void Write(const std::string& text) override {
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    if (IsTerminal()) std::fflush(stdout);
+  bool Write(const std::string& text) override {
+    if (text.empty()) return !outputFailed;
+    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size()) NoteOutputFailure();
+    if (IsTerminal()) {
+      if (std::fflush(stdout) != 0) NoteOutputFailure();
+    }
+    return !outputFailed;
   }
-  void Flush() override { std::fflush(stdout); }
+  void Flush() override {
+    if (std::fflush(stdout) != 0) NoteOutputFailure();
+  }
   // Standard output does not change while the program runs: ask once.
   bool IsTerminal() const override {
     static const bool terminal = ::isatty(STDOUT_FILENO) == 1;
@@ -61,7 +81,7 @@ class StandardConsoleImpl : public Console {
   bool IsUtf8Terminal() const override { return IsTerminal() && LocaleIsUtf8(); }
 
   int ReadKey() override {
-    std::fflush(stdout);
+    Flush();
     if (::isatty(STDIN_FILENO) == 1) return ReadTerminalKey();
     unsigned char c;
     ssize_t got;
@@ -109,6 +129,13 @@ class StandardConsoleImpl : public Console {
 Console& StandardConsole() {
   static StandardConsoleImpl console;
   return console;
+}
+
+int FinishStandardOutput(const char* program, int status) {
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) NoteOutputFailure();
+  if (!outputFailed) return status;
+  std::fprintf(stderr, "%s: cannot write standard output: %s\n", program, std::strerror(outputError));
+  return status != 0 ? status : 1;
 }
 
 }  // namespace platform

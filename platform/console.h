@@ -19,8 +19,10 @@ constexpr int kEndOfInput = -1;
 class Console {
  public:
   virtual ~Console() = default;
-  // Writes the bytes as they are.
-  virtual void Write(const std::string& text) = 0;
+  // Writes the bytes as they are. False when they could not be written, or
+  // when an earlier write to the same output failed (output that is buffered
+  // is checked when it is flushed; see FinishStandardOutput).
+  virtual bool Write(const std::string& text) = 0;
   virtual void Flush() = 0;
   // One key: its byte value, kKeyEnter for CR or LF, kEndOfInput when
   // nothing more can be read. Pending output is flushed first.
@@ -36,5 +38,13 @@ std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2))
 
 // The process's console on standard output and standard input.
 Console& StandardConsole();
+
+// The last step of every program, with the exit status it is about to
+// return. Standard output is flushed; when any of it could not be written (a full
+// disk, a closed device), "<program>: cannot write standard output: <reason>"
+// goes to standard error and the status returned is `status`, or 1 when that
+// was 0. Otherwise `status` is returned unchanged. Also covers output written
+// to stdout by other means than the standard console.
+int FinishStandardOutput(const char* program, int status);
 
 }  // namespace platform

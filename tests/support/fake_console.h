@@ -11,7 +11,11 @@ namespace testsupport {
 class FakeConsole : public platform::Console {
  public:
   explicit FakeConsole(std::deque<int> keys = {}) : keys_(std::move(keys)) {}
-  void Write(const std::string& text) override { output += text; }
+  bool Write(const std::string& text) override {
+    output += text;
+    return true;
+  }
+
   void Flush() override {}
   int ReadKey() override {
     ++keysRead;
