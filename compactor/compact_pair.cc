@@ -251,10 +251,11 @@ File OpenData(const std::string& dataPath) {
 }
 
 // The old index, when there is one, is read for what lies beyond the reset
-// blocks. False when it exists but cannot be read.
+// blocks. False when it may not be replaced: it exists but the user may not
+// read and write it (a pair made read-only stays as it is).
 bool OpenOldIndex(const std::string& indexPath, File& oldIndex) {
   if (!platform::PathExists(indexPath)) return true;
-  if (!platform::IsRegularFile(indexPath)) return false;
+  if (!platform::IsRegularFile(indexPath) || !platform::IsReadWrite(indexPath)) return false;
   oldIndex = File::Open(indexPath, OpenMode::ReadOnly);
   return oldIndex.IsOpen();
 }
@@ -445,6 +446,12 @@ int CompactPair(int pairNumber, Console& console, const NotepackOptions& options
 
   if (!CleanupRequired(paths.indexPath, recordpair::MarkerEntry(recordpair::RecordCount(pair.recordClass)))) {
     Say(console, "Cleanup of " + paths.dataName + " is not required.");
+    return 1;
+  }
+  // A data file that the user may not write is left as it is: it would
+  // otherwise be replaced by a new file despite its protection.
+  if (platform::IsRegularFile(paths.dataPath) && !platform::IsReadWrite(paths.dataPath)) {
+    Say(console, paths.dataName + " cannot be opened for writing.");
     return 1;
   }
   run.data = OpenData(paths.dataPath);
