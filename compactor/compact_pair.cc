@@ -250,23 +250,14 @@ File OpenData(const std::string& dataPath) {
   return File::Open(dataPath, OpenMode::ReadOnly);
 }
 
-// The old index, when there is one, is read for what lies beyond the reset
-// blocks. False when it may not be replaced: it exists but the user may not
-// read and write it (a pair made read-only stays as it is).
-bool OpenOldIndex(const std::string& indexPath, File& oldIndex) {
-  if (!platform::PathExists(indexPath)) return true;
-  if (!platform::IsRegularFile(indexPath) || !platform::IsReadWrite(indexPath)) return false;
-  oldIndex = File::Open(indexPath, OpenMode::ReadOnly);
-  return oldIndex.IsOpen();
-}
-
-// The data file fits in the free space (equal is enough). Sizes are 64-bit;
+// The data file fits in the free space of `dir`, where its copy is written
+// (equal is enough). Sizes are 64-bit;
 // when the free space cannot be told the copy goes ahead, its checked writes
 // being the guard.
-bool EnoughSpace(const File& data, const NotepackOptions& options) {
+bool EnoughSpace(const File& data, const std::string& dir, const NotepackOptions& options) {
   std::int64_t size = data.Size();
   if (size < 0 || !options.freeSpace) return true;
-  std::optional<std::uint64_t> free = options.freeSpace(options.directory);
+  std::optional<std::uint64_t> free = options.freeSpace(dir);
   return !free || static_cast<std::uint64_t>(size) <= *free;
 }
 
@@ -311,11 +302,29 @@ struct PairPaths {
   std::string dataPath;
   std::string indexName;
   std::string dataName;
-  // Where each file's temporary is written, beside the file it replaces, so
-  // that the rename stays within one directory.
+  // The files that the new ones replace: the pair's files themselves, or,
+  // for a symbolic link, the file it names ("" when it names nothing).
+  std::string indexTarget;
+  std::string dataTarget;
+  // Where each file's temporary is written: beside the file it replaces, so
+  // that the rename stays within one directory and one file system.
   std::string indexDir;
   std::string dataDir;
+  // Both names lead to one file (a link to the other file of the pair).
+  bool oneFile = false;
 };
+
+// A pair file that is a symbolic link is compacted where the link points:
+// the link stays, and the file it names is replaced.
+void FollowLink(const std::string& path, const std::string& dir, std::string& target, std::string& targetDir) {
+  if (!platform::IsSymbolicLink(path)) {
+    target = path;
+    targetDir = dir;
+    return;
+  }
+  target = platform::ResolvedPath(path);
+  targetDir = target.empty() ? dir : platform::DirectoryPart(target);
+}
 
 PairPaths FindPairFiles(const PairEntry& pair, const std::string& dir) {
   PairPaths paths;
@@ -323,9 +332,23 @@ PairPaths FindPairFiles(const PairEntry& pair, const std::string& dir) {
   paths.dataPath = platform::FindPath(platform::JoinPath(dir, pair.dataFile));
   paths.indexName = platform::FileNamePart(paths.indexPath);
   paths.dataName = platform::FileNamePart(paths.dataPath);
-  paths.indexDir = dir;
-  paths.dataDir = dir;
+  FollowLink(paths.indexPath, dir, paths.indexTarget, paths.indexDir);
+  FollowLink(paths.dataPath, dir, paths.dataTarget, paths.dataDir);
+  const std::string resolvedIndex = platform::ResolvedPath(paths.indexPath);
+  paths.oneFile = !resolvedIndex.empty() && resolvedIndex == platform::ResolvedPath(paths.dataPath);
   return paths;
+}
+
+// The old index, when there is one, is read for what lies beyond the reset
+// blocks. False when it may not be replaced: it exists but the user may not
+// read and write it (a pair made read-only stays as it is), it is a link
+// that names nothing, or it is the data file under another name.
+bool OpenOldIndex(const PairPaths& paths, File& oldIndex) {
+  if (paths.indexTarget.empty() || paths.oneFile) return false;
+  if (!platform::PathExists(paths.indexTarget)) return true;
+  if (!platform::IsRegularFile(paths.indexTarget) || !platform::IsReadWrite(paths.indexTarget)) return false;
+  oldIndex = File::Open(paths.indexTarget, OpenMode::ReadOnly);
+  return oldIndex.IsOpen();
 }
 
 // One compaction under way: the open files of the pair and the temporary
@@ -354,7 +377,7 @@ bool CreateTemporaries(Compaction& run, Console& console) {
     Abandon(console, "\nUnable to create \"TEMP.VKI\".  Press <Any Key>.", {});
     return false;
   }
-  if (!OpenOldIndex(run.paths.indexPath, run.oldIndex) ||
+  if (!OpenOldIndex(run.paths, run.oldIndex) ||
       !run.indexTemp.Create(run.oldIndex.IsOpen() ? run.oldIndex : run.data)) {
     Abandon(console, "\nUnable to create new " + run.paths.indexName + ".  Press <Any Key>.",
             {&run.dataTemp, &run.indexTemp});
@@ -405,7 +428,7 @@ bool PutInPlace(Compaction& run, Console& console) {
   const PairPaths& paths = run.paths;
   const std::string dataTempName = Quoted(run.dataTemp.Name());
   const std::string indexTempName = Quoted(run.indexTemp.Name());
-  if (int error = run.dataTemp.MoveTo(paths.dataPath)) {
+  if (int error = run.dataTemp.MoveTo(paths.dataTarget)) {
     Abandon(console,
             "\nUnable to rename " + dataTempName + " to " + paths.dataName + ": " + Reason(error) + ". " +
                 paths.dataName + " and " + paths.indexName + " are unchanged.  Press <Any Key>.",
@@ -421,7 +444,7 @@ bool PutInPlace(Compaction& run, Console& console) {
             {&run.indexTemp});
     return false;
   }
-  if (int error = run.indexTemp.MoveTo(paths.indexPath)) {
+  if (int error = run.indexTemp.MoveTo(paths.indexTarget)) {
     Abandon(console,
             "\nUnable to rename " + indexTempName + " to " + paths.indexName + ": " + Reason(error) + again,
             {&run.indexTemp});
@@ -459,7 +482,7 @@ int CompactPair(int pairNumber, Console& console, const NotepackOptions& options
     Say(console, paths.dataName + " was not found.");
     return 1;
   }
-  if (!EnoughSpace(run.data, options))
+  if (!EnoughSpace(run.data, paths.dataDir, options))
     return Abandon(console, "\nUnsufficient disk space to clean up Commentary. Press <Any Key>.", {});
   if (!CreateTemporaries(run, console) || !WriteNewFiles(run, console) || !PutInPlace(run, console)) return 0;
 

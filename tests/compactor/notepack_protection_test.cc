@@ -1,6 +1,8 @@
-// Pairs the user protected, run as a user without privileges (a spare user
-// id when the tests run as root, the test's own user otherwise): a pair that
-// may not be written is never replaced.
+// Pairs the user protected and pairs reached through symbolic links, run as
+// a user without privileges (a spare user id when the tests run as root, the
+// test's own user otherwise): a pair that may not be written is never
+// replaced, and a linked pair is compacted where its links point.
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,7 +15,9 @@
 namespace compactortest {
 namespace {
 
+using testsupport::FileExists;
 using testsupport::ProgramResult;
+using testsupport::ReadFile;
 using testsupport::TempDir;
 
 constexpr int kTsk = 3;
@@ -35,6 +39,17 @@ void ProtectFromRunner(const std::string& path) {
   if (Privileged()) {
     ASSERT_EQ(::chown(path.c_str(), 0, 0), 0) << path;
   }
+}
+
+std::string LinkText(const std::string& path) {
+  char buffer[4096];
+  ssize_t n = ::readlink(path.c_str(), buffer, sizeof buffer);
+  return n < 0 ? std::string() : std::string(buffer, static_cast<std::size_t>(n));
+}
+
+bool IsLink(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
 std::string NotFound(int from, int to) {
@@ -140,6 +155,132 @@ TEST_F(NotepackProtectionTest, ReadOnlyDirectoryEndsTheRunUntouched) {
   PairFiles after = ReadPair(dir_.Path(), kTsk);
   EXPECT_TRUE(SameBytes(after.data, tsk.data));
   EXPECT_TRUE(SameBytes(after.index, tsk.index));
+}
+
+// The pair's files in modules/ are relative links into store/.
+class LinkedPairTest : public NotepackProtectionTest {
+ protected:
+  void SetUp() override {
+    NotepackProtectionTest::SetUp();
+    if (IsSkipped()) return;
+    testsupport::MakeDirectories(modules_);
+    testsupport::MakeDirectories(store_);
+    GiveToRunner(modules_);
+    GiveToRunner(store_);
+  }
+  void Link(const char* name, const std::string& target) {
+    ASSERT_EQ(::symlink(target.c_str(), (modules_ + "/" + name).c_str()), 0);
+    GiveToRunner(modules_ + "/" + name);
+  }
+  void LinkPair(const PairFiles& pair) {
+    WriteRunnersPair(store_, kTsk, pair);
+    Link("TSK.DAT", "../store/TSK.DAT");
+    Link("TSK.NDX", "../store/TSK.NDX");
+  }
+  void ExpectLinksKept() {
+    EXPECT_TRUE(IsLink(modules_ + "/TSK.DAT"));
+    EXPECT_TRUE(IsLink(modules_ + "/TSK.NDX"));
+    EXPECT_EQ(LinkText(modules_ + "/TSK.DAT"), "../store/TSK.DAT");
+    EXPECT_EQ(LinkText(modules_ + "/TSK.NDX"), "../store/TSK.NDX");
+    EXPECT_FALSE(HasTemporaryFiles(modules_));
+    EXPECT_FALSE(HasTemporaryFiles(store_));
+  }
+
+  std::string modules_ = dir_ / "modules";
+  std::string store_ = dir_ / "store";
+};
+
+TEST_F(LinkedPairTest, CompactsTheFilesTheLinksName) {
+  PairFiles before = EditedSample(PairKind::VerseKeyed);
+  LinkPair(before);
+  ModelResult expected = ModelCompaction(PairKind::VerseKeyed, before);
+
+  ProgramResult run = RunAsRunner(modules_, "\n");
+  SKIP_IF_RUNNER_UNAVAILABLE();
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(WithoutBanner(run.output), FinishedRun(PairLines({{kTsk, CompactedText("TSK.DAT", expected)}})));
+  PairFiles after = ReadPair(store_, kTsk);
+  EXPECT_TRUE(SameBytes(after.data, expected.files.data));
+  EXPECT_TRUE(SameBytes(after.index, expected.files.index));
+  ExpectLinksKept();
+
+  ProgramResult again = RunAsRunner(modules_, "\n");
+  EXPECT_EQ(WithoutBanner(again.output), FinishedRun(PairLines({{kTsk, "Cleanup of TSK.DAT is not required.\n"}})))
+      << "the marker of the file the link names was cleared";
+}
+
+// Links that cannot be followed safely leave everything as it was.
+TEST_F(LinkedPairTest, LinksThatMayNotBeFollowed) {
+  PairFiles before = EditedSample(PairKind::VerseKeyed);
+  struct Case {
+    const char* what;
+    const char* indexTarget;  // TSK.DAT always links to ../store/TSK.DAT
+    bool protectData;
+    std::string line;
+    int status;
+  } cases[] = {
+      {"data file read-only behind its link", "../store/TSK.NDX", true, "TSK.DAT cannot be opened for writing.\n",
+       notepack::kExitOk},
+      {"index link that names nothing", "../store/MISSING.NDX", false,
+       "\nUnable to create new TSK.NDX.  Press <Any Key>.\n", notepack::kExitFailed},
+      {"index link to the data file", "../store/TSK.DAT", false, "\nUnable to create new TSK.NDX.  Press <Any Key>.\n",
+       notepack::kExitFailed},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ::unlink((modules_ + "/TSK.DAT").c_str());
+    ::unlink((modules_ + "/TSK.NDX").c_str());
+    WriteRunnersPair(store_, kTsk, before);
+    Link("TSK.DAT", "../store/TSK.DAT");
+    Link("TSK.NDX", c.indexTarget);
+    if (c.protectData) ProtectFromRunner(store_ + "/TSK.DAT");
+
+    ProgramResult run = RunAsRunner(modules_);
+    SKIP_IF_RUNNER_UNAVAILABLE();
+    EXPECT_EQ(run.exitCode, c.status);
+    const std::string rest =
+        c.status == notepack::kExitOk ? NotFound(kTsk + 1, 9) + "\n\aFinished OK!\n" : "\n\aProgram Abnormally Terminated\n";
+    EXPECT_EQ(WithoutBanner(run.output), std::string(kWarningText) + NotFound(0, kTsk) + c.line + rest);
+    PairFiles after = ReadPair(store_, kTsk);
+    EXPECT_TRUE(SameBytes(after.data, before.data));
+    EXPECT_TRUE(SameBytes(after.index, before.index));
+    EXPECT_EQ(LinkText(modules_ + "/TSK.NDX"), c.indexTarget);
+    EXPECT_FALSE(FileExists(store_ + "/MISSING.NDX"));
+    EXPECT_FALSE(HasTemporaryFiles(modules_));
+    EXPECT_FALSE(HasTemporaryFiles(store_));
+    ::chmod((store_ + "/TSK.DAT").c_str(), 0644);
+  }
+}
+
+// Killed at many points of a large compaction through links: the files the
+// links name are always the old pair or the new data file with the old
+// index, and a later run finishes the job.
+TEST_F(LinkedPairTest, KilledAtManyPointsThenRunAgain) {
+  const PairFiles before = LargeVersePair(4000, 6, 11);
+  const PairFiles expected = ModelCompaction(PairKind::VerseKeyed, before).files;
+  LinkPair(before);
+  const std::size_t outputSize = RunNotepackIn(modules_).output.size();
+  ASSERT_GT(outputSize, 20000u);
+  const int points = 12;
+  for (int point = 0; point <= points; ++point) {
+    std::size_t after = 600 + (outputSize - 600) * static_cast<std::size_t>(point) / points;
+    SCOPED_TRACE("killed after " + std::to_string(after) + " bytes of output");
+    WriteListedPair(store_, kTsk, before);
+    testsupport::RunProgramAndSignal(testsupport::ProgramPath("notepack"), {}, modules_, "\n", after, SIGKILL);
+    PairFiles now = ReadPair(store_, kTsk);
+    if (now.data == before.data) {
+      EXPECT_TRUE(SameBytes(now.index, before.index)) << "old data needs the old index";
+    } else {
+      EXPECT_TRUE(SameBytes(now.data, expected.data)) << "data file neither old nor new";
+    }
+    EXPECT_TRUE(IsLink(modules_ + "/TSK.DAT"));
+    EXPECT_TRUE(IsLink(modules_ + "/TSK.NDX"));
+    ASSERT_EQ(RunNotepackIn(modules_).exitCode, 0);
+    PairFiles final = ReadPair(store_, kTsk);
+    EXPECT_TRUE(SameBytes(final.data, expected.data));
+    EXPECT_TRUE(SameBytes(final.index, expected.index));
+    ExpectLinksKept();
+  }
 }
 
 }  // namespace
