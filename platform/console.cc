@@ -67,6 +67,7 @@ class StandardConsoleImpl : public Console {
     if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size()) NoteOutputFailure();
     if (IsTerminal()) {
       if (std::fflush(stdout) != 0) NoteOutputFailure();
+      NoteTerminalLineOpen(text.back() != '\n');
     }
     return !outputFailed;
   }
@@ -132,6 +133,10 @@ Console& StandardConsole() {
 }
 
 int FinishStandardOutput(const char* program, int status) {
+  if (TerminalLineOpen()) {
+    if (std::fputc('\n', stdout) == EOF) NoteOutputFailure();
+    NoteTerminalLineOpen(false);
+  }
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) NoteOutputFailure();
   if (!outputFailed) return status;
   std::fprintf(stderr, "%s: cannot write standard output: %s\n", program, std::strerror(outputError));

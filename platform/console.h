@@ -40,7 +40,9 @@ std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2))
 Console& StandardConsole();
 
 // The last step of every program, with the exit status it is about to
-// return. Standard output is flushed; when any of it could not be written (a full
+// return. On a terminal whose cursor was left after text, a line end is
+// written so that the shell's prompt starts on a line of its own. Then
+// standard output is flushed; when any of it could not be written (a full
 // disk, a closed device), "<program>: cannot write standard output: <reason>"
 // goes to standard error and the status returned is `status`, or 1 when that
 // was 0. Otherwise `status` is returned unchanged. Also covers output written

@@ -1,0 +1,174 @@
+// The built programs on a pseudo-terminal: keys read raw and without echo,
+// the terminal restored on every way out, the cursor never left after text
+// at the end, where a pipe gets exactly the program's bytes.
+#include <signal.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/pair_writer.h"
+#include "tests/support/run_program.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/terminal_run.h"
+
+namespace {
+
+using testsupport::ProgramPath;
+using testsupport::TempDir;
+using testsupport::TerminalRun;
+using testsupport::TerminalRunOptions;
+
+bool EndsWith(const std::string& s, const std::string& tail) {
+  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+std::string Tail(const std::string& s, std::size_t n = 60) { return s.substr(s.size() > n ? s.size() - n : 0); }
+
+#define START_OR_SKIP(run) \
+  do {                     \
+    if (!(run).Started()) GTEST_SKIP() << "no pseudo-terminal on this system"; \
+  } while (false)
+
+// The settings that matter for a user's shell, compared before and after.
+void ExpectSameSettings(const struct termios& before, const struct termios& after) {
+  EXPECT_EQ(after.c_lflag, before.c_lflag);
+  EXPECT_EQ(after.c_iflag, before.c_iflag);
+  EXPECT_EQ(after.c_oflag, before.c_oflag);
+  EXPECT_EQ(after.c_cc[VMIN], before.c_cc[VMIN]);
+  EXPECT_EQ(after.c_cc[VTIME], before.c_cc[VTIME]);
+}
+
+constexpr char kWarningEnd[] = "<Any Other Key> Exits NOTEPACK.\r\n";
+
+// What the terminal showed after notepack's warning.
+std::string AfterWarning(const std::string& screen) {
+  std::size_t at = screen.find(kWarningEnd);
+  return at == std::string::npos ? std::string("(no warning)") : screen.substr(at + sizeof kWarningEnd - 1);
+}
+
+// The key at the warning is read raw (it needs no Enter) and not echoed; the
+// terminal is as it was when the program ends.
+TEST(TerminalTest, KeyIsReadRawWithoutEchoAndTheTerminalRestored) {
+  struct Case {
+    const char* key;
+    int status;
+    const char* shownNext;
+  } cases[] = {
+      {"x", 3, "NOTEPACK TERMINATED\r\n"},
+      {"\x1b", 3, "NOTEPACK TERMINATED\r\n"},
+      {"\r", 0, "COMMENT.VKC was not found.\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("key ") + std::to_string(c.key[0]));
+    TempDir dir;
+    TerminalRunOptions options;
+    options.workingDir = dir.Path();
+    TerminalRun run(ProgramPath("notepack"), {}, options);
+    START_OR_SKIP(run);
+    ASSERT_TRUE(run.WaitForRawKeyRead()) << Tail(run.Screen());
+    run.Type(c.key);
+    EXPECT_EQ(run.Wait(), c.status);
+    const std::string after = AfterWarning(run.Screen());
+    EXPECT_EQ(after.substr(0, std::string(c.shownNext).size()), c.shownNext) << "the key was echoed: " << after;
+    if (c.status == 0) {
+      EXPECT_TRUE(EndsWith(after, "Finished OK!\r\n")) << Tail(after);
+    } else {
+      EXPECT_EQ(after, c.shownNext);
+    }
+    ExpectSameSettings(run.Initial(), run.Settings());
+  }
+}
+
+// A termination signal while the key is awaited restores the terminal.
+TEST(TerminalTest, SignalWhileWaitingForAKeyRestoresTheTerminal) {
+  for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(sig);
+    TempDir dir;
+    TerminalRunOptions options;
+    options.workingDir = dir.Path();
+    TerminalRun run(ProgramPath("notepack"), {}, options);
+    START_OR_SKIP(run);
+    ASSERT_TRUE(run.WaitForRawKeyRead()) << Tail(run.Screen());
+    run.Signal(sig);
+    run.Wait();
+    EXPECT_EQ(run.TerminatingSignal(), sig);
+    ExpectSameSettings(run.Initial(), run.Settings());
+  }
+}
+
+// A directory with a database made by makedb in DB/, and DB.WDS already
+// there, so that tallygen asks before it replaces it.
+class TallygenPromptFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    testsupport::WriteFile(dir_ / "verses.tsv", "Gen\t1\t1\tIn the beginning.\nJohn\t11\t35\tJesus wept.\n");
+    testsupport::MakeDirectories(dir_ / "DB");
+    testsupport::ProgramResult made = testsupport::RunProgram(ProgramPath("makedb"), {dir_ / "verses.tsv", dir_ / "DB"});
+    ASSERT_EQ(made.exitCode, 0) << made.output << made.errors;
+    testsupport::WriteFile(dir_ / "DB/DB.WDS", "an older word file");
+  }
+  TempDir dir_;
+};
+
+// Programs whose last words have no line end: the terminal gets one, a pipe
+// gets the bytes as they are.
+TEST_F(TallygenPromptFixture, ClosingLineEndOnATerminalOnly) {
+  struct Case {
+    const char* program;
+    std::vector<std::string> args;
+    const char* key;  // typed at the prompt, or nullptr
+    const char* last;
+  } cases[] = {
+      {"modconv", {}, nullptr, "Program Terminated."},
+      {"tallygen", {dir_ / "DB"}, "\x1b", "Program Terminated."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.program);
+    TerminalRun run(ProgramPath(c.program), c.args);
+    START_OR_SKIP(run);
+    if (c.key != nullptr) {
+      ASSERT_TRUE(run.WaitForRawKeyRead()) << Tail(run.Screen());
+      run.Type(c.key);
+    }
+    run.Wait();
+    EXPECT_TRUE(EndsWith(run.Screen(), std::string(c.last) + "\r\n")) << Tail(run.Screen());
+
+    testsupport::ProgramResult piped =
+        testsupport::RunProgram(ProgramPath(c.program), c.args, "", c.key != nullptr ? c.key : "");
+    EXPECT_TRUE(EndsWith(piped.output, c.last)) << Tail(piped.output);
+  }
+}
+
+// A run stopped by a signal while its cursor stands after text (here the
+// progress bar) ends that line too.
+TEST(TerminalTest, SignalEndsTheLineAfterTheBar) {
+  TempDir dir;
+  std::vector<testsupport::TextRecord> records;
+  for (int key = 0; key < 31000; ++key) records.push_back({key, std::string(200, static_cast<char>('a' + key % 26))});
+  testsupport::PairFiles pair = testsupport::ConvertedPair(testsupport::PairKind::VerseKeyed, records);
+  testsupport::SetEntry(pair.index, 31103, 0);  // marked as modified
+  testsupport::WritePairFiles(dir.Path(), "TSK.NDX", "TSK.DAT", pair);
+
+  TerminalRunOptions options;
+  options.workingDir = dir.Path();
+  TerminalRun run(ProgramPath("notepack"), {}, options);
+  START_OR_SKIP(run);
+  ASSERT_TRUE(run.WaitForRawKeyRead());
+  run.Type("\r");
+  ASSERT_TRUE(run.WaitForScreen("Processing Text. Please wait...\r\n"));
+  const std::size_t barStart = run.Screen().find("Processing Text. Please wait...\r\n") + 33;
+  ASSERT_TRUE(run.WaitForScreenBeyond(barStart));
+  run.Signal(SIGSTOP);
+  run.ReadUntilQuiet(200);
+  const std::string stopped = run.Screen();
+  ASSERT_EQ(stopped.find("OK!"), std::string::npos) << "the run ended before it could be stopped";
+  ASSERT_NE(stopped.back(), '\n');
+  run.Signal(SIGTERM);
+  run.Signal(SIGCONT);
+  run.Wait();
+  EXPECT_EQ(run.TerminatingSignal(), SIGTERM);
+  EXPECT_EQ(run.Screen(), stopped + "\r\n");
+  EXPECT_FALSE(testsupport::FileExists(dir / "TEMP.VKI"));
+}
+
+}  // namespace
