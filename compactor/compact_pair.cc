@@ -270,7 +270,7 @@ int SyncDirectory(const std::string& dir) {
 // Ends the pair as failed: the message is shown, the temporary files are
 // removed (a removal that fails is reported too), and a key confirms it.
 int Abandon(Console& console, const std::string& message, std::initializer_list<TemporaryFile*> temporaries) {
-  Say(console, message);
+  console.WritePrompt(message + "\n");
   for (TemporaryFile* temporary : temporaries) {
     int error = temporary->Discard();
     if (error != 0) Say(console, "Unable to delete " + Quoted(temporary->Name()) + ": " + Reason(error) + ".");

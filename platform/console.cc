@@ -71,6 +71,14 @@ class StandardConsoleImpl : public Console {
     }
     return !outputFailed;
   }
+  bool WritePrompt(const std::string& text) override {
+    bool written = Write(text);
+    if (!IsTerminal() && ::isatty(STDIN_FILENO) == 1) {
+      std::fwrite(text.data(), 1, text.size(), stderr);
+      std::fflush(stderr);
+    }
+    return written;
+  }
   void Flush() override {
     if (std::fflush(stdout) != 0) NoteOutputFailure();
   }

@@ -23,6 +23,11 @@ class Console {
   // when an earlier write to the same output failed (output that is buffered
   // is checked when it is flushed; see FinishStandardOutput).
   virtual bool Write(const std::string& text) = 0;
+  // Writes a text that asks for the key press that ReadKey then reads. The
+  // standard console also shows it on standard error when the key comes from
+  // a terminal but standard output goes elsewhere (`notepack > log`), so
+  // that the user sees what is awaited.
+  virtual bool WritePrompt(const std::string& text) { return Write(text); }
   virtual void Flush() = 0;
   // One key: its byte value, kKeyEnter for CR or LF, kEndOfInput when
   // nothing more can be read. Pending output is flushed first.

@@ -359,6 +359,22 @@ TEST(NotepackRunTest, StaleTemporaryFilesAreReplacedLinksAreNot) {
   }
 }
 
+// The texts that wait for a key are written as prompts (a terminal then
+// sees them even when the output is redirected): the warning, and the
+// message of a failure.
+TEST(NotepackRunTest, TextsBeforeKeyReadsAreWrittenAsPrompts) {
+  TempDir dir;
+  WriteListedPair(dir.Path(), kTsk, EditedSample(PairKind::VerseKeyed));
+  testsupport::FakeConsole console({platform::kKeyEnter, 'x'});
+  notepack::NotepackOptions options;
+  options.directory = dir.Path();
+  options.freeSpace = [](const std::string&) { return std::optional<std::uint64_t>(0); };  // too little
+  EXPECT_EQ(notepack::RunNotepack(console, {}, options), notepack::kExitFailed);
+  EXPECT_EQ(console.keysRead, 2);
+  EXPECT_EQ(console.prompts,
+            std::string(kWarningText) + "\nUnsufficient disk space to clean up Commentary. Press <Any Key>.\n");
+}
+
 class Utf8Console : public testsupport::FakeConsole {
  public:
   using FakeConsole::FakeConsole;

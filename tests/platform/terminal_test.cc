@@ -24,6 +24,12 @@ bool EndsWith(const std::string& s, const std::string& tail) {
 
 std::string Tail(const std::string& s, std::size_t n = 60) { return s.substr(s.size() > n ? s.size() - n : 0); }
 
+std::size_t Occurrences(const std::string& s, const std::string& part) {
+  std::size_t n = 0;
+  for (std::size_t at = s.find(part); at != std::string::npos; at = s.find(part, at + 1)) ++n;
+  return n;
+}
+
 #define START_OR_SKIP(run) \
   do {                     \
     if (!(run).Started()) GTEST_SKIP() << "no pseudo-terminal on this system"; \
@@ -68,6 +74,7 @@ TEST(TerminalTest, KeyIsReadRawWithoutEchoAndTheTerminalRestored) {
     ASSERT_TRUE(run.WaitForRawKeyRead()) << Tail(run.Screen());
     run.Type(c.key);
     EXPECT_EQ(run.Wait(), c.status);
+    EXPECT_EQ(Occurrences(run.Screen(), "WARNING!"), 1u) << "a prompt is shown once on a terminal";
     const std::string after = AfterWarning(run.Screen());
     EXPECT_EQ(after.substr(0, std::string(c.shownNext).size()), c.shownNext) << "the key was echoed: " << after;
     if (c.status == 0) {
@@ -98,7 +105,7 @@ TEST(TerminalTest, SignalWhileWaitingForAKeyRestoresTheTerminal) {
 
 // A directory with a database made by makedb in DB/, and DB.WDS already
 // there, so that tallygen asks before it replaces it.
-class TallygenPromptFixture : public ::testing::Test {
+class DatabaseDirTest : public ::testing::Test {
  protected:
   void SetUp() override {
     testsupport::WriteFile(dir_ / "verses.tsv", "Gen\t1\t1\tIn the beginning.\nJohn\t11\t35\tJesus wept.\n");
@@ -112,7 +119,7 @@ class TallygenPromptFixture : public ::testing::Test {
 
 // Programs whose last words have no line end: the terminal gets one, a pipe
 // gets the bytes as they are.
-TEST_F(TallygenPromptFixture, ClosingLineEndOnATerminalOnly) {
+TEST_F(DatabaseDirTest, ClosingLineEndOnATerminalOnly) {
   struct Case {
     const char* program;
     std::vector<std::string> args;
@@ -132,10 +139,42 @@ TEST_F(TallygenPromptFixture, ClosingLineEndOnATerminalOnly) {
     }
     run.Wait();
     EXPECT_TRUE(EndsWith(run.Screen(), std::string(c.last) + "\r\n")) << Tail(run.Screen());
+    EXPECT_LE(Occurrences(run.Screen(), "already exists!"), 1u) << "a prompt is shown once on a terminal";
 
     testsupport::ProgramResult piped =
         testsupport::RunProgram(ProgramPath(c.program), c.args, "", c.key != nullptr ? c.key : "");
     EXPECT_TRUE(EndsWith(piped.output, c.last)) << Tail(piped.output);
+  }
+}
+
+// With standard output redirected, a prompt that waits for a key from the
+// terminal is shown on standard error too; the rest goes to the output only.
+TEST_F(DatabaseDirTest, PromptReachesTheTerminalWhenOutputIsRedirected) {
+  struct Case {
+    const char* program;
+    std::vector<std::string> args;
+    const char* prompt;
+    const char* key;
+    const char* afterKey;
+  } cases[] = {
+      {"notepack", {}, "Press <Enter> to continue.", "x", "NOTEPACK TERMINATED"},
+      {"tallygen", {dir_ / "DB"}, "DB.WDS already exists!", "\x1b", "Program Terminated."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.program);
+    TerminalRunOptions options;
+    options.workingDir = dir_.Path();
+    options.outputToPipe = true;
+    TerminalRun run(ProgramPath(c.program), c.args, options);
+    START_OR_SKIP(run);
+    ASSERT_TRUE(run.WaitForRawKeyRead());
+    EXPECT_TRUE(run.WaitForScreen(c.prompt)) << run.Screen();
+    run.Type(c.key);
+    run.Wait();
+    EXPECT_EQ(Occurrences(run.Piped(), c.prompt), 1u) << run.Piped();
+    EXPECT_NE(run.Piped().find(c.afterKey), std::string::npos) << Tail(run.Piped());
+    EXPECT_EQ(run.Screen().find(c.afterKey), std::string::npos) << run.Screen();
+    EXPECT_EQ(run.Screen().find("Copyright"), std::string::npos) << "only the prompt goes to the terminal";
   }
 }
 
