@@ -2,10 +2,26 @@
 
 namespace notepack {
 
+namespace {
+
+// A pipe or a file gets the code-page bytes; a terminal gets characters it
+// can show.
+const char* DarkShade(const platform::Console& console) {
+  if (!console.IsTerminal()) return "\xB2";
+  return console.IsUtf8Terminal() ? "\xE2\x96\x93" : "#";
+}
+
+const char* MediumShade(const platform::Console& console) {
+  if (!console.IsTerminal()) return "\xB1";
+  return console.IsUtf8Terminal() ? "\xE2\x96\x92" : "-";
+}
+
+}  // namespace
+
 ProgressBar::ProgressBar(platform::Console& console)
     : console_(console),
-      darkShade_(console.IsUtf8Terminal() ? "\xE2\x96\x93" : "\xB2"),
-      mediumShade_(console.IsUtf8Terminal() ? "\xE2\x96\x92" : "\xB1"),
+      darkShade_(DarkShade(console)),
+      mediumShade_(MediumShade(console)),
       pendingLimit_(console.IsTerminal() ? 1 : 4096) {}
 
 ProgressBar::~ProgressBar() { Flush(); }

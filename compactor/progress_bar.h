@@ -6,9 +6,11 @@
 // the first run shows 9 shades and every later run 10, each over the last.
 // Finish() steps back over the bar with counter + 1 backspaces.
 //
-// The shades are the single bytes 0xB2 (dark) and 0xB1 (medium); on a UTF-8
-// terminal they are shown as U+2593 and U+2592, one column each, so the
-// backspaces still line up.
+// To a pipe or a file the shades are the single bytes 0xB2 (dark) and 0xB1
+// (medium) of the DOS code page. Today's terminals show those bytes as
+// nothing or garbage, so a terminal gets U+2593 and U+2592 when its locale
+// is UTF-8 and '#' and '-' otherwise, one column each, so the backspaces
+// still line up.
 #pragma once
 
 #include <string>

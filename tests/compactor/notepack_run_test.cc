@@ -382,20 +382,44 @@ class Utf8Console : public testsupport::FakeConsole {
   bool IsUtf8Terminal() const override { return true; }
 };
 
-TEST(NotepackRunTest, Utf8TerminalShowsUnicodeShades) {
+class PlainTerminalConsole : public testsupport::FakeConsole {
+ public:
+  using FakeConsole::FakeConsole;
+  bool IsTerminal() const override { return true; }
+};
+
+// The shades: characters a terminal can show (Unicode on a UTF-8 terminal,
+// ASCII on another), the code-page bytes on a pipe.
+TEST(NotepackRunTest, ShadesSuitTheOutput) {
   TempDir dir;
   PairFiles pair = testsupport::ConvertedPair(PairKind::VerseKeyed, {});
   for (int key = 0; key < 11; ++key) pair.data += testsupport::EncodeRecord(static_cast<std::uint16_t>(key), "v");
   testsupport::SetEntry(pair.index, 31103, 0);
-  WriteListedPair(dir.Path(), kTsk, pair);
-  Utf8Console console({platform::kKeyEnter});
-  notepack::NotepackOptions options;
-  options.directory = dir.Path();
-  EXPECT_EQ(notepack::RunNotepack(console, {}, options), 0);
-  std::string dark = "\xE2\x96\x93", medium = "\xE2\x96\x92", bar;
-  for (int i = 0; i < 9; ++i) bar += dark;
-  bar += std::string(10, '\b') + medium + medium + std::string(3, '\b');
-  EXPECT_NE(console.output.find("Please wait...\n" + bar + "OK!        \n"), std::string::npos) << console.output;
+  Utf8Console utf8({platform::kKeyEnter});
+  PlainTerminalConsole plain({platform::kKeyEnter});
+  testsupport::FakeConsole pipe({platform::kKeyEnter});
+  struct Case {
+    const char* what;
+    testsupport::FakeConsole* console;
+    std::string dark;
+    std::string medium;
+  } cases[] = {
+      {"UTF-8 terminal", &utf8, "\xE2\x96\x93", "\xE2\x96\x92"},
+      {"other terminal", &plain, "#", "-"},
+      {"pipe", &pipe, "\xB2", "\xB1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteListedPair(dir.Path(), kTsk, pair);
+    notepack::NotepackOptions options;
+    options.directory = dir.Path();
+    EXPECT_EQ(notepack::RunNotepack(*c.console, {}, options), 0);
+    std::string bar;
+    for (int i = 0; i < 9; ++i) bar += c.dark;
+    bar += std::string(10, '\b') + c.medium + c.medium + std::string(3, '\b');
+    EXPECT_NE(c.console->output.find("Please wait...\n" + bar + "OK!        \n"), std::string::npos)
+        << c.console->output;
+  }
 }
 
 }  // namespace

@@ -178,6 +178,51 @@ TEST_F(DatabaseDirTest, PromptReachesTheTerminalWhenOutputIsRedirected) {
   }
 }
 
+// A pair of a few records, marked as modified, for a short run with a bar.
+void WriteSmallModifiedPair(const std::string& dir) {
+  std::vector<testsupport::TextRecord> records;
+  for (int key = 0; key < 14; ++key) records.push_back({key, "verse"});
+  testsupport::PairFiles pair = testsupport::ConvertedPair(testsupport::PairKind::VerseKeyed, records);
+  testsupport::SetEntry(pair.index, 31103, 0);
+  testsupport::WritePairFiles(dir, "TSK.NDX", "TSK.DAT", pair);
+}
+
+// The bar's shades follow the locale that decides the character set: the
+// first of LC_ALL, LC_CTYPE and LANG that is set.
+TEST(TerminalTest, ShadesFollowTheLocale) {
+  struct Case {
+    std::vector<std::string> environment;
+    bool utf8;
+  } cases[] = {
+      {{"LC_ALL=C"}, false},
+      {{"LC_ALL=en_US.utf8"}, true},
+      {{"LC_ALL", "LC_CTYPE", "LANG=de_DE.UTF-8"}, true},
+      {{"LC_ALL", "LC_CTYPE=POSIX", "LANG=de_DE.UTF-8"}, false},
+      {{"LC_ALL", "LC_CTYPE", "LANG"}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.environment.back());
+    TempDir dir;
+    WriteSmallModifiedPair(dir.Path());
+    TerminalRunOptions options;
+    options.workingDir = dir.Path();
+    options.environment = c.environment;
+    TerminalRun run(ProgramPath("notepack"), {}, options);
+    START_OR_SKIP(run);
+    ASSERT_TRUE(run.WaitForRawKeyRead());
+    run.Type("\r");
+    EXPECT_EQ(run.Wait(), 0);
+    const std::string& screen = run.Screen();
+    EXPECT_EQ(screen.find('\xB2'), std::string::npos) << "no code-page bytes on a terminal";
+    EXPECT_EQ(screen.find('\xB1'), std::string::npos);
+    const std::string firstShade = c.utf8 ? "\xE2\x96\x93" : "#";
+    EXPECT_NE(screen.find("Please wait...\r\n" + firstShade), std::string::npos) << Tail(screen, 200);
+    EXPECT_EQ(screen.find("\xE2\x96\x92") != std::string::npos, c.utf8) << "medium shade";
+    EXPECT_EQ(screen.find("#-") != std::string::npos || screen.find("\b-") != std::string::npos, !c.utf8)
+        << "medium shade";
+  }
+}
+
 // A run stopped by a signal while its cursor stands after text (here the
 // progress bar) ends that line too.
 TEST(TerminalTest, SignalEndsTheLineAfterTheBar) {

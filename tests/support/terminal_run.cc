@@ -46,7 +46,13 @@ TerminalRun::TerminalRun(const std::string& program, const std::vector<std::stri
     for (int fd : {master_, slave_, out[0], out[1]})
       if (fd > 2) ::close(fd);
     if (!options.workingDir.empty() && ::chdir(options.workingDir.c_str()) != 0) ::_exit(126);
-    for (const std::string& setting : options.environment) ::putenv(const_cast<char*>(setting.c_str()));
+    for (const std::string& setting : options.environment) {
+      if (setting.find('=') == std::string::npos) {
+        ::unsetenv(setting.c_str());
+      } else {
+        ::putenv(const_cast<char*>(setting.c_str()));
+      }
+    }
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));

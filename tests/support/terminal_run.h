@@ -16,7 +16,8 @@ namespace testsupport {
 struct TerminalRunOptions {
   std::string workingDir;
   bool outputToPipe = false;          // standard output to a pipe, not the terminal
-  std::vector<std::string> environment;  // NAME=value, set in the program's environment
+  // Changes to the program's environment: NAME=value sets, NAME alone unsets.
+  std::vector<std::string> environment;
 };
 
 class TerminalRun {
