@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -149,6 +150,11 @@ int FinishStandardOutput(const char* program, int status) {
   if (!outputFailed) return status;
   std::fprintf(stderr, "%s: cannot write standard output: %s\n", program, std::strerror(outputError));
   return status != 0 ? status : 1;
+}
+
+std::int64_t MonotonicMilliseconds() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
 }
 
 }  // namespace platform

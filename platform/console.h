@@ -8,6 +8,7 @@
 // otherwise.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace platform {
@@ -53,5 +54,9 @@ Console& StandardConsole();
 // was 0. Otherwise `status` is returned unchanged. Also covers output written
 // to stdout by other means than the standard console.
 int FinishStandardOutput(const char* program, int status);
+
+// Milliseconds from a fixed but unspecified moment, never going back; for
+// pacing output.
+std::int64_t MonotonicMilliseconds();
 
 }  // namespace platform

@@ -389,7 +389,8 @@ class PlainTerminalConsole : public testsupport::FakeConsole {
 };
 
 // The shades: characters a terminal can show (Unicode on a UTF-8 terminal,
-// ASCII on another), the code-page bytes on a pipe.
+// ASCII on another), the code-page bytes on a pipe; the bar ends where it
+// started, for "OK!" to be written over it.
 TEST(NotepackRunTest, ShadesSuitTheOutput) {
   TempDir dir;
   PairFiles pair = testsupport::ConvertedPair(PairKind::VerseKeyed, {});
@@ -414,11 +415,18 @@ TEST(NotepackRunTest, ShadesSuitTheOutput) {
     notepack::NotepackOptions options;
     options.directory = dir.Path();
     EXPECT_EQ(notepack::RunNotepack(*c.console, {}, options), 0);
-    std::string bar;
-    for (int i = 0; i < 9; ++i) bar += c.dark;
-    bar += std::string(10, '\b') + c.medium + c.medium + std::string(3, '\b');
-    EXPECT_NE(c.console->output.find("Please wait...\n" + bar + "OK!        \n"), std::string::npos)
-        << c.console->output;
+    const std::string& output = c.console->output;
+    const std::string before = "Processing Text. Please wait...\n", after = "OK!        \n";
+    const std::size_t start = output.find(before) + before.size();
+    const std::size_t end = output.find(after, start);
+    ASSERT_NE(end, std::string::npos) << output;
+    const std::string bar = output.substr(start, end - start);
+    if (c.console == &pipe) {
+      EXPECT_EQ(bar, ModelProgress(11)) << "every byte on a pipe";
+    } else {
+      // A terminal is not sent every step, but shows the same picture.
+      EXPECT_EQ(RenderBar(bar, c.dark, c.medium), RenderBar(ModelProgress(11)));
+    }
   }
 }
 
