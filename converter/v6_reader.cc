@@ -49,7 +49,7 @@ struct GroupReader {
 
 }  // namespace
 
-std::size_t CleanLine(char* line, std::size_t length) {
+std::size_t CleanLine(char* line, std::size_t length, bool continuesLine) {
   // Most lines hold neither a pair of backslashes nor a pair of spaces: each
   // pass starts where its first pair is, if there is one.
   std::string_view view(line, length);
@@ -75,7 +75,9 @@ std::size_t CleanLine(char* line, std::size_t length) {
     }
     length = out;
   }
-  if (length > 0 && line[0] == ' ') {
+  // A piece that continues a physical line keeps its leading space: that
+  // space stands between two words of the line.
+  if (!continuesLine && length > 0 && line[0] == ' ') {
     std::memmove(line, line + 1, length - 1);
     --length;
   }
@@ -112,27 +114,36 @@ int ConvertGroup(ConverterRun& run, const GroupParams& params, long offset) {
   run.text.clear();
   char line[kLineBuffer];
   bool midLine = false;      // the last piece did not end its physical line
+  bool headerLine = false;   // the physical line being read is a header line
   bool lineHasText = false;  // pieces of this physical line went into the record
   for (;;) {
     const std::size_t got = in.ReadLine(line, sizeof line);
     if (got == 0) break;
+    // A piece continues the physical line when the piece before it filled
+    // the buffer without reaching a newline. It is never a header line,
+    // whatever its first character.
     const bool continues = midLine;
     midLine = line[got - 1] != '\n';
-    if (!continues) lineHasText = false;
+    if (!continues) {
+      headerLine = false;
+      lineHasText = false;
+    } else if (headerLine) {
+      continue;  // the rest of a header line is ignored, like the words after its number
+    }
     // The text ends at a NUL byte, as a C string would.
     std::size_t length = strnlen(line, got);
 
-    if (length > 0 && IsDigit(line[0])) {
+    if (!continues && length > 0 && IsDigit(line[0])) {
       if (!group.FlushRecord()) return 0;
       group.recordOpen = true;
       run.text.clear();
       group.n = ParseRecordNumber(line, length);
       if (renumbered) group.n = RenumberVerse(group.n);
-      lineHasText = false;
+      headerLine = true;
       continue;
     }
 
-    length = CleanLine(line, length);
+    length = CleanLine(line, length, continues);
     if (length == 1 && line[0] == '\n') {
       // A newline of its own (or after spaces that cleaning removed): a blank
       // line, or the end of a physical line whose earlier pieces went into

@@ -4,7 +4,9 @@
 // A source file is DOS text. A line that begins with a digit is a header: its
 // leading digits are the number of the record whose text lines follow, up to
 // the next header or the end of the file. Lines before the first header
-// belong to no record. Lines are read in pieces of at most 199 characters.
+// belong to no record. Lines are read in pieces of at most 199 characters;
+// a piece that continues a long line is text of that line (or the ignored
+// rest of a header line), never a header of its own.
 #pragma once
 
 #include <cstddef>
@@ -45,8 +47,9 @@ struct GroupParams {
 
 // Cleans one piece of a line in place: each pair of backslashes becomes an
 // asterisk (left to right), runs of spaces become one space, and one leading
-// space is removed. Returns the new length.
-std::size_t CleanLine(char* line, std::size_t length);
+// space is removed unless the piece continues a physical line (the pieces
+// before it went without a newline). Returns the new length.
+std::size_t CleanLine(char* line, std::size_t length, bool continuesLine = false);
 
 // The value of the digits at the start of `line` (at least one), held at
 // 999999999 when it is larger: such numbers fit no index.

@@ -265,12 +265,11 @@ TEST_F(ModconvTest, LongLinesJoinAndKeepTheirLineBreaks) {
   hebrew.AddRecord(1, {std::string(450, 'x'), "next"});   // pieces 199 + 199 + 52
   hebrew.AddRecord(2, {a199, "next"});                    // its newline comes alone
   hebrew.AddRecord(3, {a199 + b199, "next", a199});       // 398, and one at the end
-  hebrew.AddRecord(4, {a199 + "  cc", "next"});           // a piece loses its leading space
-  hebrew.AddRecord(5, {a199 + "7 header in a piece", "seven"});
+  hebrew.AddRecord(4, {a199 + "  cc", "next"});           // two spaces shrink to one, which stays
+  hebrew.AddRecord(5, {a199 + "7 not a header", "seven"});
   hebrew.AddRecord(8, {"", a199, ""});
   hebrew.AddRaw(8, std::string(199, ' ') + "\r\nafter spaces\r\n");  // a line of spaces only
-  // The last piece is a space, which cleaning takes away: the line still
-  // ends there and keeps its break.
+  // The last piece is a space, which the line keeps, with its break.
   hebrew.AddRecord(9, {a199 + " ", "next"});
   // 200 lines of 148 + CR, then 199 characters: exactly 29,999. The CR of
   // that line no longer fits, nor does the next line.
@@ -291,12 +290,39 @@ TEST_F(ModconvTest, LongLinesJoinAndKeepTheirLineBreaks) {
              {{0, 1, std::string(450, 'x') + "\rnext"},
               {1, 2, a199 + "\rnext"},
               {2, 3, a199 + b199 + "\rnext\r" + a199},
-              {3, 4, a199 + "cc\rnext"},
-              {4, 5, a199},
-              {6, 7, "seven"},
+              {3, 4, a199 + " cc\rnext"},
+              {4, 5, a199 + "7 not a header\rseven"},
               {7, 8, a199 + "\rafter spaces"},
-              {8, 9, a199 + "\rnext"},
+              {8, 9, a199 + " \rnext"},
               {9, 10, text10}});
+}
+
+// A piece that continues a long line belongs to that line, whatever it
+// begins with: it opens no record (topics would keep a record 0) and keeps
+// its leading space, so words are not glued. The rest of a long header line
+// is ignored as the words after its number are.
+TEST_F(ModconvTest, ContinuationPiecesStayInTheirLine) {
+  const std::string a199(199, 'a'), h194(194, 'h');
+  V6ModuleWriter topics(bible, "TOPICS", 'T');
+  topics.AddRecord(1, {a199 + "0 starts a piece", "tail"});
+  topics.AddRecord(2, {a199 + " one space", a199 + "  two spaces", a199 + a199 + "3 third piece", "x"});
+  topics.AddRecord(3, {"three"});
+  topics.AddRecord(4, {"four"}, h194 + "6 in the header");
+  topics.AddRecord(5, {"five"}, h194);  // the header's newline comes alone
+  topics.AddRecord(7, {"seven"}, h194 + " 8 title words" + std::string(300, 't'));
+  topics.AddRecord(8, {"eight"});
+  topics.Write();
+  Outcome r = Modconv({bible, vk, "6"});
+  EXPECT_EQ(r.text, Start(vk + "/TOPICS.DAT", vk + "/TOPICS.NDX", 32767) + Progress(0, 32800) + kFinished);
+  EXPECT_EQ(r.exitCode, 0);
+  ExpectPair("TOPICS.DAT", "TOPICS.NDX", 32767,
+             {{1, 1, a199 + "0 starts a piece\rtail"},
+              {2, 2, a199 + " one space\r" + a199 + " two spaces\r" + a199 + a199 + "3 third piece\rx"},
+              {3, 3, "three"},
+              {4, 4, "four"},
+              {5, 5, "five"},
+              {7, 7, "seven"},
+              {8, 8, "eight"}});
 }
 
 TEST_F(ModconvTest, TopicsKeepRecordZeroAndTruncateLongRecords) {

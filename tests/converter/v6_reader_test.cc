@@ -11,9 +11,9 @@ struct CleanCase {
   std::string out;
 };
 
-std::string Clean(std::string line) {
+std::string Clean(std::string line, bool continuesLine = false) {
   line.resize(line.size() + 1);  // room for the NUL
-  std::size_t n = modconv::CleanLine(&line[0], line.size() - 1);
+  std::size_t n = modconv::CleanLine(&line[0], line.size() - 1, continuesLine);
   EXPECT_EQ(line[n], '\0');
   return line.substr(0, n);
 }
@@ -36,6 +36,21 @@ TEST(CleanLineTest, AppliesTheRulesInOrder) {
       {"\xe9\xe9  \xff", "\xe9\xe9 \xff"},
   };
   for (const CleanCase& c : cases) EXPECT_EQ(Clean(c.in), c.out) << "input: " << c.in;
+}
+
+// A piece that continues a long line keeps the space that separates it from
+// the piece before; the other rules apply as to any piece.
+TEST(CleanLineTest, ContinuationKeepsItsLeadingSpace) {
+  const CleanCase cases[] = {
+      {" a\n", " a\n"},
+      {"  a", " a"},
+      {"   a  b", " a b"},
+      {" \n", " \n"},
+      {"\\\\ x", "* x"},
+      {"1 two", "1 two"},
+      {"", ""},
+  };
+  for (const CleanCase& c : cases) EXPECT_EQ(Clean(c.in, true), c.out) << "input: " << c.in;
 }
 
 TEST(ParseRecordNumberTest, ReadsLeadingDigitsAndCapsHugeOnes) {
