@@ -24,15 +24,18 @@ struct GroupReader {
   bool recordOpen = false;
   long n = 0;  // the open record's number, renumbered
 
-  // Hands the open record to the writer when it qualifies; 0 when the write
-  // failed.
-  int FlushRecord() {
-    if (!recordOpen || run.text.empty() || !(n > params.floor)) return 1;
+  // Hands the open record to the writer when it qualifies; false when the
+  // write failed (the pair has been deleted).
+  bool FlushRecord() {
+    if (!recordOpen || run.text.empty() || !(n > params.floor)) return true;
     const long key = params.keyOffset + params.base + n;
-    if (params.module == 10 && !(params.low <= key && key < params.limit)) return 1;
+    // Only Word Pictures bounds its keys: the files at the edges of its two
+    // loops may also hold verses of the books it leaves out (John, Hebrews
+    // to Revelation).
+    if (params.module == kModuleWordPictures && !(params.low <= key && key < params.limit)) return true;
     const long entry = params.base + n - Module(params.module).entryAdjustment;
     return recordpair::AppendRecord(run.pair, run.text.data(), run.text.size(), key, entry,
-                                    static_cast<int>(params.limit));
+                                    static_cast<int>(params.limit)) != 0;
   }
 
   // Appends to the open record when the text stays within the limit.
@@ -94,19 +97,19 @@ long ParseRecordNumber(const char* line, std::size_t length) {
   return value;
 }
 
-int ConvertGroup(ConverterRun& run, const GroupParams& params, long offset) {
+GroupOutcome ConvertGroup(ConverterRun& run, const GroupParams& params, long offset) {
   run.console.Write(platform::Format("\b\b\b\b\b\b\b\b%ld...", params.base + offset));
   const std::string path = run.sources.Locate(BuildSourcePath(run.basePath, params.module, run.style, offset));
-  if (path.empty()) return 1;  // a missing group is skipped
+  if (path.empty()) return GroupOutcome::kDone;  // a missing group is skipped
   // Source files are a few kilobytes: a small buffer is enough.
   platform::DosTextStream in(platform::File::Open(path, platform::OpenMode::ReadOnly), kReadBuffer);
-  if (!in.IsOpen()) return 1;  // a missing group is skipped
+  if (!in.IsOpen()) return GroupOutcome::kDone;  // a missing group is skipped
   if (in.PeekRawFirstByte() == kDietMarker) {
     run.console.Write(platform::Format(
         "\n\aError! %s is probably a DIET compressed file.\nEither load \"DIET -Z\" or de-compresss the files "
         "manually.\nSee the %s file.",
         path.c_str(), platform::JoinPath(run.basePath, "DIET.DOC").c_str()));
-    return 0;
+    return GroupOutcome::kPairKept;
   }
 
   GroupReader group{run, params};
@@ -134,7 +137,7 @@ int ConvertGroup(ConverterRun& run, const GroupParams& params, long offset) {
     std::size_t length = strnlen(line, got);
 
     if (!continues && length > 0 && IsDigit(line[0])) {
-      if (!group.FlushRecord()) return 0;
+      if (!group.FlushRecord()) return GroupOutcome::kPairDeleted;
       group.recordOpen = true;
       run.text.clear();
       group.n = ParseRecordNumber(line, length);
@@ -158,9 +161,9 @@ int ConvertGroup(ConverterRun& run, const GroupParams& params, long offset) {
   }
   if (in.Failed()) {
     run.console.Write(platform::Format("\n\aError! Unable to read %s\nProgram Terminated", path.c_str()));
-    return 0;
+    return GroupOutcome::kPairKept;
   }
-  return group.FlushRecord();
+  return group.FlushRecord() ? GroupOutcome::kDone : GroupOutcome::kPairDeleted;
 }
 
 }  // namespace modconv

@@ -40,9 +40,16 @@ struct GroupParams {
   int module;
   long base;       // number base: added to n for key and entry
   long floor;      // a record is written only if n > floor
-  long limit;      // upper bound of keys (module 10) and the duplicate rule
+  long limit;      // upper bound of keys (Word Pictures) and the duplicate rule
   long keyOffset;  // added to the key
-  long low;        // lower bound of keys (module 10)
+  long low;        // lower bound of keys (Word Pictures)
+};
+
+// How reading a group ended.
+enum class GroupOutcome {
+  kDone,         // read, or skipped as missing: go on with the next group
+  kPairDeleted,  // a write failed: the pair has been deleted; stop
+  kPairKept,     // the source cannot be read: stop, the pair is still open
 };
 
 // Cleans one piece of a line in place: each pair of backslashes becomes an
@@ -55,9 +62,8 @@ std::size_t CleanLine(char* line, std::size_t length, bool continuesLine = false
 // 999999999 when it is larger: such numbers fit no index.
 long ParseRecordNumber(const char* line, std::size_t length);
 
-// Reads the group at `offset` (ConvertGroup). Returns 1 to go on with the
-// next group, 0 to stop the run (a message has been printed; the pair has
-// been deleted when a write failed, and is still open otherwise).
-int ConvertGroup(ConverterRun& run, const GroupParams& params, long offset);
+// Reads the group at `offset` (ConvertGroup). Every outcome but kDone has
+// printed its message.
+GroupOutcome ConvertGroup(ConverterRun& run, const GroupParams& params, long offset);
 
 }  // namespace modconv
