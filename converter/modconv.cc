@@ -25,6 +25,37 @@ const char kUsageTypes[] =
     "Secondary Topics (not used at this time)\n\t\t8 = Marginot Notes\n\t\t9 = Word Pictures NT\nExample for Full "
     "Standard Heb/Grk Lexicon: MODCONV C:\\BIBLE C:\\VK 1\nProgram Terminated.";
 
+// The text of --help.
+const char kHelp[] =
+    "Usage: modconv [olb path] [dest path] [file type] [Demo]\n"
+    "       modconv -h | --help | --version\n"
+    "\n"
+    "Converts one Online Bible V6 text module into a Vellumkeep record-file\n"
+    "pair: a data file of numbered text records and an index of their offsets.\n"
+    "\n"
+    "  olb path   the directory that holds the module's source directories, in\n"
+    "             the old layout (HEBREW00/H00000) or the new (HEBREW.000/H00000)\n"
+    "  dest path  the directory in which the pair is created; existing files are\n"
+    "             never overwritten\n"
+    "  file type  the module to convert and the pair it writes:\n"
+    "    1  Standard Heb/Grk Lexicon  HEBREW, GREEK    LEX.DAT, LEX.NDX\n"
+    "    2  Secondary Lexicon         2HEBREW, 2GREEK  LEX2.DAT, LEX2.NDX\n"
+    "    3  Treasury SK               TSK              TSK.DAT, TSK.NDX\n"
+    "    4  Notes (Commentary)        NOTES            COMMENT.VKC, COMMENT.NDX\n"
+    "    5  Peoples NT                PNT              PNT.DAT, PNT.NDX\n"
+    "    6  Standard Topics           TOPICS           TOPICS.DAT, TOPICS.NDX\n"
+    "    7  Secondary Topics          2TOPICS          TOPICS2.DAT, TOPICS2.NDX\n"
+    "    8  Marginot Notes            MARGINOT         MARGINOT.DAT, MARGINOT.NDX\n"
+    "    9  Word Pictures NT          RWP              RWP.DAT, RWP.NDX\n"
+    "  Demo       any word beginning with D or d converts a part only: files\n"
+    "             V02850 to V03750 (about John) for types 3 to 5, T00000 to\n"
+    "             T01050 for types 6 and 7, Matthew to Luke for type 9; types\n"
+    "             1, 2 and 8 ignore it\n"
+    "\n"
+    "Paths may use / or \\. Source names are matched without regard to case.\n"
+    "Exit status: 0 when the pair is finished, 1 when the run stopped on an\n"
+    "error (a failed write deletes the pair), 2 for a bad command line.\n";
+
 using recordpair::kLexiconRecords;
 using recordpair::kTopicsRecords;
 using recordpair::kVerseKeyedRecords;
@@ -209,8 +240,7 @@ std::string CheckDirectory(const std::string& argument, platform::Console& conso
 
 static int RunModconvBody(const std::vector<std::string>& args, platform::Console& console) {
   if (!args.empty() && (args[0] == "-h" || args[0] == "--help")) {
-    PrintUsage(console);
-    console.Write("\n");
+    console.Write(kHelp);
     return kExitFinished;
   }
   if (!args.empty() && args[0] == "--version") {

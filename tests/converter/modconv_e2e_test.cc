@@ -115,12 +115,29 @@ TEST_F(ModconvTest, CommandLineErrorsPrintUsage) {
   EXPECT_FALSE(testsupport::FileExists(vk + "/LEX.DAT"));
 }
 
+// The help names every argument, every file type with its pair, and the
+// exit status, and points to no document.
 TEST_F(ModconvTest, HelpAndVersionExitZero) {
-  for (const char* flag : {"-h", "--help"}) {
-    testsupport::ProgramResult r = testsupport::RunProgram(testsupport::ProgramPath("modconv"), {flag});
-    EXPECT_EQ(r.exitCode, 0);
-    EXPECT_EQ(r.output, kUsage + "\n");
-  }
+  const std::string program = testsupport::ProgramPath("modconv");
+  testsupport::ProgramResult help = testsupport::RunProgram(program, {"--help"});
+  EXPECT_EQ(help.exitCode, 0);
+  EXPECT_EQ(help.output.rfind("Usage: modconv [olb path] [dest path] [file type] [Demo]\n", 0), 0u) << help.output;
+  for (const char* text : {"  olb path ", "  dest path ", "  file type ", "  Demo ", "Exit status: 0",
+                           "1  Standard Heb/Grk Lexicon  HEBREW, GREEK    LEX.DAT, LEX.NDX\n",
+                           "2  Secondary Lexicon         2HEBREW, 2GREEK  LEX2.DAT, LEX2.NDX\n",
+                           "3  Treasury SK               TSK              TSK.DAT, TSK.NDX\n",
+                           "4  Notes (Commentary)        NOTES            COMMENT.VKC, COMMENT.NDX\n",
+                           "5  Peoples NT                PNT              PNT.DAT, PNT.NDX\n",
+                           "6  Standard Topics           TOPICS           TOPICS.DAT, TOPICS.NDX\n",
+                           "7  Secondary Topics          2TOPICS          TOPICS2.DAT, TOPICS2.NDX\n",
+                           "8  Marginot Notes            MARGINOT         MARGINOT.DAT, MARGINOT.NDX\n",
+                           "9  Word Pictures NT          RWP              RWP.DAT, RWP.NDX\n"})
+    EXPECT_NE(help.output.find(text), std::string::npos) << text;
+  EXPECT_EQ(help.output.find(".DOC"), std::string::npos);
+  EXPECT_EQ(help.output.find("Program Terminated"), std::string::npos);
+  EXPECT_EQ(help.output.back(), '\n');
+  EXPECT_EQ(testsupport::RunProgram(program, {"-h"}).output, help.output);
+
   testsupport::ProgramResult r = testsupport::RunProgram(testsupport::ProgramPath("modconv"), {"--version"});
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_EQ(r.output, "modconv 1.0\n");
