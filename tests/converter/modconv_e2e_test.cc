@@ -1,5 +1,6 @@
 // Runs the built modconv on module trees written by the fixture writer and
 // compares the printed text and the pair's bytes.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -488,13 +489,16 @@ TEST_F(ModconvTest, DietFileStopsWithACompletePair) {
   EXPECT_EQ(r.text, "\n\aError! File " + vk + "/LEX.DAT already exists!\nProgram Terminated");
 }
 
-// A run stopped by a signal leaves no pair behind: the source file it is
-// waiting on is a FIFO that nobody writes.
+// A run stopped by a signal leaves no pair behind. The second source file
+// is a FIFO: the run is known to be inside it once a writer can open the
+// FIFO without waiting (a reader has it open), and it stays there, reading,
+// as long as the writer sends nothing.
 TEST_F(ModconvTest, SignalRemovesTheUnfinishedPair) {
   V6ModuleWriter topics(bible, "TOPICS", 'T');
   topics.AddRecord(1, {"one"});
   topics.Write();
-  ASSERT_EQ(::mkfifo((bible + "/TOPICS.000/T00050").c_str(), 0600), 0);
+  const std::string fifo = bible + "/TOPICS.000/T00050";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   const std::string program = testsupport::ProgramPath("modconv");
   pid_t pid = ::fork();
   ASSERT_GE(pid, 0);
@@ -503,14 +507,19 @@ TEST_F(ModconvTest, SignalRemovesTheUnfinishedPair) {
     ::execl(program.c_str(), program.c_str(), bible.c_str(), vk.c_str(), "6", static_cast<char*>(nullptr));
     ::_exit(127);
   }
+  int writer = -1;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (writer < 0 && std::chrono::steady_clock::now() < deadline) {
+    writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+    if (writer < 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  EXPECT_GE(writer, 0) << "modconv never opened the FIFO";
   const std::string index = vk + "/TOPICS.NDX";
-  for (int i = 0; i < 500 && ReadFile(index).size() != 131104; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_EQ(ReadFile(index).size(), 131104u);
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));  // on its way to the FIFO
   ::kill(pid, SIGTERM);
   int status = 0;
   ::waitpid(pid, &status, 0);
+  if (writer >= 0) ::close(writer);
   EXPECT_TRUE(WIFSIGNALED(status));
   EXPECT_FALSE(testsupport::FileExists(index));
   EXPECT_FALSE(testsupport::FileExists(vk + "/TOPICS.DAT"));
