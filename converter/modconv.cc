@@ -129,13 +129,16 @@ constexpr GroupParams VerseParams(int module, long limit, long low = 0) {
   return {module, 0, kKeepEveryRecord, limit, kVerseKeyOffset, low};
 }
 
-constexpr FileType VerseKeyed(const char* data, const char* index, int module) {
-  return {data,
-          index,
-          kVerseKeyedRecords,
-          {kVerseKeyedRecords, 1, {{VerseParams(module, kVerseKeyedRecords), 0, kVerseKeyedRecords}, {}}, true},
-          {static_cast<int>(kDemoVerseLimit), 1,
-           {{VerseParams(module, kDemoVerseLimit), kDemoVerseFirst, kDemoVerseLimit}, {}}, false}};
+// The whole canon, then V31100; a demonstration, unless `hasDemo` is false,
+// reads its range only and shows its limit as the count.
+constexpr FileType VerseKeyed(const char* data, const char* index, int module, bool hasDemo = true) {
+  const RunPlan full{
+      kVerseKeyedRecords, 1, {{VerseParams(module, kVerseKeyedRecords), 0, kVerseKeyedRecords}, {}}, true};
+  const RunPlan demo{static_cast<int>(kDemoVerseLimit),
+                     1,
+                     {{VerseParams(module, kDemoVerseLimit), kDemoVerseFirst, kDemoVerseLimit}, {}},
+                     false};
+  return {data, index, kVerseKeyedRecords, full, hasDemo ? demo : full};
 }
 
 constexpr FileType Topics(const char* data, const char* index, int module) {
@@ -169,9 +172,7 @@ constexpr FileType kFileTypes[kFileTypeCount + 1] = {
     VerseKeyed("PNT.DAT", "PNT.NDX", kModulePnt),
     Topics("TOPICS.DAT", "TOPICS.NDX", kModuleTopics),
     Topics("TOPICS2.DAT", "TOPICS2.NDX", kModuleTopics2),
-    // Marginot notes ignore the demonstration.
-    {"MARGINOT.DAT", "MARGINOT.NDX", kVerseKeyedRecords, VerseKeyed("", "", kModuleMarginot).full,
-     VerseKeyed("", "", kModuleMarginot).full},
+    VerseKeyed("MARGINOT.DAT", "MARGINOT.NDX", kModuleMarginot, false),  // ignores the demonstration
     WordPictures("RWP.DAT", "RWP.NDX"),
 };
 
