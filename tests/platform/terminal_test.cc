@@ -228,31 +228,38 @@ TEST(TerminalTest, ShadesFollowTheLocale) {
 TEST(TerminalTest, SignalEndsTheLineAfterTheBar) {
   TempDir dir;
   std::vector<testsupport::TextRecord> records;
-  for (int key = 0; key < 31000; ++key) records.push_back({key, std::string(200, static_cast<char>('a' + key % 26))});
+  for (int key = 0; key < 31000; ++key) records.push_back({key, std::string(1000, static_cast<char>('a' + key % 26))});
   testsupport::PairFiles pair = testsupport::ConvertedPair(testsupport::PairKind::VerseKeyed, records);
   testsupport::SetEntry(pair.index, 31103, 0);  // marked as modified
-  testsupport::WritePairFiles(dir.Path(), "TSK.NDX", "TSK.DAT", pair);
-
-  TerminalRunOptions options;
-  options.workingDir = dir.Path();
-  TerminalRun run(ProgramPath("notepack"), {}, options);
-  START_OR_SKIP(run);
-  ASSERT_TRUE(run.WaitForRawKeyRead());
-  run.Type("\r");
-  ASSERT_TRUE(run.WaitForScreen("Processing Text. Please wait...\r\n"));
-  const std::size_t barStart = run.Screen().find("Processing Text. Please wait...\r\n") + 33;
-  ASSERT_TRUE(run.WaitForScreenBeyond(barStart));
-  run.Signal(SIGSTOP);
-  run.ReadUntilQuiet(200);
-  const std::string stopped = run.Screen();
-  ASSERT_EQ(stopped.find("OK!"), std::string::npos) << "the run ended before it could be stopped";
-  ASSERT_NE(stopped.back(), '\n');
-  run.Signal(SIGTERM);
-  run.Signal(SIGCONT);
-  run.Wait();
-  EXPECT_EQ(run.TerminatingSignal(), SIGTERM);
-  EXPECT_EQ(run.Screen(), stopped + "\r\n");
-  EXPECT_FALSE(testsupport::FileExists(dir / "TEMP.VKI"));
+  // The program is stopped as soon as its bar shows; on a fast machine it
+  // may have finished the pair by then, so it gets a few tries.
+  bool stoppedInTime = false;
+  for (int attempt = 0; attempt < 5 && !stoppedInTime; ++attempt) {
+    SCOPED_TRACE("attempt " + std::to_string(attempt + 1));
+    testsupport::WritePairFiles(dir.Path(), "TSK.NDX", "TSK.DAT", pair);
+    TerminalRunOptions options;
+    options.workingDir = dir.Path();
+    TerminalRun run(ProgramPath("notepack"), {}, options);
+    START_OR_SKIP(run);
+    ASSERT_TRUE(run.WaitForRawKeyRead());
+    run.Type("\r");
+    ASSERT_TRUE(run.WaitForScreen("Processing Text. Please wait...\r\n"));
+    const std::size_t barStart = run.Screen().find("Processing Text. Please wait...\r\n") + 33;
+    ASSERT_TRUE(run.WaitForScreenBeyond(barStart));
+    run.Signal(SIGSTOP);
+    run.ReadUntilQuiet(200);
+    const std::string stopped = run.Screen();
+    if (stopped.find("OK!") != std::string::npos) continue;  // ended before it could be stopped
+    stoppedInTime = true;
+    ASSERT_NE(stopped.back(), '\n');
+    run.Signal(SIGTERM);
+    run.Signal(SIGCONT);
+    run.Wait();
+    EXPECT_EQ(run.TerminatingSignal(), SIGTERM);
+    EXPECT_EQ(run.Screen(), stopped + "\r\n");
+    EXPECT_FALSE(testsupport::FileExists(dir / "TEMP.VKI"));
+  }
+  EXPECT_TRUE(stoppedInTime) << "every run ended before it could be stopped";
 }
 
 }  // namespace
