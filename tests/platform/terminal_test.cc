@@ -113,6 +113,9 @@ class DatabaseDirTest : public ::testing::Test {
     testsupport::ProgramResult made = testsupport::RunProgram(ProgramPath("makedb"), {dir_ / "verses.tsv", dir_ / "DB"});
     ASSERT_EQ(made.exitCode, 0) << made.output << made.errors;
     testsupport::WriteFile(dir_ / "DB/DB.WDS", "an older word file");
+    testsupport::MakeDirectories(dir_ / "FRESH");
+    made = testsupport::RunProgram(ProgramPath("makedb"), {dir_ / "verses.tsv", dir_ / "FRESH"});
+    ASSERT_EQ(made.exitCode, 0) << made.output << made.errors;
   }
   TempDir dir_;
 };
@@ -128,9 +131,16 @@ TEST_F(DatabaseDirTest, ClosingLineEndOnATerminalOnly) {
   } cases[] = {
       {"modconv", {}, nullptr, "Program Terminated."},
       {"tallygen", {dir_ / "DB"}, "\x1b", "Program Terminated."},
+      {"tallygen", {dir_ / "FRESH"}, nullptr, "\b"},  // a whole build, its counter last
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.program);
+    SCOPED_TRACE(std::string(c.program) + " " + c.last);
+    // The build's outputs are made anew by each run.
+    auto removeOutputs = [&] {
+      ::unlink((dir_ / "FRESH/FRESH.WDS").c_str());
+      ::unlink((dir_ / "FRESH/FRESH.XRF").c_str());
+    };
+    removeOutputs();
     TerminalRun run(ProgramPath(c.program), c.args);
     START_OR_SKIP(run);
     if (c.key != nullptr) {
@@ -141,9 +151,11 @@ TEST_F(DatabaseDirTest, ClosingLineEndOnATerminalOnly) {
     EXPECT_TRUE(EndsWith(run.Screen(), std::string(c.last) + "\r\n")) << Tail(run.Screen());
     EXPECT_LE(Occurrences(run.Screen(), "already exists!"), 1u) << "a prompt is shown once on a terminal";
 
+    removeOutputs();
     testsupport::ProgramResult piped =
         testsupport::RunProgram(ProgramPath(c.program), c.args, "", c.key != nullptr ? c.key : "");
     EXPECT_TRUE(EndsWith(piped.output, c.last)) << Tail(piped.output);
+    EXPECT_FALSE(EndsWith(piped.output, "\n")) << "no line end added on a pipe";
   }
 }
 
