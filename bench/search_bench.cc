@@ -26,7 +26,7 @@ double Seconds(Clock::time_point since) { return std::chrono::duration<double>(C
 unsigned Count(const olb::VerseBitmap& bitmap) {
   unsigned n = 0;
   for (unsigned char b : bitmap)
-    for (int i = 0; i < 8; ++i) n += (b >> i) & 1u;
+    for (int i = 0; i < 8; ++i) n += (static_cast<unsigned>(b) >> i) & 1u;
   return n;
 }
 

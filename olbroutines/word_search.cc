@@ -65,7 +65,7 @@ void MarkVersesInPart(VerseBitmap& bitmap, const std::uint16_t* list, const unsi
   std::size_t count = HeldCount(list);
   for (std::size_t i = 1; i <= count; ++i) {
     unsigned shift = (i % 2 == 1 ? 0u : 4u) + (part - 1u);
-    if ((groups[(i - 1) / 2] >> shift) & 1u) MarkVerse(bitmap, list[i]);
+    if ((static_cast<unsigned>(groups[(i - 1) / 2]) >> shift) & 1u) MarkVerse(bitmap, list[i]);
   }
 }
 
