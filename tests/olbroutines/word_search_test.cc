@@ -424,6 +424,19 @@ TEST_F(WordSearchTest, ShippedEqualsReferenceAndTheWritersKnowledgeOnManyDatabas
         olb::supplementalDir = temp.Path() + "/";
       }
       bool fixed = layout.xrefndxEntrySize == 7;
+      std::uint16_t first = 0, last = 0, offset = 0, f2 = 0, l2 = 0, o2 = 0;
+      olb::AlphabeticWordRange(first, last, offset);
+      literal::AlphabeticWordRange(f2, l2, o2);
+      EXPECT_EQ(first, f2);
+      EXPECT_EQ(last, l2);
+      for (unsigned t = 257; t < 257u + olb::currentDatabase->dictionarySize; ++t) {
+        for (std::uint16_t part = 1; part <= 4; ++part) {
+          Verses verses = Map(static_cast<std::uint16_t>(t), part);
+          if (!fixed && where == 0) {
+            EXPECT_EQ(verses, w.dictionary[t - 257].verses);
+          }
+        }
+      }
       for (const std::string& pattern : patterns) {
         for (std::uint16_t type = 1; type <= 3; ++type) {
           // Without the files every part gives the whole lists.
