@@ -115,6 +115,7 @@ bool EncodeFiles(const DatabaseSpec& spec, const Layout& layout, WrittenDatabase
   if (!internal::BuildDictionary(spec, layout, w, error)) return false;
   if (!internal::EncodeVerses(spec, layout, w, &files.text, &files.textndx, error)) return false;
   internal::CollectVerseLists(w);
+  if (!internal::MergeNumberedVerses(spec, w, error)) return false;
   std::uint32_t wordListsEnd = 0;
   internal::NumberLists numbers;
   if (!internal::EncodeVerseLists(layout, w, &files.xref, &wordListsEnd, &numbers, error)) return false;

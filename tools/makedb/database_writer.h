@@ -61,6 +61,9 @@ struct DatabaseSpec {
   std::vector<Verse> verses;                          // verse v at [v - 1]
   std::map<std::uint16_t, SpecialTokenText> specials;  // texts of special tokens 0-127
   std::vector<std::string> extraWords;                // dictionary words in no verse
+  // XREFNDXS.DAT items given outright (item n from 1: its verses, any
+  // order), joined with the verses of the number tokens <n> of the text.
+  std::map<std::uint16_t, std::vector<std::uint16_t>> numberedVerses;
   // The first verse of the second section as the text tells it (ReadVerseTsv:
   // the first verse of Matthew); 0 when it does not. Layout's value wins.
   std::uint16_t secondSectionStart = 0;
@@ -143,8 +146,15 @@ bool WriteDatabase(const std::string& directory, const DatabaseSpec& spec, const
 // not fit 16 bits or more special tokens would be needed than there are.
 bool ParseVerseText(const std::string& text, DatabaseSpec& spec, Verse* verse, std::string* error = nullptr);
 
+struct TsvOptions {
+  // Take Strong's tags ("{H430}", "{G2316}", after words) out of the text
+  // into spec.numberedVerses.
+  bool numbers = false;
+};
+
 // Reads a TSV of verses, "book\tchapter\tverse\ttext" per line, appending
 // one verse per line with ParseVerseText. False with a message on error.
-bool ReadVerseTsv(const std::string& path, DatabaseSpec& spec, std::string* error);
+bool ReadVerseTsv(const std::string& path, DatabaseSpec& spec, std::string* error,
+                  const TsvOptions& options = TsvOptions());
 
 }  // namespace dbwriter

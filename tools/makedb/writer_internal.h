@@ -57,6 +57,8 @@ struct NumberLists {
   std::vector<unsigned> lengths;
 };
 void CollectVerseLists(WrittenDatabase& w);
+// Joins spec.numberedVerses into w.numberVerses.
+bool MergeNumberedVerses(const DatabaseSpec& spec, WrittenDatabase& w, std::string* error);
 bool EncodeVerseLists(const Layout& layout, WrittenDatabase& w, Bytes* xref, std::uint32_t* wordListsEnd,
                       NumberLists* numbers, std::string* error);
 
