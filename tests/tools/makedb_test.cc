@@ -103,7 +103,7 @@ TEST(MakeDbTest, NumbersFromTags) {
   olb::SelectDatabase(0, 1);
   EXPECT_EQ(olb::currentDatabase->secondSectionStart(), 2);
   std::vector<std::uint16_t> list(olb::kVerseListElements);
-  for (std::uint16_t n : {430, 2316}) {
+  for (std::uint16_t n : {std::uint16_t{430}, std::uint16_t{2316}}) {
     std::uint32_t offset = 0;
     std::uint16_t length = olb::LocateItem(n, olb::kXrefndxsSlot, &offset);
     olb::ReadVerseList(olb::kXrefSlot, length, list.data(), offset);
