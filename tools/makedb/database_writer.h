@@ -64,6 +64,11 @@ struct DatabaseSpec {
   // XREFNDXS.DAT items given outright (item n from 1: its verses, any
   // order), joined with the verses of the number tokens <n> of the text.
   std::map<std::uint16_t, std::vector<std::uint16_t>> numberedVerses;
+  // Cross references: verse v (from 1) -> the verses it refers to (any
+  // order). Written as CXREF/CXREF.DAT and CXREF/CXREFNDX.DAT in a
+  // directory CXREF beside the database's when not empty (or when
+  // Layout::withCxref is set).
+  std::map<std::uint16_t, std::vector<std::uint16_t>> crossReferences;
   // The first verse of the second section as the text tells it (ReadVerseTsv:
   // the first verse of Matthew); 0 when it does not. Layout's value wins.
   std::uint16_t secondSectionStart = 0;
@@ -91,6 +96,8 @@ struct Layout {
   std::uint16_t secondSectionStart = 0;    // 0: the spec's, else the verse after the last
   bool withXrefndxs = true;
   bool lowerCaseNames = false;
+  bool withCxref = false;         // write CXREF even without cross references
+  int cxrefndxEntrySize = 67;     // 35, 51 or 67
   std::string id = "TEST-DB_1";
 };
 
@@ -114,6 +121,8 @@ struct WrittenDatabase {
   std::vector<std::vector<std::uint16_t>> verseTokens;  // tokens of verse v at [v - 1]
   std::vector<std::vector<unsigned char>> verseBytes;   // TEXT.DAT bytes of verse v at [v - 1]
   std::map<std::uint16_t, std::vector<std::uint16_t>> numberVerses;  // XREFNDXS item d: verses with number d
+  std::map<std::uint16_t, std::vector<std::uint16_t>> crossReferences;  // verse v: its references, ascending
+  std::string cxrefDirectory;                           // where CXREF was written, "" when it was not
   std::uint16_t firstNumberToken = 23900;               // the effective first number token
   Layout layout;
 
@@ -136,6 +145,12 @@ struct WrittenDatabase {
 // too many words for the token range, ...) or a file cannot be written.
 bool WriteDatabase(const std::string& directory, const DatabaseSpec& spec, const Layout& layout,
                    WrittenDatabase* written, std::string* error);
+
+// Cross references by a rule that needs no other source: every two verses
+// that share a word (compared in small letters) found in at most
+// `mostVerses` verses refer to each other.
+std::map<std::uint16_t, std::vector<std::uint16_t>> SharedRareWordReferences(const DatabaseSpec& spec,
+                                                                             std::size_t mostVerses);
 
 // Splits verse text into items: runs of ASCII letters are words, '|' a part
 // separator, '^' an alternation token, '~' a phase token, "<digits>" a

@@ -27,6 +27,8 @@ const char kUsage[] =
     "  --numbers              read Strong's tags ({H430}, {G2316}) after words into\n"
     "                         XREFNDXS.DAT: item n lists the verses of H n in the\n"
     "                         first section and of G n in the second\n"
+    "  --cross-references     write CXREF beside the directory: verses that share\n"
+    "                         a word found in at most 3 verses refer to each other\n"
     "  --lower-case-names     write lower-case file names\n"
     "  --id TEXT              ID.DAT text (default TEST-DB_1)\n";
 
@@ -41,6 +43,7 @@ bool ParseInt(const char* text, int* value) {
 struct Options {
   Layout layout;
   TsvOptions tsv;
+  bool crossReferences = false;
   std::vector<std::string> positional;
   bool help = false;
 };
@@ -97,6 +100,8 @@ bool ParseOption(const std::string& arg, Arguments& args, Options& options, std:
     layout.wideTokens = true;
   } else if (arg == "--no-xrefndxs") {
     layout.withXrefndxs = false;
+  } else if (arg == "--cross-references") {
+    options.crossReferences = true;
   } else if (arg == "--numbers") {
     options.tsv.numbers = true;
   } else if (arg == "--lower-case-names") {
@@ -140,6 +145,7 @@ int BuildDatabase(const std::string& tsv, const std::string& target, const Optio
     out += "makedb: " + error + "\n";
     return 1;
   }
+  if (options.crossReferences) spec.crossReferences = SharedRareWordReferences(spec, 3);
   WrittenDatabase written;
   if (!WriteDatabase(directory, spec, options.layout, &written, &error)) {
     out += "makedb: " + error + "\n";
