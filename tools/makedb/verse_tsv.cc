@@ -24,6 +24,7 @@
 // in all three spacings (the KJV needs 19 tokens, the WEB 64).
 #include <cstdlib>
 
+#include "platform/directories.h"
 #include "platform/files.h"
 #include "tools/makedb/database_writer.h"
 #include "tools/makedb/writer_internal.h"
@@ -205,7 +206,7 @@ bool SameBook(const std::string& book, const char* name) {
 bool ReadVerseTsv(const std::string& path, DatabaseSpec& spec, std::string* error, const TsvOptions& options) {
   std::string content;
   if (!platform::ReadWholeFile(path, content)) {
-    *error = "cannot read " + path;
+    *error = "cannot read " + path + ": " + platform::LastErrorText();
     return false;
   }
   std::size_t lineNumber = 0;
