@@ -136,6 +136,9 @@ bool ParseVerseText(const std::string& text, DatabaseSpec& spec, Verse* verse, s
       i = j;
     } else if (IsBlank(c)) {
       ++i;
+    } else if (c == '\0') {
+      // A token text would end at it and lose the rest of the mark.
+      return Fail(error, "a NUL byte in the text");
     } else if (c == '|') {
       verse->push_back(Special(kSeparatorToken));
       ++i;
