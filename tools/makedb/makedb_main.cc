@@ -70,63 +70,70 @@ class Arguments {
   int next_ = 1;
 };
 
-// Reads one option with its value; false with the message and status 2
-// when it is not usable.
-bool ParseOption(const std::string& arg, Arguments& args, Options& options, std::string& out) {
-  Layout& layout = options.layout;
-  int value = 0;
-  if (arg == "-h" || arg == "--help") {
-    options.help = true;
-  } else if (arg == "--version") {
-    options.version = true;
-  } else if (arg == "--textndx" || arg == "--xrefndx" || arg == "--text-kind") {
-    const char* v = args.Value();
-    if (v == nullptr || !ParseInt(v, &value)) {
+// The options without a value.
+struct Flag {
+  const char* name;
+  void (*set)(Options& options);
+};
+
+const Flag kFlags[] = {
+    {"-h", [](Options& o) { o.help = true; }},
+    {"--help", [](Options& o) { o.help = true; }},
+    {"--version", [](Options& o) { o.version = true; }},
+    {"--whole", [](Options& o) { o.layout.compressedSpellings = false; }},
+    {"--case-sensitive", [](Options& o) { o.layout.caseSensitive = true; }},
+    {"--wide", [](Options& o) { o.layout.wideTokens = true; }},
+    {"--no-xrefndxs", [](Options& o) { o.layout.withXrefndxs = false; }},
+    {"--cross-references", [](Options& o) { o.crossReferences = true; }},
+    {"--numbers", [](Options& o) { o.tsv.numbers = true; }},
+    {"--lower-case-names", [](Options& o) { o.layout.lowerCaseNames = true; }},
+};
+
+// An option that takes a value: false with the message when the value is
+// missing or unusable.
+bool ParseValueOption(const std::string& arg, const char* value, Layout& layout, std::string& out) {
+  int number = 0;
+  if (arg == "--textndx" || arg == "--xrefndx" || arg == "--text-kind") {
+    if (value == nullptr || !ParseInt(value, &number)) {
       out += "makedb: " + arg + " needs a number\n";
       return false;
     }
-    if (arg == "--textndx") layout.textndxEntrySize = value;
-    if (arg == "--xrefndx") layout.xrefndxEntrySize = value;
-    if (arg == "--text-kind") layout.textKind = static_cast<std::uint8_t>(value);
-  } else if (arg == "--whole") {
-    layout.compressedSpellings = false;
-  } else if (arg == "--case-sensitive") {
-    layout.caseSensitive = true;
-  } else if (arg == "--lists") {
-    const char* v = args.Value();
-    std::string form = v ? v : "";
-    if (form == "plain") {
-      layout.lists = ListForm::kPlain;
-    } else if (form == "packed") {
-      layout.lists = ListForm::kPacked;
-    } else if (form == "mixed") {
-      layout.lists = ListForm::kMixed;
-    } else {
+    if (arg == "--textndx") layout.textndxEntrySize = number;
+    if (arg == "--xrefndx") layout.xrefndxEntrySize = number;
+    if (arg == "--text-kind") layout.textKind = static_cast<std::uint8_t>(number);
+    return true;
+  }
+  if (arg == "--lists") {
+    std::string form = value ? value : "";
+    if (form != "plain" && form != "packed" && form != "mixed") {
       out += "makedb: --lists takes plain, packed or mixed\n";
       return false;
     }
-  } else if (arg == "--wide") {
-    layout.wideTokens = true;
-  } else if (arg == "--no-xrefndxs") {
-    layout.withXrefndxs = false;
-  } else if (arg == "--cross-references") {
-    options.crossReferences = true;
-  } else if (arg == "--numbers") {
-    options.tsv.numbers = true;
-  } else if (arg == "--lower-case-names") {
-    layout.lowerCaseNames = true;
-  } else if (arg == "--id") {
-    const char* v = args.Value();
-    if (v == nullptr) {
-      out += "makedb: --id needs a text\n";
-      return false;
-    }
-    layout.id = v;
-  } else {
-    out += "makedb: unknown option " + arg + "\n" + kUsage;
+    layout.lists = form == "plain" ? ListForm::kPlain : form == "packed" ? ListForm::kPacked : ListForm::kMixed;
+    return true;
+  }
+  // --id
+  if (value == nullptr) {
+    out += "makedb: --id needs a text\n";
     return false;
   }
+  layout.id = value;
   return true;
+}
+
+// Reads one option with its value; false with the message (status 2) when
+// it is not usable.
+bool ParseOption(const std::string& arg, Arguments& args, Options& options, std::string& out) {
+  for (const Flag& flag : kFlags) {
+    if (arg == flag.name) {
+      flag.set(options);
+      return true;
+    }
+  }
+  for (const char* name : {"--textndx", "--xrefndx", "--text-kind", "--lists", "--id"})
+    if (arg == name) return ParseValueOption(arg, args.Value(), options.layout, out);
+  out += "makedb: unknown option " + arg + "\n" + kUsage;
+  return false;
 }
 
 bool ParseArguments(int argc, char** argv, Options& options, std::string& out) {
