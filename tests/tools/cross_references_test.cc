@@ -9,6 +9,7 @@
 
 #include "olbroutines/database.h"
 #include "olbroutines/decoding.h"
+#include "olbroutines/search.h"
 #include "platform/paths.h"
 #include "tests/olbroutines/olb_fixture.h"
 #include "tests/support/run_program.h"
@@ -52,6 +53,14 @@ TEST(CrossReferenceTest, ItemsInCrossReferenceOrder) {
       {1, {1}}, {7957, {2}}, {7958, {3}}, {31102, {4, 31102}}, {2, {}}, {31101, {}}};
   for (const auto& item : items) EXPECT_EQ(CrossReferenceItem(dir / "CXREF", item.first), item.second) << item.first;
   EXPECT_EQ(written.crossReferences.at(23145), (VerseList{4, 31102}));
+  // The library finds them through the directory beside the database.
+  olb::VerseBitmap bitmap;
+  olb::ClearVerseBitmap(bitmap);
+  EXPECT_EQ(olb::CrossReferenceMap(23145, bitmap), 1);
+  EXPECT_TRUE(olb::VerseMarked(bitmap, 4));
+  EXPECT_TRUE(olb::VerseMarked(bitmap, 31102));
+  EXPECT_FALSE(olb::VerseMarked(bitmap, 5));
+  EXPECT_EQ(olb::CrossReferenceMap(2, bitmap), -1);
   olb::ResetDatabases();
 }
 

@@ -9,6 +9,7 @@
 
 #include "olbroutines/database.h"
 #include "olbroutines/decoding.h"
+#include "olbroutines/search.h"
 #include "tests/olbroutines/olb_fixture.h"
 #include "tests/support/shared_data.h"
 #include "tests/support/temp_dir.h"
@@ -152,6 +153,24 @@ TEST(NumberedListTest, WebStrongs) {
   }
   EXPECT_EQ(wrong, 0u);
   EXPECT_EQ(NumberedList(430).front(), 1);  // In the beginning, God ...
+  // The library's map of a number by section: item n holds H n in the
+  // first section's verses and G n in the second's.
+  for (std::uint16_t n : {std::uint16_t{430}, std::uint16_t{2316}}) {
+    for (std::uint8_t first : {std::uint8_t{1}, std::uint8_t{0}}) {
+      olb::VerseBitmap bitmap;
+      olb::NumberVerseMap(n, bitmap, first);
+      VerseList marked;
+      for (std::uint16_t v = 1; v <= 31104; ++v)
+        if (olb::VerseMarked(bitmap, v)) marked.push_back(v);
+      VerseList want;
+      for (std::uint16_t v : expected.at(n))
+        if ((v < 23146) == (first != 0)) want.push_back(v);
+      EXPECT_EQ(marked, want) << n << " section " << (first ? 1 : 2);
+      if ((n == 430) == (first != 0)) {
+        EXPECT_FALSE(marked.empty()) << n;  // H430 "God", G2316 "God"
+      }
+    }
+  }
   olb::ResetDatabases();
 }
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "olbroutines/database.h"
+#include "olbroutines/search.h"
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "tests/olbroutines/olb_fixture.h"
@@ -23,8 +24,12 @@ TEST(RealisticDatabaseTest, ReadsAsItsTexts) {
   testsupport::MakeDirectories(dir / "MYBIBLE");
   dbwriter::WrittenDatabase written;
   ASSERT_TRUE(olbtest::OpenWritten(dir / "MYBIBLE", db.spec, dbwriter::Layout(), &written));
-  for (std::size_t v = 1; v <= db.texts.size(); ++v)
+  for (std::size_t v = 1; v <= db.texts.size(); ++v) {
     EXPECT_EQ(testsupport::CurrentVerseText(static_cast<std::uint16_t>(v)), db.texts[v - 1]) << v;
+    std::string library;
+    olb::GetVerseText(library, static_cast<std::uint16_t>(v), 7, 1, 0);
+    EXPECT_EQ(library, db.texts[v - 1]) << v;
+  }
   olb::ResetDatabases();
 }
 
@@ -82,6 +87,26 @@ TEST(RealisticDatabaseTest, ScholarFilesBesideOrApart) {
   // The word "light" stands in parts 1, 2, 3 and 4 of verse 6: groups 0b1110.
   auto light = written.PartMaps().at(written.TokenOfTextWord("light"));
   EXPECT_EQ(light.back(), (std::pair<std::uint16_t, std::uint8_t>{6, 0x0E}));
+  // The library's part-limited map reads the pair from the supplemental
+  // directory when the database directory has none, and both give "light"
+  // in parts 1 to 4 of verse 6 only.
+  std::uint16_t lightToken = written.TokenOfTextWord("light");
+  for (const std::string& where : {std::string("MYBIBLE"), std::string("supplemental")}) {
+    SCOPED_TRACE(where);
+    if (where == "supplemental") platform::DeleteFile(dir / "MYBIBLE/SCHOLAR.WDS");
+    olb::ResetDatabases();
+    ASSERT_EQ(olb::OpenDatabase(dir / "MYBIBLE"), 1);
+    olb::SelectDatabase(0, 1);
+    olb::supplementalDir = dir / "supplemental/";
+    for (std::uint16_t part = 1; part <= 4; ++part) {
+      olb::VerseBitmap bitmap;
+      olb::WordVerseMap(lightToken, bitmap, part);
+      EXPECT_EQ(olb::VerseMarked(bitmap, 6), part >= 2) << part;
+    }
+    olb::supplementalDir.clear();
+  }
+  olb::ResetDatabases();
+  ASSERT_TRUE(dbwriter::WriteDatabase(dir / "MYBIBLE", db.spec, dbwriter::Layout(), &written, &error)) << error;
   // A database directory named SCHOLAR keeps tallygen's own names.
   testsupport::MakeDirectories(dir / "SCHOLAR");
   ASSERT_TRUE(dbwriter::WriteDatabase(dir / "SCHOLAR", db.spec, dbwriter::Layout(), &written, &error)) << error;

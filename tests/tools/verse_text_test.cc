@@ -10,6 +10,7 @@
 
 #include "olbroutines/database.h"
 #include "olbroutines/decoding.h"
+#include "olbroutines/search.h"
 #include "tests/olbroutines/olb_fixture.h"
 #include "tests/support/shared_data.h"
 #include "tests/support/temp_dir.h"
@@ -58,8 +59,13 @@ std::vector<std::string> RenderedVerses(const std::vector<std::string>& lines, c
   dbwriter::WrittenDatabase written;
   EXPECT_TRUE(olbtest::OpenWritten(dir.Path(), spec, layout, &written));
   std::vector<std::string> rendered;
-  for (std::size_t v = 1; v <= lines.size(); ++v)
+  for (std::size_t v = 1; v <= lines.size(); ++v) {
     rendered.push_back(testsupport::CurrentVerseText(static_cast<std::uint16_t>(v)));
+    // The library's own assembly agrees with the reference rules.
+    std::string library;
+    olb::GetVerseText(library, static_cast<std::uint16_t>(v), 7, 1, 0);
+    EXPECT_EQ(library, rendered.back()) << v;
+  }
   if (texts != nullptr)
     for (const TextToken& t : testsupport::CurrentVerseTokens(1)) texts->push_back(t.text);
   olb::ResetDatabases();
@@ -208,7 +214,10 @@ TEST(AttachmentTest, CorporaReadBackAsWritten) {
       std::size_t wrong = 0;
       for (std::size_t v = 1; v <= lines.size(); ++v) {
         std::string text = testsupport::CurrentVerseText(static_cast<std::uint16_t>(v));
+        std::string library;
+        olb::GetVerseText(library, static_cast<std::uint16_t>(v), 7, 1, 0);
         std::string expected = lines[v - 1].empty() ? "" : " " + lines[v - 1];
+        if (library != expected && ++wrong <= 3) ADD_FAILURE() << v << " (library): " << library;
         if (text != expected && ++wrong <= 3) ADD_FAILURE() << v << ": " << text << "\n" << lines[v - 1];
       }
       EXPECT_EQ(wrong, 0u);
