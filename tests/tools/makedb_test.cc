@@ -1,5 +1,6 @@
 // makedb end to end: a TSV of verses in, a database directory out that the
 // library opens.
+#include <algorithm>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -125,6 +126,10 @@ TEST(MakeDbTest, UsageAndErrors) {
   TempDir dir;
   WriteFile(dir / "verses.tsv", kVerses);
   WriteFile(dir / "bad.tsv", "Genesis\t1 no tabs here\n");
+  WriteFile(dir / "long.tsv", "Genesis\t1\t1\tAntidisestablishmentarianismically long\n");
+  std::string many;
+  for (int v = 0; v < 32768; ++v) many += "B\t1\t1\tword\n";
+  WriteFile(dir / "many.tsv", many);
   testsupport::MakeDirectories(dir / "db");
   struct Case {
     std::vector<std::string> args;
@@ -144,6 +149,9 @@ TEST(MakeDbTest, UsageAndErrors) {
       {{dir / "absent.tsv", dir / "db"}, 1, "cannot read " + dir / "absent.tsv" + ": No such file or directory"},
       {{dir / "db", dir / "db"}, 1, "cannot read " + dir / "db" + ": Is a directory"},
       {{dir / "bad.tsv", dir / "db"}, 1, "bad.tsv:1: expected book, chapter, verse and text"},
+      {{dir / "long.tsv", dir / "db"}, 1, "word 'antidisestablishmentarianismically' is longer than 31 characters"},
+      {{dir / "many.tsv", dir / "db"}, 1, "many.tsv:32768: more than 32767 verses"},
+      {{"--textndx", "35", dir / "verses.tsv", dir / "db"}, 0, "wrote 3 verses"},
   };
   for (const Case& c : cases) {
     testsupport::ProgramResult result = RunProgram(ProgramPath("makedb"), c.args);
@@ -154,8 +162,12 @@ TEST(MakeDbTest, UsageAndErrors) {
       EXPECT_EQ(result.output, "") << c.message;
     }
   }
-  // The refused runs left nothing in the directory.
-  EXPECT_EQ(platform::ListDirectory(dir / "db"), std::vector<std::string>{});
+  // The refused runs left nothing in the directory, the last one a whole
+  // database.
+  std::vector<std::string> files = platform::ListDirectory(dir / "db");
+  std::sort(files.begin(), files.end());
+  EXPECT_EQ(files, (std::vector<std::string>{"ID.DAT", "TEXT.DAT", "TEXTNDX.DAT", "TOKENS.DAT", "VERSION.DAT",
+                                             "XREF.DAT", "XREFNDX.DAT", "XREFNDXS.DAT"}));
 }
 
 TEST(MakeDbTest, Version) {
