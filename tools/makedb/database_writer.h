@@ -125,7 +125,9 @@ struct WrittenDatabase {
   std::vector<WrittenEntry> dictionary;                 // entry e (token e + 257) at [e]
   std::vector<std::vector<std::uint16_t>> verseTokens;  // tokens of verse v at [v - 1]
   std::vector<std::vector<unsigned char>> verseBytes;   // TEXT.DAT bytes of verse v at [v - 1]
-  std::map<std::uint16_t, std::vector<std::uint16_t>> numberVerses;  // XREFNDXS item d: verses with number d
+  // XREFNDXS item d: the verses with the number token <d> and those the
+  // spec lists under d, ascending.
+  std::map<std::uint16_t, std::vector<std::uint16_t>> numberVerses;
   std::map<std::uint16_t, std::vector<std::uint16_t>> crossReferences;  // verse v: its references, ascending
   std::string cxrefDirectory;                           // where CXREF was written, "" when it was not
   std::uint16_t firstNumberToken = 23900;               // the effective first number token
