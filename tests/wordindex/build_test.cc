@@ -8,11 +8,11 @@
 #include "olbroutines/database.h"
 #include "platform/files.h"
 #include "platform/paths.h"
-#include "tests/support/database_writer.h"
 #include "tests/support/fake_console.h"
 #include "tests/support/temp_dir.h"
 #include "tests/wordindex/fixtures.h"
 #include "tests/wordindex/literal_build.h"
+#include "tools/makedb/database_writer.h"
 #include "wordindex/tallygen.h"
 #include "wordindex/word_index_build.h"
 
