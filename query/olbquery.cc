@@ -597,11 +597,11 @@ int RunOlbquery(const std::vector<std::string>& args, std::ostream& out, std::os
   // Options stand before DBDIR; everything after COMMAND is the command's.
   for (; i < args.size() && positional.size() < 2; ++i) {
     const std::string& arg = args[i];
-    if (positional.empty() && (arg == "-h" || arg == "--help")) {
+    if (arg == "-h" || arg == "--help") {
       out << UsageText();
       return Finish(out, err, kExitOk);
     }
-    if (positional.empty() && arg == "--version") {
+    if (arg == "--version") {
       out << kProgram << ' ' << kVersion << '\n';
       return Finish(out, err, kExitOk);
     }
