@@ -198,7 +198,7 @@ TEST(RoundTripTest, NumbersIndexedInXrefndxs) {
   dbwriter::DatabaseSpec spec = olbtest::SpecFromText({"a <2> b", "c <5>", "<2> d <2>"});
   ASSERT_TRUE(olbtest::OpenWritten(dir.Path(), spec, Layout(), &w));
   std::vector<std::uint16_t> list(olb::kVerseListElements);
-  for (std::uint16_t item : {1, 2, 3, 4, 5}) {
+  for (std::uint16_t item : std::initializer_list<std::uint16_t>{1, 2, 3, 4, 5}) {
     std::uint32_t offset = 0;
     std::uint16_t length = olb::LocateItem(item, olb::kXrefndxsSlot, &offset);
     olb::ReadVerseList(olb::kXrefSlot, length, list.data(), offset);
