@@ -56,11 +56,11 @@ TEST(MakeDbTest, BuildsADatabaseTheLibraryReads) {
     EXPECT_EQ(list[2], 3);
     std::vector<std::uint16_t> tokens;
     olb::ReadFilteredVerse(1, tokens, 7, 7, 0, 0);
-    ASSERT_GE(tokens.size(), 7u);  // count, 2 In, the, beginning, 2 God, ...
-    EXPECT_EQ(tokens[5], 2);    // the capital token
+    ASSERT_GE(tokens.size(), 7u);  // count, 1 In, the, beginning, 1 God, ...
+    EXPECT_EQ(tokens[5], 1);    // the capital-first token
     EXPECT_EQ(tokens[6], god);  // before "god"
     olb::TokenToText(tokens.back());
-    EXPECT_STREQ(olb::currentDatabase->wordText, ".");
+    EXPECT_STREQ(olb::currentDatabase->wordText, "  .");  // attached, then a blank
     olb::ResetDatabases();
   }
 }
@@ -79,8 +79,8 @@ TEST(MakeDbTest, FieldsAndNumbers) {
   olb::SelectDatabase(0, 1);
   std::vector<std::uint16_t> tokens;
   olb::ReadFilteredVerse(1, tokens, 7, 7, 0, 1);
-  ASSERT_EQ(tokens.size(), 5u);  // the count, the capital token, "in", "the", "beginning"
-  EXPECT_EQ(tokens[1], 2);
+  ASSERT_EQ(tokens.size(), 5u);  // the count, the capital-first token, "in", "the", "beginning"
+  EXPECT_EQ(tokens[1], 1);
   olb::TokenToText(tokens[2]);
   EXPECT_STREQ(olb::currentDatabase->wordText, "in");
   olb::ResetDatabases();

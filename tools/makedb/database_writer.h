@@ -24,11 +24,13 @@
 
 namespace dbwriter {
 
-// Special tokens with a meaning of their own.
-constexpr std::uint16_t kAlternationToken = 0;  // switches main text / alternatives
-constexpr std::uint16_t kCapitalToken = 2;      // the next word starts with a capital
-constexpr std::uint16_t kSeparatorToken = 3;    // ends a verse part
-constexpr std::uint16_t kPhaseToken = 4;        // advances the phase (text kind 4)
+// Special tokens with a meaning of their own (0-4 are control tokens, below
+// the default first printed token 5).
+constexpr std::uint16_t kAlternationToken = 0;   // switches main text / alternatives
+constexpr std::uint16_t kCapitalFirstToken = 1;  // the next word starts with a capital
+constexpr std::uint16_t kAllCapitalsToken = 2;   // the next word is written in capitals
+constexpr std::uint16_t kSeparatorToken = 3;     // ends a verse part
+constexpr std::uint16_t kPhaseToken = 4;         // advances the phase (text kind 4)
 constexpr std::uint16_t kFirstPunctuationToken = 10;  // ParseVerseText assigns from here
 
 // One element of a verse.
@@ -59,6 +61,9 @@ struct DatabaseSpec {
   std::vector<Verse> verses;                          // verse v at [v - 1]
   std::map<std::uint16_t, SpecialTokenText> specials;  // texts of special tokens 0-127
   std::vector<std::string> extraWords;                // dictionary words in no verse
+  // The first verse of the second section as the text tells it (ReadVerseTsv:
+  // the first verse of Matthew); 0 when it does not. Layout's value wins.
+  std::uint16_t secondSectionStart = 0;
 };
 
 enum class ListForm {
@@ -80,7 +85,7 @@ struct Layout {
   std::uint16_t firstNumberToken = 23900;  // as stored; 0 stores 0 (the reader's default applies)
   std::uint8_t textKind = 0;
   std::uint16_t firstPrintedToken = 5;
-  std::uint16_t secondSectionStart = 0;    // 0: the verse after the last
+  std::uint16_t secondSectionStart = 0;    // 0: the spec's, else the verse after the last
   bool withXrefndxs = true;
   bool lowerCaseNames = false;
   std::string id = "TEST-DB_1";
@@ -132,9 +137,11 @@ bool WriteDatabase(const std::string& directory, const DatabaseSpec& spec, const
 // Splits verse text into items: runs of ASCII letters are words, '|' a part
 // separator, '^' an alternation token, '~' a phase token, "<digits>" a
 // number; any other character that is not white space is a punctuation
-// special token (assigned from 10 up and registered in spec.specials).
-// Returns false when more special tokens would be needed than there are.
-bool ParseVerseText(const std::string& text, DatabaseSpec& spec, Verse* verse);
+// mark, stored as an attachment token that keeps the spacing around it
+// (assigned from 10 up and registered in spec.specials; see verse_tsv.cc).
+// Returns false, with the reason in *error when given, when a number does
+// not fit 16 bits or more special tokens would be needed than there are.
+bool ParseVerseText(const std::string& text, DatabaseSpec& spec, Verse* verse, std::string* error = nullptr);
 
 // Reads a TSV of verses, "book\tchapter\tverse\ttext" per line, appending
 // one verse per line with ParseVerseText. False with a message on error.

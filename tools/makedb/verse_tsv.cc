@@ -1,4 +1,27 @@
 // Verse text as makedb reads it, and the TSV of verses.
+//
+// The text keeps its spacing through attachment tokens: a punctuation mark
+// (any character that is neither a letter nor a blank, digits included) is
+// a special token whose text is a blank, a code character and the mark.
+// The code says how the mark stands between its neighbours, so that the
+// verse reads back as written when its pieces are joined with one blank
+// each:
+//   mark between two non-blanks   "+"  appended, and a word may follow in the
+//                                      same piece      (king's, sin--;)
+//   mark with a blank after       " "  appended, the piece ends after it
+//                                      (world,)
+//   mark with a blank before      "-"  starts a piece of its own after a
+//                                      word ((note)
+//   blanks on both sides          "-", then the piece-end token (text two
+//                                      blanks) unless the text ends there
+//                                      (thyself ?)
+// The start and the end of the text and the markup characters '|', '^' and
+// '~' count as blanks. A word with capitals inside (MeribahKadesh) is
+// stored as its parts joined by the token " +", which appends nothing and
+// lets the next part follow in the same piece, so that each part is in
+// small letters, capitalised or in capitals, as control tokens can show. Each mark and code that occurs gets one token, from
+// kFirstPunctuationToken up, so the 118 tokens from 10 to 127 hold 39 marks
+// in all three spacings (the KJV needs 19 tokens, the WEB 64).
 #include <cstdlib>
 
 #include "platform/files.h"
@@ -9,17 +32,108 @@ namespace dbwriter {
 
 using internal::IsLetter;
 
-bool ParseVerseText(const std::string& text, DatabaseSpec& spec, Verse* verse) {
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool IsMarkup(char c) { return c == '|' || c == '^' || c == '~'; }
+
+// The length of the "<digits>" number at text[i], 0 when there is none.
+std::size_t NumberLength(const std::string& text, std::size_t i) {
+  if (text[i] != '<' || i + 1 >= text.size() || text[i + 1] < '0' || text[i + 1] > '9') return 0;
+  std::size_t close = text.find('>', i);
+  return close == std::string::npos ? 0 : close - i + 1;
+}
+
+// The length of the character at text[i]: a whole UTF-8 sequence.
+std::size_t CharacterLength(const std::string& text, std::size_t i) {
+  std::size_t j = i + 1;
+  while (j < text.size() && (static_cast<unsigned char>(text[j]) & 0xC0) == 0x80) ++j;
+  return j - i;
+}
+
+// True when the text at i (just after or, looking back, just before an
+// element) is a blank, a markup character or the text's end.
+bool SpacedAfter(const std::string& text, std::size_t end) {
+  return end >= text.size() || IsBlank(text[end]) || IsMarkup(text[end]);
+}
+bool SpacedBefore(const std::string& text, std::size_t start) {
+  return start == 0 || IsBlank(text[start - 1]) || IsMarkup(text[start - 1]);
+}
+
+// The token with this text, registered from kFirstPunctuationToken up when
+// it is new; 0 when no token is free.
+std::uint16_t AttachmentToken(const std::string& text, DatabaseSpec& spec) {
+  for (const auto& special : spec.specials)
+    if (special.first >= kFirstPunctuationToken && special.second.text == text) return special.first;
+  std::uint16_t token = kFirstPunctuationToken;
+  while (token < 128 && spec.specials.count(token)) ++token;
+  if (token >= 128) return 0;
+  spec.specials[token] = SpecialTokenText{text, false};
+  return token;
+}
+
+// Where a run of letters splits into parts that control tokens can show:
+// before a capital that follows a small letter, and before the last capital
+// of a run of capitals that a small letter follows (ABCdef: AB, Cdef).
+bool SplitsAt(const std::string& word, std::size_t i) {
+  using internal::IsCapital;
+  using internal::IsSmall;
+  if (i == 0 || !IsCapital(word[i])) return false;
+  return IsSmall(word[i - 1]) || (IsCapital(word[i - 1]) && i + 1 < word.size() && IsSmall(word[i + 1]));
+}
+
+const char kNoTokenLeft[] = "more kinds of punctuation than the 118 special tokens from 10 to 127 hold";
+
+bool Fail(std::string* error, const std::string& why) {
+  if (error != nullptr) *error = why;
+  return false;
+}
+
+// Appends the tokens of the mark at text[i, i + length).
+bool AppendMark(const std::string& text, std::size_t i, std::size_t length, DatabaseSpec& spec, Verse* verse,
+                std::string* error) {
+  std::string mark = text.substr(i, length);
+  if (mark.size() > 7) return Fail(error, "the mark '" + mark + "' is longer than 7 bytes");
+  bool before = SpacedBefore(text, i);
+  bool after = SpacedAfter(text, i + length);
+  char code = before ? '-' : after ? ' ' : '+';
+  std::uint16_t token = AttachmentToken(std::string(" ") + code + mark, spec);
+  if (token == 0) return Fail(error, kNoTokenLeft);
+  verse->push_back(Special(token));
+  bool textGoesOn = text.find_first_not_of(" \t\r\n", i + length) != std::string::npos;
+  if (before && after && textGoesOn) {
+    std::uint16_t end = AttachmentToken("  ", spec);
+    if (end == 0) return Fail(error, kNoTokenLeft);
+    verse->push_back(Special(end));
+  }
+  return true;
+}
+
+}  // namespace
+
+bool ParseVerseText(const std::string& text, DatabaseSpec& spec, Verse* verse, std::string* error) {
   verse->clear();
   std::size_t i = 0;
   while (i < text.size()) {
     char c = text[i];
+    std::size_t numberLength = NumberLength(text, i);
     if (IsLetter(c)) {
       std::size_t j = i;
       while (j < text.size() && IsLetter(text[j])) ++j;
-      verse->push_back(Word(text.substr(i, j - i)));
+      std::string word = text.substr(i, j - i);
+      std::size_t part = 0;
+      for (std::size_t k = 1; k <= word.size(); ++k) {
+        if (k < word.size() && !SplitsAt(word, k)) continue;
+        if (part > 0) {
+          std::uint16_t joiner = AttachmentToken(" +", spec);
+          if (joiner == 0) return Fail(error, kNoTokenLeft);
+          verse->push_back(Special(joiner));
+        }
+        verse->push_back(Word(word.substr(part, k - part)));
+        part = k;
+      }
       i = j;
-    } else if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
+    } else if (IsBlank(c)) {
       ++i;
     } else if (c == '|') {
       verse->push_back(Special(kSeparatorToken));
@@ -30,35 +144,30 @@ bool ParseVerseText(const std::string& text, DatabaseSpec& spec, Verse* verse) {
     } else if (c == '~') {
       verse->push_back(Special(kPhaseToken));
       ++i;
-    } else if (c == '<' && i + 1 < text.size() && text[i + 1] >= '0' && text[i + 1] <= '9' &&
-               text.find('>', i) != std::string::npos) {
-      std::size_t close = text.find('>', i);
-      std::string digits = text.substr(i + 1, close - i - 1);
-      if (digits.find_first_not_of("0123456789") != std::string::npos || digits.size() > 5) return false;
-      long number = std::atol(digits.c_str());
-      if (number > 0xFFFF) return false;  // no token holds it
-      verse->push_back(Number(static_cast<std::uint16_t>(number)));
-      i = close + 1;
+    } else if (numberLength > 0) {
+      std::string digits = text.substr(i + 1, numberLength - 2);
+      if (digits.find_first_not_of("0123456789") != std::string::npos || digits.size() > 5 ||
+          std::atol(digits.c_str()) > 0xFFFF)
+        return Fail(error, "<" + digits + "> is not a number from 0 to 65535");
+      verse->push_back(Number(static_cast<std::uint16_t>(std::atol(digits.c_str()))));
+      i += numberLength;
     } else {
-      // One character (a whole UTF-8 sequence) is one punctuation token.
-      std::size_t j = i + 1;
-      while (j < text.size() && (static_cast<unsigned char>(text[j]) & 0xC0) == 0x80) ++j;
-      std::string mark = text.substr(i, j - i);
-      std::uint16_t token = 0;
-      for (const auto& special : spec.specials)
-        if (special.first >= kFirstPunctuationToken && special.second.text == mark) token = special.first;
-      if (token == 0) {
-        token = kFirstPunctuationToken;
-        while (token < 128 && spec.specials.count(token)) ++token;
-        if (token >= 128 || mark.size() > 9) return false;
-        spec.specials[token] = SpecialTokenText{mark, false};
-      }
-      verse->push_back(Special(token));
-      i = j;
+      std::size_t length = CharacterLength(text, i);
+      if (!AppendMark(text, i, length, spec, verse, error)) return false;
+      i += length;
     }
   }
   return true;
 }
+
+namespace {
+
+bool SameBook(const std::string& book, const char* name) {
+  std::string lower = internal::Lower(book);
+  return lower == name;
+}
+
+}  // namespace
 
 bool ReadVerseTsv(const std::string& path, DatabaseSpec& spec, std::string* error) {
   std::string content;
@@ -76,6 +185,7 @@ bool ReadVerseTsv(const std::string& path, DatabaseSpec& spec, std::string* erro
     ++lineNumber;
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.empty()) continue;
+    std::string where = path + ":" + std::to_string(lineNumber) + ": ";
     // The text follows the third tab; the fields before it may be empty.
     std::size_t tab = std::string::npos;
     for (int field = 0; field < 3; ++field) {
@@ -83,12 +193,21 @@ bool ReadVerseTsv(const std::string& path, DatabaseSpec& spec, std::string* erro
       if (tab == std::string::npos) break;
     }
     if (tab == std::string::npos) {
-      *error = path + ":" + std::to_string(lineNumber) + ": expected book, chapter, verse and text";
+      *error = where + "expected book, chapter, verse and text";
       return false;
     }
+    if (spec.verses.size() >= 32767) {
+      *error = where + "more than 32767 verses";
+      return false;
+    }
+    auto verseNumber = static_cast<std::uint16_t>(spec.verses.size() + 1);
+    if (spec.secondSectionStart == 0 && SameBook(line.substr(0, line.find('\t')), "matthew"))
+      spec.secondSectionStart = verseNumber;
+    std::string text = line.substr(tab + 1);
+    std::string why;
     Verse verse;
-    if (!ParseVerseText(line.substr(tab + 1), spec, &verse)) {
-      *error = path + ":" + std::to_string(lineNumber) + ": cannot encode the verse text";
+    if (!ParseVerseText(text, spec, &verse, &why)) {
+      *error = where + "cannot encode the verse text" + (why.empty() ? "" : ": " + why);
       return false;
     }
     spec.verses.push_back(verse);
