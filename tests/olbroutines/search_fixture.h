@@ -9,7 +9,7 @@
 
 #include "olbroutines/search.h"
 #include "platform/files.h"
-#include "tests/support/database_writer.h"
+#include "tools/makedb/database_writer.h"
 
 namespace olbtest {
 
