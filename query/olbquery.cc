@@ -12,6 +12,7 @@
 #include "olbroutines/decoding.h"
 #include "olbroutines/search.h"
 #include "platform/paths.h"
+#include "platform/version.h"
 #include "query/versification.h"
 
 namespace query {
@@ -19,7 +20,6 @@ namespace query {
 namespace {
 
 constexpr const char* kProgram = "olbquery";
-constexpr const char* kVersion = "1.0";
 
 // Raised by a command: what to print on the error stream and the status.
 struct Failure {
@@ -186,6 +186,14 @@ std::string OneLineText(const std::string& text) {
     }
   }
   return line;
+}
+
+// Commands that read many verses hold the small index files in memory, so
+// that a word's spelling and a verse's place are not read from the disk
+// again and again.
+void CacheIndexFiles(const Context& ctx) {
+  olb::LoadIndexCaches(1);
+  olb::LoadFileCache(olb::kTextndxSlot, olb::textndxSizes[ctx.database]);
 }
 
 // ---- Commands ----
@@ -464,6 +472,7 @@ bool CommandFind(Context& ctx, const std::vector<std::string>& args) {
     PrintVerseSet(ctx, all);
     return true;
   }
+  CacheIndexFiles(ctx);
   std::string text;
   unsigned long count = 0;
   std::string verseText;
@@ -482,6 +491,7 @@ bool CommandExport(Context& ctx, const std::vector<std::string>& args) {
   std::uint16_t partFlags = 7;
   if (!args.empty() && !NumberArgument(ctx, args[0], "PARTFLAGS", 0, 65535, &partFlags)) return false;
   std::uint16_t last = olb::currentDatabase->lastVerse();
+  CacheIndexFiles(ctx);
   std::string text;
   std::string verseText;
   for (std::uint32_t v = 1; v <= last; ++v) {
@@ -602,7 +612,7 @@ int RunOlbquery(const std::vector<std::string>& args, std::ostream& out, std::os
       return Finish(out, err, kExitOk);
     }
     if (arg == "--version") {
-      out << kProgram << ' ' << kVersion << '\n';
+      out << platform::VersionLine(kProgram);
       return Finish(out, err, kExitOk);
     }
     if (positional.empty() && arg == "--supplemental") {
