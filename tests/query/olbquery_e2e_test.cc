@@ -141,4 +141,36 @@ TEST(OlbqueryErrors, AFailedWriteOfTheOutputGivesStatus1) {
   }
 }
 
+// Verses with part separators, indexed by tallygen into a directory of
+// their own: the supplemental files are found through --supplemental,
+// given with or without a trailing separator, and without them every part
+// gives the word's whole list, with a note.
+TEST(OlbquerySupplemental, FilesInASeparateDirectoryWithOrWithoutATrailingSeparator) {
+  TempDir dir;
+  std::string db = MakeDatabase(dir, "SCHOLAR",
+                                "Genesis\t1\t1\tgrace and peace | mercy\n"
+                                "Genesis\t1\t2\tmercy | grace\n"
+                                "Genesis\t1\t3\tpeace | truth | law | grace\n");
+  testsupport::MakeDirectories(dir / "maps");
+  ProgramResult indexed = RunProgram(ProgramPath("tallygen"), {db, dir / "maps"});
+  ASSERT_EQ(indexed.exitCode, 0) << indexed.output;
+  ASSERT_TRUE(testsupport::FileExists(dir / "maps/SCHOLAR.WDS"));
+  const char* expected[] = {"1\n1 verses\n", "2\n1 verses\n", "0 verses\n", "3\n1 verses\n"};
+  for (const std::string& maps : {dir / "maps", dir / "maps/"}) {
+    for (int part = 1; part <= 4; ++part) {
+      SCOPED_TRACE(maps + " part " + std::to_string(part));
+      ProgramResult r = Query({"--supplemental", maps, db, "word", "grace", std::to_string(part)});
+      EXPECT_EQ(r.exitCode, 0) << r.errors;
+      EXPECT_EQ(r.output, expected[part - 1]);
+      EXPECT_EQ(r.errors, "");
+    }
+    ProgramResult mercy = Query({"--supplemental", maps, db, "find", "--part", "2", "mercy"});
+    EXPECT_EQ(mercy.output, "1\n1 verses\n");
+  }
+  ProgramResult without = Query({db, "word", "grace", "2"});
+  EXPECT_EQ(without.exitCode, 0);
+  EXPECT_EQ(without.output, "1\n2\n3\n3 verses\n");
+  EXPECT_NE(without.errors.find("olbquery: note: no SCHOLAR.WDS"), std::string::npos) << without.errors;
+}
+
 }  // namespace
