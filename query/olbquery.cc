@@ -2,8 +2,8 @@
 // or a few library operations that prints their result.
 #include "query/olbquery.h"
 
+#include <charconv>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -108,23 +108,34 @@ bool VerseArgument(Context& ctx, const std::string& text, std::uint16_t* verse) 
 
 // ---- Output ----
 
-std::string VerseLine(const Context& ctx, std::uint16_t verse) {
-  std::string line = std::to_string(verse);
-  if (ctx.canon && verse <= kCanonVerses) {
-    line += ' ';
-    line += ReferenceText(verse);
+// A verse line's start: the number, then the reference when there is one.
+void AppendVerse(const Context& ctx, std::string& text, std::uint16_t verse) {
+  char number[8];
+  char* end = std::to_chars(number, number + sizeof number, verse).ptr;
+  text.append(number, static_cast<std::size_t>(end - number));
+  if (ctx.canon && verse >= 1 && verse <= kCanonVerses) {
+    text += ' ';
+    AppendReference(text, verse);
   }
+}
+
+std::string VerseLine(const Context& ctx, std::uint16_t verse) {
+  std::string line;
+  AppendVerse(ctx, line, verse);
   return line;
 }
 
 void PrintVerseSet(Context& ctx, const olb::VerseBitmap& bitmap) {
   std::string text;
   unsigned long count = 0;
-  for (std::uint32_t v = 1; v <= olb::kBitmapLastVerse; ++v) {
-    if (!olb::VerseMarked(bitmap, static_cast<std::uint16_t>(v))) continue;
-    text += VerseLine(ctx, static_cast<std::uint16_t>(v));
-    text += '\n';
-    ++count;
+  for (std::size_t byte = 0; byte < bitmap.size(); ++byte) {
+    if (bitmap[byte] == 0) continue;
+    for (unsigned bit = 0; bit < 8; ++bit) {
+      if (!((bitmap[byte] >> bit) & 1u)) continue;
+      AppendVerse(ctx, text, static_cast<std::uint16_t>(byte * 8 + bit + 1));
+      text += '\n';
+      ++count;
+    }
   }
   text += std::to_string(count) + " verses\n";
   ctx.out << text;
@@ -282,6 +293,7 @@ bool CommandSearch(Context& ctx, const std::vector<std::string>& args) {
   if (!NumberArgument(ctx, args[1], "TYPE", 0, 65535, &type)) return false;
   if (!NumberArgument(ctx, args[2], "PART", 1, 4, &part)) return false;
   NoteSupplementalFiles(ctx);
+  CacheIndexFiles(ctx);
   olb::VerseBitmap result{};
   olb::VerseBitmap work{};
   olb::SearchWords(args[0], type, result, work, part);
@@ -378,57 +390,90 @@ bool CommandSibling(Context& ctx, const std::vector<std::string>& args) {
   return true;
 }
 
-// The dictionary words whose text in capitals is `word`: a scan of the
-// word tokens, as SearchWords examines them.
-std::vector<std::uint16_t> TokensSpelled(const std::string& word) {
+// One word of `find` in capitals: the letters, how they must match (0: the
+// whole word; else SearchWords' match types) and the dictionary words that
+// match them.
+struct FindPattern {
+  std::string letters;
+  std::uint16_t type = 0;
+  bool scan = false;  // the matching tokens are collected by the scan
   std::vector<std::uint16_t> tokens;
+};
+
+FindPattern ParseFindWord(const std::string& word) {
+  FindPattern p;
+  for (char c : word) p.letters += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+  bool leading = p.letters.size() > 1 && p.letters.front() == '*';
+  bool trailing = p.letters.size() > 1 && p.letters.back() == '*';
+  if (leading) p.letters.erase(0, 1);
+  if (trailing) p.letters.pop_back();
+  p.type = leading && trailing ? olb::kMatchSubstring
+           : leading           ? olb::kMatchSuffix
+           : trailing          ? olb::kMatchPrefix
+                               : 0;
+  return p;
+}
+
+bool PatternMatches(const FindPattern& p, const std::string& capitals) {
+  if (p.type == 0) return capitals == p.letters;
+  std::size_t at = capitals.find(p.letters);
+  if (p.type == olb::kMatchSuffix) return at != std::string::npos && at + p.letters.size() == capitals.size();
+  if (p.type == olb::kMatchPrefix) return at == 0;
+  return at != std::string::npos;
+}
+
+// One pass over the word tokens of the dictionary (those SearchWords
+// examines: text beginning with a letter), each word's text in capitals
+// matched against every pattern that asks for its tokens.
+void CollectMatchingTokens(std::vector<FindPattern>& patterns) {
+  bool any = false;
+  for (const FindPattern& p : patterns) any = any || p.scan;
+  if (!any) return;
   const olb::DatabaseRecord& db = *olb::currentDatabase;
   std::uint32_t end = olb::kFirstWordToken + static_cast<std::uint32_t>(db.dictionarySize);
   std::uint32_t numbers = db.firstNumberToken() != 0 ? db.firstNumberToken() : olb::kDefaultFirstNumberToken;
   if (end > numbers) end = numbers;
+  std::string capitals;
   for (std::uint32_t t = olb::kFirstWordToken; t < end; ++t) {
     olb::TokenToText(static_cast<std::uint16_t>(t));
     const char* text = olb::currentDatabase->wordText;
     std::size_t length = strnlen(text, olb::kWordTextSize);
-    if (length != word.size()) continue;
-    bool same = true;
-    for (std::size_t i = 0; i < length && same; ++i) {
-      char c = text[i];
+    if (length == 0 || !((text[0] >= 'A' && text[0] <= 'Z') || (text[0] >= 'a' && text[0] <= 'z'))) continue;
+    capitals.assign(text, length);
+    for (char& c : capitals) {
       if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-      same = c == word[i];
     }
-    if (same) tokens.push_back(static_cast<std::uint16_t>(t));
+    for (FindPattern& p : patterns) {
+      if (p.scan && PatternMatches(p, capitals)) p.tokens.push_back(static_cast<std::uint16_t>(t));
+    }
   }
-  return tokens;
 }
 
 void OrInto(olb::VerseBitmap& result, const olb::VerseBitmap& other) {
   for (std::size_t i = 0; i < result.size(); ++i) result[i] = static_cast<unsigned char>(result[i] | other[i]);
 }
 
-// The verses of one word of `find`: with a part, those where the word stands
-// in that part; without, those where it stands in any part.
-void FindOneWord(const std::string& word, std::uint16_t part, olb::VerseBitmap& result) {
-  std::string capitals;
-  for (char c : word) capitals += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
-  bool leading = capitals.size() > 1 && capitals.front() == '*';
-  bool trailing = capitals.size() > 1 && capitals.back() == '*';
-  std::string pattern = capitals.substr(leading ? 1 : 0);
-  if (trailing) pattern.pop_back();
-  std::uint16_t firstPart = part != 0 ? part : 1;
-  std::uint16_t lastPart = part != 0 ? part : 4;
+// The verses of one word of `find`: with a part, those where a matching
+// dictionary word stands in that part (through the supplemental files);
+// without, every verse of a matching word's list.
+void FindOneWord(const FindPattern& p, std::uint16_t part, olb::VerseBitmap& result) {
   olb::ClearVerseBitmap(result);
   olb::VerseBitmap work{};
-  if (leading || trailing) {
-    std::uint16_t type = leading && trailing ? olb::kMatchSubstring : leading ? olb::kMatchSuffix : olb::kMatchPrefix;
-    for (std::uint16_t p = firstPart; p <= lastPart; ++p) olb::SearchWords(pattern, type, result, work, p);
+  if (!p.scan) {
+    olb::SearchWords(p.letters, p.type, result, work, part);
     return;
   }
-  for (std::uint16_t token : TokensSpelled(pattern)) {
-    for (std::uint16_t p = firstPart; p <= lastPart; ++p) {
-      olb::WordVerseMap(token, work, p);
+  std::vector<std::uint16_t> list;
+  for (std::uint16_t token : p.tokens) {
+    if (part != 0) {
+      olb::WordVerseMap(token, work, part);
       OrInto(result, work);
+      continue;
     }
+    olb::TokenToText(token);
+    std::uint16_t count = 0;
+    olb::ReadWordVerses(count, list);
+    for (std::size_t i = 1; i <= count && i < list.size(); ++i) olb::MarkVerse(result, list[i]);
   }
 }
 
@@ -458,10 +503,18 @@ bool CommandFind(Context& ctx, const std::vector<std::string>& args) {
   }
   if (words.empty()) return Fail(ctx, kExitUsage, "find needs at least one word");
   if (part != 0) NoteSupplementalFiles(ctx);
+  CacheIndexFiles(ctx);
+  std::vector<FindPattern> patterns;
+  for (const std::string& word : words) {
+    patterns.push_back(ParseFindWord(word));
+    // A pattern limited to a part is SearchWords' own work.
+    patterns.back().scan = part == 0 || patterns.back().type == 0;
+  }
+  CollectMatchingTokens(patterns);
   olb::VerseBitmap all{};
   olb::VerseBitmap one{};
-  for (std::size_t w = 0; w < words.size(); ++w) {
-    FindOneWord(words[w], part, one);
+  for (std::size_t w = 0; w < patterns.size(); ++w) {
+    FindOneWord(patterns[w], part, one);
     if (w == 0) {
       all = one;
     } else {
@@ -472,7 +525,6 @@ bool CommandFind(Context& ctx, const std::vector<std::string>& args) {
     PrintVerseSet(ctx, all);
     return true;
   }
-  CacheIndexFiles(ctx);
   std::string text;
   unsigned long count = 0;
   std::string verseText;

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cctype>
+#include <charconv>
 #include <cstdlib>
 #include <vector>
 
@@ -362,33 +363,56 @@ std::uint16_t VerseNumber(const Reference& reference) {
   return static_cast<std::uint16_t>(starts.chapterStart[chapter] + reference.verse);
 }
 
+// The chapter (index in kVerses) of every verse and the book of every
+// chapter, so that a verse's reference is found without a search.
+struct VerseTable {
+  std::vector<std::uint16_t> chapterOfVerse;  // [verse - 1]
+  std::vector<std::uint8_t> bookOfChapter;    // [chapter index], book from 1
+};
+
+const VerseTable& TableOfVerses() {
+  static const VerseTable table = [] {
+    VerseTable t;
+    const Starts& starts = TableStarts();
+    for (int b = 0; b < kCanonBooks; ++b) {
+      for (int c = starts.firstChapter[static_cast<std::size_t>(b)]; c < starts.firstChapter[static_cast<std::size_t>(b + 1)];
+           ++c) {
+        t.bookOfChapter.push_back(static_cast<std::uint8_t>(b + 1));
+        t.chapterOfVerse.insert(t.chapterOfVerse.end(), kVerses[c], static_cast<std::uint16_t>(c));
+      }
+    }
+    return t;
+  }();
+  return table;
+}
+
 bool VerseReference(std::uint16_t verse, Reference* reference) {
   if (verse < 1 || verse > kCanonVerses) return false;
   const Starts& starts = TableStarts();
-  // The last chapter that starts before the verse.
-  std::size_t low = 0;
-  std::size_t high = starts.chapterStart.size() - 1;  // the end marker
-  while (high - low > 1) {
-    std::size_t middle = (low + high) / 2;
-    if (starts.chapterStart[middle] < verse) {
-      low = middle;
-    } else {
-      high = middle;
-    }
-  }
-  int chapterIndex = static_cast<int>(low);
-  int book = 1;
-  while (starts.firstChapter[static_cast<std::size_t>(book)] <= chapterIndex) ++book;
+  const VerseTable& table = TableOfVerses();
+  std::uint16_t chapter = table.chapterOfVerse[verse - 1u];
+  int book = table.bookOfChapter[chapter];
   reference->book = book;
-  reference->chapter = chapterIndex - starts.firstChapter[static_cast<std::size_t>(book - 1)] + 1;
-  reference->verse = verse - starts.chapterStart[low];
+  reference->chapter = chapter - starts.firstChapter[static_cast<std::size_t>(book - 1)] + 1;
+  reference->verse = verse - starts.chapterStart[chapter];
   return true;
 }
 
-std::string ReferenceText(std::uint16_t verse) {
+void AppendReference(std::string& text, std::uint16_t verse) {
   Reference r;
-  if (!VerseReference(verse, &r)) return std::string();
-  return BookName(r.book) + " " + std::to_string(r.chapter) + ":" + std::to_string(r.verse);
+  if (!VerseReference(verse, &r)) return;
+  char number[8];
+  text += kBooks[r.book - 1].name;
+  text += ' ';
+  text.append(number, static_cast<std::size_t>(std::to_chars(number, number + sizeof number, r.chapter).ptr - number));
+  text += ':';
+  text.append(number, static_cast<std::size_t>(std::to_chars(number, number + sizeof number, r.verse).ptr - number));
+}
+
+std::string ReferenceText(std::uint16_t verse) {
+  std::string text;
+  AppendReference(text, verse);
+  return text;
 }
 
 int FindBook(const std::string& name) {

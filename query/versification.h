@@ -39,6 +39,9 @@ bool VerseReference(std::uint16_t verse, Reference* reference);
 // "John 3:16" for the verse number; "" outside 1 to 31102.
 std::string ReferenceText(std::uint16_t verse);
 
+// The same appended to `text` (nothing outside 1 to 31102).
+void AppendReference(std::string& text, std::uint16_t verse);
+
 // The book named by a name or abbreviation, any case, blanks and full stops
 // ignored ("Gen", "jn", "1Jn", "1 John", "I John", "Song of Solomon",
 // "Ps"); 0 when it names no book or several.
