@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "olbroutines/database.h"
+#include "tests/olbroutines/search_fixture.h"
 #include "tools/makedb/database_writer.h"
 #include "tests/support/temp_dir.h"
 
@@ -249,6 +250,35 @@ TEST_F(QueryCommands, WithoutCxrefCrossReferencesGiveResult0AndANote) {
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "result 0\n0 verses\n");
   EXPECT_NE(r.err.find("olbquery: note: no cross references"), std::string::npos) << r.err;
+}
+
+// CXREF beside the database, items in the cross-reference order: item 1 is
+// verse 10 (the second section's start), item 4 verse 1, item 6 verse 3.
+TEST_F(QueryCommands, CrossReferencesFromTheCxrefFiles) {
+  std::vector<olbtest::Verses> lists(12);
+  lists[0] = {1};
+  lists[5] = {9, 5};
+  std::string data, index;
+  olbtest::CrossReferenceFiles(lists, data, index);
+  testsupport::MakeDirectories(dir / "CXREF");
+  testsupport::WriteFile(dir / "CXREF/CXREF.DAT", data);
+  testsupport::WriteFile(dir / "CXREF/CXREFNDX.DAT", index);
+  struct Case {
+    const char* verse;
+    std::string out;
+  };
+  const Case cases[] = {
+      {"3", "result 1\n5\n9\n2 verses\n"},
+      {"10", "result 1\n1\n1 verses\n"},
+      {"4", "result -1\n0 verses\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.verse);
+    Result r = Query({db, "xref", c.verse});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, "");
+  }
 }
 
 TEST_F(QueryCommands, SmallCommandsPrintExactlyOneResult) {
