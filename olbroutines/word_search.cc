@@ -65,7 +65,7 @@ void MarkVersesInPart(VerseBitmap& bitmap, const std::uint16_t* list, const unsi
   std::size_t count = HeldCount(list);
   for (std::size_t i = 1; i <= count; ++i) {
     unsigned shift = (i % 2 == 1 ? 0u : 4u) + (part - 1u);
-    if ((groups[(i - 1) / 2] >> shift) & 1u) MarkVerse(bitmap, list[i]);
+    if ((static_cast<unsigned>(groups[(i - 1) / 2]) >> shift) & 1u) MarkVerse(bitmap, list[i]);
   }
 }
 
@@ -92,7 +92,8 @@ std::string VerseMapFileOf(const std::string& wordFile) {
 }
 
 // Both supplemental files, opened once and read as words ask for their
-// maps: the .WDS whole (it is small), each map from the .XRF.
+// maps: the .WDS whole (it is small), each map from the .XRF, or from one
+// read of the stretch that a whole search needs.
 class SupplementalFiles {
  public:
   SupplementalFiles() {
@@ -116,21 +117,49 @@ class SupplementalFiles {
     if (xrf_.IsOpen()) xrfSize_ = xrf_.Size();
   }
 
-  // The groups of `token`'s list of `count` entries into `groups`; false
-  // when the word has no usable map.
-  bool ReadGroups(std::uint16_t token, std::size_t count, std::vector<unsigned char>& groups) {
-    if (!xrf_.IsOpen() || token < firstToken_) return false;
+  bool Usable() const { return xrf_.IsOpen() && xrfSize_ >= 0; }
+
+  // The place of `token`'s groups for a list of `count` entries: false when
+  // the word has no usable map (see the head of this file).
+  bool Locate(std::uint16_t token, std::size_t count, std::uint32_t& start, std::size_t& need) const {
+    std::uint32_t end = 0;
+    if (!Offsets(token, start, end)) return false;
+    need = (count + 1) / 2;
+    if (end - start < need) return false;
+    return static_cast<std::uint64_t>(xrfSize_) >= static_cast<std::uint64_t>(start) + need;
+  }
+
+  // The .WDS offsets of `token`'s map, when the .WDS holds them and they do
+  // not run backwards.
+  bool Offsets(std::uint16_t token, std::uint32_t& start, std::uint32_t& end) const {
+    if (!Usable() || token < firstToken_) return false;
     std::size_t at = 2 + 4 * static_cast<std::size_t>(token - firstToken_);
     if (at + 8 > wds_.size()) return false;
-    std::uint32_t start = platform::LoadU32(wds_.data() + at);
-    std::uint32_t end = platform::LoadU32(wds_.data() + at + 4);
-    std::size_t need = (count + 1) / 2;
-    if (end < start || end - start < need) return false;
-    if (xrfSize_ < 0 || static_cast<std::uint64_t>(xrfSize_) < static_cast<std::uint64_t>(start) + need) return false;
-    groups.resize(need + 1);
-    if (need == 0) return true;
-    if (!xrf_.Seek(start)) return false;
-    return xrf_.Read(groups.data(), need) == static_cast<long>(need);
+    start = platform::LoadU32(wds_.data() + at);
+    end = platform::LoadU32(wds_.data() + at + 4);
+    return end >= start;
+  }
+
+  std::uint64_t XrfSize() const { return xrfSize_ > 0 ? static_cast<std::uint64_t>(xrfSize_) : 0; }
+
+  // Reads bytes [from, to) of the .XRF once; later maps inside it come from
+  // memory.
+  void Preload(std::uint64_t from, std::uint64_t to) {
+    if (!Usable() || to <= from || to > static_cast<std::uint64_t>(xrfSize_)) return;
+    std::vector<unsigned char> span(static_cast<std::size_t>(to - from));
+    if (!xrf_.Seek(from) || xrf_.Read(span.data(), span.size()) != static_cast<long>(span.size())) return;
+    span_.swap(span);
+    spanStart_ = from;
+  }
+
+  // The groups of a word located with Locate, or nullptr when they cannot
+  // be read.
+  const unsigned char* Groups(std::uint32_t start, std::size_t need) {
+    if (start >= spanStart_ && start - spanStart_ + need <= span_.size()) return span_.data() + (start - spanStart_);
+    groups_.resize(need + 1);
+    if (need == 0) return groups_.data();
+    if (!xrf_.Seek(start) || xrf_.Read(groups_.data(), need) != static_cast<long>(need)) return nullptr;
+    return groups_.data();
   }
 
  private:
@@ -138,19 +167,83 @@ class SupplementalFiles {
   std::uint16_t firstToken_ = 0;
   platform::File xrf_;
   std::int64_t xrfSize_ = -1;
+  std::vector<unsigned char> span_;
+  std::uint64_t spanStart_ = 0;
+  std::vector<unsigned char> groups_;
 };
 
-// The map of the current word (token `token`, its list in `list`) with the
+// The map of a word (token `token`, its list in `list`) with the
 // supplemental files given, into `bitmap` (not cleared).
 void MarkWord(SupplementalFiles& files, std::uint16_t token, const std::uint16_t* list, VerseBitmap& bitmap,
               std::uint16_t part) {
-  static std::vector<unsigned char> groups;
-  if (files.ReadGroups(token, HeldCount(list), groups)) {
-    MarkVersesInPart(bitmap, list, groups.data(), part);
+  std::uint32_t start = 0;
+  std::size_t need = 0;
+  const unsigned char* groups = files.Locate(token, HeldCount(list), start, need) ? files.Groups(start, need) : nullptr;
+  if (groups != nullptr) {
+    MarkVersesInPart(bitmap, list, groups, part);
   } else {
     MarkEveryVerse(bitmap, list);
   }
 }
+
+// Reads the verse lists of XREF.DAT through a window, for a walk of many
+// words whose lists lie one after the other. What it delivers is what
+// ReadVerseList delivers, bytes past the end of the file read as zeros.
+class ListWindow {
+ public:
+  void Read(std::uint16_t rawLength, std::uint16_t* list, std::uint32_t offset) {
+    if (rawLength == 0) {
+      list[0] = 0;
+      return;
+    }
+    std::uint64_t end = static_cast<std::uint64_t>(offset) + rawLength;
+    if (offset < start_ || end > start_ + size_) {
+      size_ = std::max<std::size_t>(kWindow, rawLength);
+      window_.resize(size_ + 1);
+      ReadDatabaseFileAt(kXrefSlot, size_, window_.data(), offset);
+      start_ = offset;
+    }
+    ExpandVerseList(list, rawLength, window_.data() + (offset - start_));
+  }
+
+ private:
+  static constexpr std::size_t kWindow = 1 << 18;
+  std::vector<unsigned char> window_;
+  std::uint64_t start_ = 0;
+  std::size_t size_ = 0;
+};
+
+// Holds TOKENS.DAT and XREFNDX.DAT in memory while a search walks the
+// dictionary, when they are not cached already, and releases what it
+// loaded.
+class ScanCaches {
+ public:
+  ScanCaches() {
+    int n = CurrentDatabaseNumber();
+    if (n < 0) return;
+    Load(kTokensSlot, tokensSizes[n], 0);
+    Load(kXrefndxSlot, xrefndxSizes[n], 1);
+  }
+  ~ScanCaches() {
+    DatabaseRecord* db = currentDatabase;
+    for (int i = 0; i < 2; ++i) {
+      if (!loaded_[i]) continue;
+      int slot = i == 0 ? kTokensSlot : kXrefndxSlot;
+      std::vector<unsigned char>().swap(db->cacheData[slot]);
+      db->cacheState[slot] = 0;
+    }
+  }
+  ScanCaches(const ScanCaches&) = delete;
+  ScanCaches& operator=(const ScanCaches&) = delete;
+
+ private:
+  void Load(int slot, std::uint32_t size, int i) {
+    if (currentDatabase->cacheState[slot] != 0) return;
+    LoadFileCache(slot, size);
+    loaded_[i] = currentDatabase->cacheState[slot] == 1;
+  }
+  bool loaded_[2] = {false, false};
+};
 
 // The match-type table, on a word in capitals.
 bool Matches(const char* word, const char* pattern, std::uint16_t matchType) {
@@ -214,24 +307,42 @@ void SearchWords(const std::string& pattern, std::uint16_t matchType, VerseBitma
   const char* wanted = pattern.c_str();
   char word[kWordTextSize];
   std::uint32_t end = WordTokensEnd(*db);
-  for (std::uint32_t t = kFirstWordToken; t < end; ++t) {
-    TokenToText(static_cast<std::uint16_t>(t));
-    if (!IsLetter(db->wordText[0])) continue;
-    std::size_t i = 0;
-    for (; db->wordText[i] != 0; ++i) {
-      char c = db->wordText[i];
-      word[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
+  {
+    ScanCaches caches;
+    for (std::uint32_t t = kFirstWordToken; t < end; ++t) {
+      TokenToText(static_cast<std::uint16_t>(t));
+      if (!IsLetter(db->wordText[0])) continue;
+      std::size_t i = 0;
+      for (; db->wordText[i] != 0; ++i) {
+        char c = db->wordText[i];
+        word[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
+      }
+      word[i] = 0;
+      if (Matches(word, wanted, matchType))
+        matches.push_back(Match{static_cast<std::uint16_t>(t), db->xrefOffset, db->xrefLength});
     }
-    word[i] = 0;
-    if (Matches(word, wanted, matchType))
-      matches.push_back(Match{static_cast<std::uint16_t>(t), db->xrefOffset, db->xrefLength});
   }
   if (matches.empty()) return;
 
   SupplementalFiles files;
+  ListWindow lists;
   std::uint16_t* list = ListBuffer().data();
+  if (matches.size() > 1 && files.Usable()) {
+    // One read of the .XRF from the first map to the end of the last, when
+    // that is not much more than the maps themselves.
+    std::uint64_t from = UINT64_MAX, to = 0, needed = 0;
+    for (const Match& m : matches) {
+      std::uint32_t start = 0, stop = 0;
+      if (!files.Offsets(m.token, start, stop)) continue;
+      from = std::min<std::uint64_t>(from, start);
+      to = std::max<std::uint64_t>(to, stop);
+      needed += stop - start;
+    }
+    to = std::min(to, files.XrfSize());
+    if (to > from && to - from <= 4 * needed + 65536) files.Preload(from, to);
+  }
   for (std::size_t m = 0; m < matches.size(); ++m) {
-    ReadVerseList(kXrefSlot, matches[m].xrefLength, list, matches[m].xrefOffset);
+    lists.Read(matches[m].xrefLength, list, matches[m].xrefOffset);
     if (m + 1 < matches.size()) {
       MarkWord(files, matches[m].token, list, result, part);
     } else {

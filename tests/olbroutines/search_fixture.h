@@ -65,7 +65,7 @@ inline void SupplementalBytes(const dbwriter::WrittenDatabase& written, std::str
 inline Verses VersesInPart(const dbwriter::WrittenDatabase& written, std::uint16_t token, unsigned part) {
   Verses out;
   for (std::uint16_t v : written.dictionary[token - 257u].verses)
-    if ((written.PartMask(token, v) >> (part - 1)) & 1u) out.push_back(v);
+    if ((static_cast<unsigned>(written.PartMask(token, v)) >> (part - 1)) & 1u) out.push_back(v);
   return out;
 }
 
