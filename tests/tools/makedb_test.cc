@@ -89,6 +89,33 @@ TEST(MakeDbTest, FieldsAndNumbers) {
   EXPECT_NE(result.output.find("large.tsv:1: cannot encode"), std::string::npos) << result.output;
 }
 
+// --numbers reads Strong's tags into XREFNDXS.DAT and out of the text.
+TEST(MakeDbTest, NumbersFromTags) {
+  TempDir dir;
+  WriteFile(dir / "tagged.tsv",
+            "Genesis\t1\t1\tIn {H430} the beginning {H7225}, God {H430}.\n"
+            "Matthew\t1\t1\tGod {G2316}.\n");
+  testsupport::MakeDirectories(dir / "db");
+  testsupport::ProgramResult result = RunProgram(ProgramPath("makedb"), {"--numbers", dir / "tagged.tsv", dir / "db"});
+  ASSERT_EQ(result.exitCode, 0) << result.output;
+  olb::ResetDatabases();
+  ASSERT_EQ(olb::OpenDatabase(dir / "db"), 1);
+  olb::SelectDatabase(0, 1);
+  EXPECT_EQ(olb::currentDatabase->secondSectionStart(), 2);
+  std::vector<std::uint16_t> list(olb::kVerseListElements);
+  for (std::uint16_t n : {std::uint16_t{430}, std::uint16_t{2316}}) {
+    std::uint32_t offset = 0;
+    std::uint16_t length = olb::LocateItem(n, olb::kXrefndxsSlot, &offset);
+    olb::ReadVerseList(olb::kXrefSlot, length, list.data(), offset);
+    ASSERT_EQ(list[0], 1) << n;
+    EXPECT_EQ(list[1], n == 430 ? 1 : 2);
+  }
+  std::uint8_t found = 0;
+  olb::FindWord("H", &found);
+  EXPECT_EQ(found, 0);  // the tags are not words of the text
+  olb::ResetDatabases();
+}
+
 TEST(MakeDbTest, UsageAndErrors) {
   TempDir dir;
   WriteFile(dir / "verses.tsv", kVerses);

@@ -61,6 +61,14 @@ struct DatabaseSpec {
   std::vector<Verse> verses;                          // verse v at [v - 1]
   std::map<std::uint16_t, SpecialTokenText> specials;  // texts of special tokens 0-127
   std::vector<std::string> extraWords;                // dictionary words in no verse
+  // XREFNDXS.DAT items given outright (item n from 1: its verses, any
+  // order), joined with the verses of the number tokens <n> of the text.
+  std::map<std::uint16_t, std::vector<std::uint16_t>> numberedVerses;
+  // Cross references: verse v (from 1) -> the verses it refers to (any
+  // order). Written as CXREF/CXREF.DAT and CXREF/CXREFNDX.DAT in a
+  // directory CXREF beside the database's when not empty (or when
+  // Layout::withCxref is set).
+  std::map<std::uint16_t, std::vector<std::uint16_t>> crossReferences;
   // The first verse of the second section as the text tells it (ReadVerseTsv:
   // the first verse of Matthew); 0 when it does not. Layout's value wins.
   std::uint16_t secondSectionStart = 0;
@@ -88,6 +96,8 @@ struct Layout {
   std::uint16_t secondSectionStart = 0;    // 0: the spec's, else the verse after the last
   bool withXrefndxs = true;
   bool lowerCaseNames = false;
+  bool withCxref = false;         // write CXREF even without cross references
+  int cxrefndxEntrySize = 67;     // 35, 51 or 67
   std::string id = "TEST-DB_1";
 };
 
@@ -111,6 +121,8 @@ struct WrittenDatabase {
   std::vector<std::vector<std::uint16_t>> verseTokens;  // tokens of verse v at [v - 1]
   std::vector<std::vector<unsigned char>> verseBytes;   // TEXT.DAT bytes of verse v at [v - 1]
   std::map<std::uint16_t, std::vector<std::uint16_t>> numberVerses;  // XREFNDXS item d: verses with number d
+  std::map<std::uint16_t, std::vector<std::uint16_t>> crossReferences;  // verse v: its references, ascending
+  std::string cxrefDirectory;                           // where CXREF was written, "" when it was not
   std::uint16_t firstNumberToken = 23900;               // the effective first number token
   Layout layout;
 
@@ -134,6 +146,12 @@ struct WrittenDatabase {
 bool WriteDatabase(const std::string& directory, const DatabaseSpec& spec, const Layout& layout,
                    WrittenDatabase* written, std::string* error);
 
+// Cross references by a rule that needs no other source: every two verses
+// that share a word (compared in small letters) found in at most
+// `mostVerses` verses refer to each other.
+std::map<std::uint16_t, std::vector<std::uint16_t>> SharedRareWordReferences(const DatabaseSpec& spec,
+                                                                             std::size_t mostVerses);
+
 // Splits verse text into items: runs of ASCII letters are words, '|' a part
 // separator, '^' an alternation token, '~' a phase token, "<digits>" a
 // number; any other character that is not white space is a punctuation
@@ -143,8 +161,15 @@ bool WriteDatabase(const std::string& directory, const DatabaseSpec& spec, const
 // not fit 16 bits or more special tokens would be needed than there are.
 bool ParseVerseText(const std::string& text, DatabaseSpec& spec, Verse* verse, std::string* error = nullptr);
 
+struct TsvOptions {
+  // Take Strong's tags ("{H430}", "{G2316}", after words) out of the text
+  // into spec.numberedVerses.
+  bool numbers = false;
+};
+
 // Reads a TSV of verses, "book\tchapter\tverse\ttext" per line, appending
 // one verse per line with ParseVerseText. False with a message on error.
-bool ReadVerseTsv(const std::string& path, DatabaseSpec& spec, std::string* error);
+bool ReadVerseTsv(const std::string& path, DatabaseSpec& spec, std::string* error,
+                  const TsvOptions& options = TsvOptions());
 
 }  // namespace dbwriter

@@ -24,6 +24,11 @@ const char kUsage[] =
     "  --wide                 16-bit verse tokens\n"
     "  --text-kind N          text kind in VERSION.DAT (default 0)\n"
     "  --no-xrefndxs          leave out XREFNDXS.DAT\n"
+    "  --numbers              read Strong's tags ({H430}, {G2316}) after words into\n"
+    "                         XREFNDXS.DAT: item n lists the verses of H n in the\n"
+    "                         first section and of G n in the second\n"
+    "  --cross-references     write CXREF beside the directory: verses that share\n"
+    "                         a word found in at most 3 verses refer to each other\n"
     "  --lower-case-names     write lower-case file names\n"
     "  --id TEXT              ID.DAT text (default TEST-DB_1)\n";
 
@@ -37,6 +42,8 @@ bool ParseInt(const char* text, int* value) {
 
 struct Options {
   Layout layout;
+  TsvOptions tsv;
+  bool crossReferences = false;
   std::vector<std::string> positional;
   bool help = false;
 };
@@ -93,6 +100,10 @@ bool ParseOption(const std::string& arg, Arguments& args, Options& options, std:
     layout.wideTokens = true;
   } else if (arg == "--no-xrefndxs") {
     layout.withXrefndxs = false;
+  } else if (arg == "--cross-references") {
+    options.crossReferences = true;
+  } else if (arg == "--numbers") {
+    options.tsv.numbers = true;
   } else if (arg == "--lower-case-names") {
     layout.lowerCaseNames = true;
   } else if (arg == "--id") {
@@ -122,7 +133,7 @@ bool ParseArguments(int argc, char** argv, Options& options, std::string& out) {
   return true;
 }
 
-int BuildDatabase(const std::string& tsv, const std::string& target, const Layout& layout, std::string& out) {
+int BuildDatabase(const std::string& tsv, const std::string& target, const Options& options, std::string& out) {
   std::string directory = platform::FindPath(target);
   if (!platform::IsDirectory(directory)) {
     out += "makedb: " + target + " is not a directory\n";
@@ -130,12 +141,13 @@ int BuildDatabase(const std::string& tsv, const std::string& target, const Layou
   }
   DatabaseSpec spec;
   std::string error;
-  if (!ReadVerseTsv(platform::FindPath(tsv), spec, &error)) {
+  if (!ReadVerseTsv(platform::FindPath(tsv), spec, &error, options.tsv)) {
     out += "makedb: " + error + "\n";
     return 1;
   }
+  if (options.crossReferences) spec.crossReferences = SharedRareWordReferences(spec, 3);
   WrittenDatabase written;
-  if (!WriteDatabase(directory, spec, layout, &written, &error)) {
+  if (!WriteDatabase(directory, spec, options.layout, &written, &error)) {
     out += "makedb: " + error + "\n";
     return 1;
   }
@@ -157,7 +169,7 @@ int MakeDbMain(int argc, char** argv, std::string& out) {
     out += kUsage;
     return 2;
   }
-  return BuildDatabase(options.positional[0], options.positional[1], options.layout, out);
+  return BuildDatabase(options.positional[0], options.positional[1], options, out);
 }
 
 }  // namespace dbwriter

@@ -23,10 +23,7 @@ bool EncodeVersion(const DatabaseSpec& spec, const Layout& layout, Bytes* out, s
   };
   put16(7, layout.firstNumberToken);
   put16(9, static_cast<unsigned>(spec.verses.size()));
-  unsigned secondSection = layout.secondSectionStart     ? layout.secondSectionStart
-                           : spec.secondSectionStart != 0 ? spec.secondSectionStart
-                                                          : static_cast<unsigned>(spec.verses.size() + 1);
-  put16(11, secondSection);
+  put16(11, SecondSectionStart(spec, layout));
   put16(17, layout.firstPrintedToken);
   for (const auto& special : spec.specials) {
     if (special.first > 127 || special.second.text.size() > 9) {

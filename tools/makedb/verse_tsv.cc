@@ -162,6 +162,39 @@ bool ParseVerseText(const std::string& text, DatabaseSpec& spec, Verse* verse, s
 
 namespace {
 
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Takes the Strong's tags ("{H430}", "{G2316}") out of the text, with the
+// blanks before each, into spec.numberedVerses; Hebrew numbers belong to
+// the first section and Greek ones to the second.
+bool TakeNumberTags(std::string& text, std::uint16_t verse, DatabaseSpec& spec, std::string* error) {
+  std::string kept;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    std::size_t close = text.find('}', i);
+    bool tag = text[i] == '{' && i + 2 < text.size() && (text[i + 1] == 'H' || text[i + 1] == 'G') &&
+               close != std::string::npos && close > i + 2 && close - i - 2 <= 5;
+    for (std::size_t d = i + 2; tag && d < close; ++d) tag = IsDigit(text[d]);
+    if (!tag) {
+      kept += text[i++];
+      continue;
+    }
+    long number = std::atol(text.substr(i + 2, close - i - 2).c_str());
+    bool hebrew = text[i + 1] == 'H';
+    bool firstSection = spec.secondSectionStart == 0 || verse < spec.secondSectionStart;
+    if (number < 1 || number > 0xFFFF) return Fail(error, "a number tag outside 1 to 65535");
+    if (hebrew != firstSection)
+      return Fail(error, std::string(hebrew ? "a Hebrew" : "a Greek") + " number in the " +
+                             (firstSection ? "first" : "second") + " section");
+    std::vector<std::uint16_t>& list = spec.numberedVerses[static_cast<std::uint16_t>(number)];
+    if (list.empty() || list.back() != verse) list.push_back(verse);
+    while (!kept.empty() && IsBlank(kept.back())) kept.pop_back();
+    i = close + 1;
+  }
+  text = kept;
+  return true;
+}
+
 bool SameBook(const std::string& book, const char* name) {
   std::string lower = internal::Lower(book);
   return lower == name;
@@ -169,7 +202,7 @@ bool SameBook(const std::string& book, const char* name) {
 
 }  // namespace
 
-bool ReadVerseTsv(const std::string& path, DatabaseSpec& spec, std::string* error) {
+bool ReadVerseTsv(const std::string& path, DatabaseSpec& spec, std::string* error, const TsvOptions& options) {
   std::string content;
   if (!platform::ReadWholeFile(path, content)) {
     *error = "cannot read " + path;
@@ -206,7 +239,8 @@ bool ReadVerseTsv(const std::string& path, DatabaseSpec& spec, std::string* erro
     std::string text = line.substr(tab + 1);
     std::string why;
     Verse verse;
-    if (!ParseVerseText(text, spec, &verse, &why)) {
+    if ((options.numbers && !TakeNumberTags(text, verseNumber, spec, &why)) ||
+        !ParseVerseText(text, spec, &verse, &why)) {
       *error = where + "cannot encode the verse text" + (why.empty() ? "" : ": " + why);
       return false;
     }
