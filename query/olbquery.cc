@@ -131,7 +131,7 @@ void PrintVerseSet(Context& ctx, const olb::VerseBitmap& bitmap) {
   for (std::size_t byte = 0; byte < bitmap.size(); ++byte) {
     if (bitmap[byte] == 0) continue;
     for (unsigned bit = 0; bit < 8; ++bit) {
-      if (!((bitmap[byte] >> bit) & 1u)) continue;
+      if (!((static_cast<unsigned>(bitmap[byte]) >> bit) & 1u)) continue;
       AppendVerse(ctx, text, static_cast<std::uint16_t>(byte * 8 + bit + 1));
       text += '\n';
       ++count;
