@@ -118,6 +118,8 @@ int main(int argc, char** argv) {
     std::printf("cannot read %s: %s\n", tsv.c_str(), error.c_str());
     return 1;
   }
+  // Cross references as makedb --cross-references makes them.
+  kjv.crossReferences = dbwriter::SharedRareWordReferences(kjv, 3);
   testsupport::TempDir tmp;
   std::string db = tmp / "SCHOLAR";
   testsupport::MakeDirectories(db);
@@ -148,18 +150,11 @@ int main(int argc, char** argv) {
   std::string commonWord = written.dictionary[commonest].presented;
   auto commonToken = static_cast<std::uint16_t>(commonest + 257);
   std::uint16_t mostReferenced = 1;
-  if (haveCxref) {
-    OpenKjv(db);
-    std::size_t best = 0;
-    olb::VerseBitmap bitmap{};
-    for (unsigned v = 1; v <= written.verseTokens.size(); v += 7) {
-      olb::ClearVerseBitmap(bitmap);
-      olb::CrossReferenceMap(static_cast<std::uint16_t>(v), bitmap);
-      std::size_t n = Marked(bitmap).size();
-      if (n > best) {
-        best = n;
-        mostReferenced = static_cast<std::uint16_t>(v);
-      }
+  std::size_t references = 0;
+  for (const auto& entry : written.crossReferences) {
+    if (entry.second.size() > references) {
+      references = entry.second.size();
+      mostReferenced = entry.first;
     }
   }
 
@@ -215,7 +210,8 @@ int main(int argc, char** argv) {
   rows.push_back({"search E 3 1", {db, "search", "E", "3", "1"}, literalSearch("E", 3)});
   rows.push_back({"search A 2 1", {db, "search", "A", "2", "1"}, literalSearch("A", 2)});
   if (haveCxref) {
-    rows.push_back({"xref " + std::to_string(mostReferenced), {db, "xref", std::to_string(mostReferenced)}, {}});
+    rows.push_back({"xref " + std::to_string(mostReferenced) + " (" + std::to_string(references) + " refs)",
+                    {db, "xref", std::to_string(mostReferenced)}, {}});
   }
   rows.push_back({"find " + commonWord + " " + secondWord, {db, "find", commonWord, secondWord}, literalFind});
 

@@ -69,7 +69,7 @@ class KjvQuery : public ::testing::Test {
     tmp = new testsupport::TempDir;
     db = *tmp / "SCHOLAR";
     testsupport::MakeDirectories(db);
-    ProgramResult made = RunProgram(ProgramPath("makedb"), {data + "/kjv.tsv", db});
+    ProgramResult made = RunProgram(ProgramPath("makedb"), {"--cross-references", data + "/kjv.tsv", db});
     ASSERT_EQ(made.exitCode, 0) << made.output << made.errors;
     ProgramResult indexed = RunProgram(ProgramPath("tallygen"), {db});
     ASSERT_EQ(indexed.exitCode, 0) << indexed.output << indexed.errors;
@@ -81,6 +81,7 @@ class KjvQuery : public ::testing::Test {
     written = new dbwriter::WrittenDatabase;
     std::string error;
     ASSERT_TRUE(dbwriter::ReadVerseTsv(data + "/kjv.tsv", *spec, &error)) << error;
+    spec->crossReferences = dbwriter::SharedRareWordReferences(*spec, 3);  // makedb --cross-references
     testsupport::MakeDirectories(*tmp / "again");
     ASSERT_TRUE(dbwriter::WriteDatabase(*tmp / "again", *spec, dbwriter::Layout(), written, &error)) << error;
   }
@@ -213,6 +214,34 @@ TEST_F(KjvQuery, EveryWordsMapsAgreeWithTheWriter) {
     }
   }
   EXPECT_GT(checked, 20000u);
+}
+
+// Every verse's cross references, from the CXREF files makedb wrote beside
+// the database, as the writer made them; a verse without gives result -1.
+TEST_F(KjvQuery, CrossReferencesOfEveryVerse) {
+  ASSERT_FALSE(written->crossReferences.empty());
+  int wrong = 0;
+  std::size_t without = 0;
+  for (std::uint16_t v = 1; v <= query::kCanonVerses && wrong < 10; ++v) {
+    auto found = written->crossReferences.find(v);
+    std::string want;
+    if (found == written->crossReferences.end() || found->second.empty()) {
+      if (++without % 7 != 0) continue;  // a sample of the verses without
+      want = "result -1\n0 verses\n";
+    } else {
+      want = "result 1\n";
+      for (std::uint16_t r : found->second) want += std::to_string(r) + " " + query::ReferenceText(r) + "\n";
+      want += std::to_string(found->second.size()) + " verses\n";
+    }
+    Result r = Query({db, "xref", std::to_string(v)});
+    if (r.out != want || r.status != 0 || !r.err.empty()) {
+      ++wrong;
+      ADD_FAILURE() << "xref " << v << ": " << r.err << "\n got " << r.out << "\nwant " << want;
+    }
+  }
+  ProgramResult byReference = RunProgram(ProgramPath("olbquery"), {db, "xref", "Gen 1:1"});
+  EXPECT_EQ(byReference.exitCode, 0);
+  EXPECT_EQ(byReference.output, Query({db, "xref", "1"}).out);
 }
 
 TEST_F(KjvQuery, FindCombinesWordsInAnyCase) {
