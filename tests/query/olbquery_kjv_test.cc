@@ -276,3 +276,72 @@ TEST_F(KjvQuery, ExportReadByMakedbGivesTheSameText) {
 }
 
 }  // namespace
+
+namespace {
+
+// The WEB with Strong's numbers (web-strongs.tsv read with the tags taken
+// into XREFNDXS.DAT): every numbered list, by section, as the writer made
+// it, and every verse's text (curly quotes, dashes) as web.tsv has it. Its
+// 31104 verses are not the canon's, so verse lines are bare numbers.
+TEST(WebStrongsQuery, NumberedListsBySectionAndTheText) {
+  VP_REQUIRE_SHARED_DATA(data);
+  dbwriter::DatabaseSpec spec;
+  std::string error;
+  dbwriter::TsvOptions options;
+  options.numbers = true;
+  ASSERT_TRUE(dbwriter::ReadVerseTsv(data + "/web-strongs.tsv", spec, &error, options)) << error;
+  testsupport::TempDir tmp;
+  std::string db = tmp / "WEB";
+  testsupport::MakeDirectories(db);
+  dbwriter::WrittenDatabase written;
+  ASSERT_TRUE(dbwriter::WriteDatabase(db, spec, dbwriter::Layout(), &written, &error)) << error;
+  ASSERT_GT(written.numberVerses.size(), 5000u);
+  std::uint16_t second = spec.secondSectionStart;
+  ASSERT_EQ(second, 23146);
+  int wrong = 0;
+  std::size_t item = 0;
+  for (const auto& entry : written.numberVerses) {
+    if (item++ % 5 != 0 || wrong >= 10) continue;
+    std::string firstWant, secondWant;
+    std::size_t firstCount = 0, secondCount = 0;
+    std::uint16_t previous = 0;
+    for (std::uint16_t v : entry.second) {
+      if (v == previous) continue;
+      previous = v;
+      (v < second ? firstWant : secondWant) += std::to_string(v) + "\n";
+      ++(v < second ? firstCount : secondCount);
+    }
+    firstWant += std::to_string(firstCount) + " verses\n";
+    secondWant += std::to_string(secondCount) + " verses\n";
+    Result first = Query({db, "number", std::to_string(entry.first), "1"});
+    Result other = Query({db, "number", std::to_string(entry.first), "2"});
+    if (first.out != firstWant || other.out != secondWant) {
+      ++wrong;
+      ADD_FAILURE() << "number " << entry.first << "\n got " << first.out.substr(0, 100) << " / "
+                    << other.out.substr(0, 100) << "\nwant " << firstWant.substr(0, 100) << " / "
+                    << secondWant.substr(0, 100);
+    }
+  }
+  // God: H430 in over 2000 verses of the first section, G2316 in over 1000
+  // of the second.
+  EXPECT_GT(Lines(Query({db, "number", "430", "1"}).out).size(), 2000u);
+  EXPECT_GT(Lines(Query({db, "number", "2316", "2"}).out).size(), 1000u);
+
+  std::vector<std::string> exported = Lines(Query({db, "export"}).out);
+  std::ifstream in(data + "/web.tsv");
+  std::string line;
+  std::size_t verse = 0;
+  wrong = 0;
+  while (std::getline(in, line) && wrong < 10) {
+    ++verse;
+    ASSERT_LE(verse, exported.size());
+    std::string want = "\t\t" + std::to_string(verse) + "\t" + OneBlank(SplitTsv(line).text);
+    if (exported[verse - 1] != want) {
+      ++wrong;
+      ADD_FAILURE() << "verse " << verse << "\n got " << exported[verse - 1] << "\nwant " << want;
+    }
+  }
+  EXPECT_EQ(verse, exported.size());
+}
+
+}  // namespace
