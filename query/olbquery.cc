@@ -706,6 +706,10 @@ int RunOlbquery(const std::vector<std::string>& args, std::ostream& out, std::os
   Context ctx(out, err);
   ctx.database = olb::openDatabaseCount - 1;
   olb::SelectDatabase(ctx.database, 1);
+  if (olb::currentDatabase == nullptr || !olb::currentDatabase->filesOpen) {
+    err << kProgram << ": cannot open the files of the database in " << directory << '\n';
+    return kExitFailure;
+  }
   ctx.directory = olb::currentDatabase->directory;
   ctx.canon = olb::currentDatabase->lastVerse() == kCanonVerses &&
               olb::currentDatabase->secondSectionStart() == kCanonSecondSection;
