@@ -370,6 +370,46 @@ TEST_F(QueryCommands, ExportWritesOneTsvLinePerVerse) {
   EXPECT_EQ(all[11], "\t\t12\tby | faith | grace alone");
 }
 
+// Every command on a database whose files are cut short or overwritten
+// with 0xFF bytes ends with status 0 or 1 and never reads outside its
+// buffers (the sanitizer build checks the reads).
+TEST_F(QueryCommands, DamagedFilesGiveAnEndNeverACrash) {
+  WriteGraceMaps(db);
+  std::vector<olbtest::Verses> lists(12);
+  lists[5] = {9, 5};
+  std::string data, index;
+  olbtest::CrossReferenceFiles(lists, data, index);
+  testsupport::MakeDirectories(dir / "CXREF");
+  testsupport::WriteFile(dir / "CXREF/CXREF.DAT", data);
+  testsupport::WriteFile(dir / "CXREF/CXREFNDX.DAT", index);
+  const std::vector<std::vector<std::string>> commands = {
+      {"info"},         {"text", "1"},       {"text", "12", "7", "1"}, {"pieces", "1"},
+      {"verses", "grace"}, {"word", "grace", "2"}, {"search", "A", "3", "1"}, {"xref", "3"},
+      {"number", "7", "1"}, {"range"},        {"spelling", "3"},         {"run", "1", "12"},
+      {"find", "--text", "*a*"}, {"export"},
+  };
+  const char* files[] = {"SCHOLAR/TEXT.DAT",    "SCHOLAR/TEXTNDX.DAT", "SCHOLAR/TOKENS.DAT", "SCHOLAR/XREF.DAT",
+                         "SCHOLAR/XREFNDX.DAT", "SCHOLAR/XREFNDXS.DAT", "SCHOLAR/VERSION.DAT", "SCHOLAR/SCHOLAR.WDS",
+                         "SCHOLAR/SCHOLAR.XRF", "CXREF/CXREF.DAT",      "CXREF/CXREFNDX.DAT"};
+  for (const char* file : files) {
+    std::string path = dir / file;
+    std::string original = testsupport::ReadFile(path);
+    std::vector<std::string> damaged = {original.substr(0, 1), original.substr(0, 7),
+                                        original.substr(0, original.size() / 2), std::string(original.size(), '\xff')};
+    for (std::size_t d = 0; d < damaged.size(); ++d) {
+      testsupport::WriteFile(path, damaged[d]);
+      for (const auto& command : commands) {
+        std::vector<std::string> args = {db};
+        args.insert(args.end(), command.begin(), command.end());
+        SCOPED_TRACE(std::string(file) + " damage " + std::to_string(d) + ": " + command[0]);
+        Result r = Query(args);
+        EXPECT_TRUE(r.status == 0 || r.status == 1) << r.status << " " << r.err;
+      }
+    }
+    testsupport::WriteFile(path, original);
+  }
+}
+
 // A stream buffer that refuses every byte, as a full disk does.
 class FullBuffer : public std::streambuf {
  protected:
