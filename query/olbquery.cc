@@ -586,7 +586,9 @@ const Command kCommands[] = {
     {"verses", 1, 1, "WORD", "the word's token and whole verse list, in list order", CommandVerses},
     {"word", 2, 2, "WORD PART", "the verses where the word stands in verse part PART - 1 (1-4)", CommandWord},
     {"search", 3, 3, "PATTERN TYPE PART",
-     "the verses of every word matching PATTERN (capitals; TYPE 1 suffix, 2 prefix, 3 substring)", CommandSearch},
+     "the verses of the words matching PATTERN, in capitals (TYPE 1 suffix,\n"
+     "      2 prefix, 3 substring), in verse part PART - 1",
+     CommandSearch},
     {"xref", 1, 1, "VERSE", "the verse's cross references (result 1, -1 none, 0 no CXREF files)", CommandXref},
     {"number", 2, 2, "N SECTION", "the verses of numbered list N (SECTION 1 first, else second)", CommandNumber},
     {"range", 0, 0, "", "the dictionary entries of the words that begin with a letter", CommandRange},
@@ -595,7 +597,9 @@ const Command kCommands[] = {
     {"run", 2, 2, "FIRST COUNT", "raw token bytes of COUNT verses: VERSE LENGTH HEX", CommandRun},
     {"sibling", 1, 1, "FILENUMBER", "the path of database file 0-9 beside the database directory", CommandSibling},
     {"find", 1, kAnyCount, "[--part N] [--text] WORD...",
-     "the verses holding every WORD (any case; WORD* prefix, *WORD suffix, *WORD* inside)", CommandFind},
+     "the verses holding every WORD (any case; WORD* prefix, *WORD suffix,\n"
+     "      *WORD* inside); --part N: in verse part N - 1; --text: with the text",
+     CommandFind},
     {"export", 0, 1, "[PARTFLAGS]", "every verse as a line of makedb's TSV: book, chapter, verse, text",
      CommandExport},
 };
