@@ -166,9 +166,12 @@ void JoinVerseText(const std::vector<std::uint16_t>& list, std::string& text);
 
 // The piece that starts at `position`: control tokens, at most one word and
 // the attachments after it (a part separator at the start is "\r\n").
-// Moves `position` to the first token of the next piece (n + 1 at the end;
-// unchanged when the list is already exhausted there). The text is the
-// library's, overwritten at the next call; a piece has no length limit.
+// Moves `position` to the first token of the next piece, n + 1 at the end
+// (also when it is already beyond the list, which gives the empty text; a
+// position of 0 reads as 1). The text is the library's, overwritten at the
+// next call; a piece has no length limit. Lists are read up to their
+// 65534th token, so that the position after the end fits 16 bits
+// (JoinVerseText has no such limit).
 const std::string& NextTextPiece(std::uint16_t& position, const std::vector<std::uint16_t>& list);
 
 // Reads the raw token bytes of `count` consecutive verses from `firstVerse`

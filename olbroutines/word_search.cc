@@ -92,25 +92,34 @@ std::string VerseMapFileOf(const std::string& wordFile) {
 }
 
 // Both supplemental files, opened once and read as words ask for their
-// maps: the .WDS whole (it is small), each map from the .XRF, or from one
-// read of the stretch that a whole search needs.
+// maps: the .WDS whole for a search of many words (it is small) or 8 bytes
+// at a time for one word, each map from the .XRF, or from one read of the
+// stretch that a whole search needs.
 class SupplementalFiles {
  public:
-  SupplementalFiles() {
+  explicit SupplementalFiles(bool wholeWordFile) {
     std::string wdsPath = FindWordFile();
     if (wdsPath.empty()) return;
-    platform::File wds = platform::File::Open(wdsPath, platform::OpenMode::ReadOnly);
-    if (!wds.IsOpen()) return;
-    // No entry lies beyond 2 + 4 * 65536 + 4 bytes: a longer file is read
-    // only that far.
-    std::int64_t size = wds.Size();
-    if (size < 2) return;
-    std::size_t wanted = static_cast<std::size_t>(std::min<std::int64_t>(size, 2 + 4 * 65537));
-    wds_.resize(wanted);
-    long got = wds.Read(wds_.data(), wanted);
-    wds_.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
-    if (wds_.size() < 2) return;
-    firstToken_ = platform::LoadU16(wds_.data());
+    wdsFile_ = platform::File::Open(wdsPath, platform::OpenMode::ReadOnly);
+    if (!wdsFile_.IsOpen()) return;
+    wdsSize_ = wdsFile_.Size();
+    if (wdsSize_ < 2) return;
+    if (wholeWordFile) {
+      // No entry lies beyond 2 + 4 * 65536 + 4 bytes: a longer file is read
+      // only that far.
+      std::size_t wanted = static_cast<std::size_t>(std::min<std::int64_t>(wdsSize_, 2 + 4 * 65537));
+      wds_.resize(wanted);
+      long got = wdsFile_.Read(wds_.data(), wanted);
+      wds_.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+      wdsFile_.Close();
+      if (wds_.size() < 2) return;
+      firstToken_ = platform::LoadU16(wds_.data());
+      whole_ = true;
+    } else {
+      unsigned char head[2];
+      if (wdsFile_.Read(head, 2) != 2) return;
+      firstToken_ = platform::LoadU16(head);
+    }
     std::string xrfPath = VerseMapFileOf(wdsPath);
     if (xrfPath.empty()) return;
     xrf_ = platform::File::Open(xrfPath, platform::OpenMode::ReadOnly);
@@ -121,7 +130,7 @@ class SupplementalFiles {
 
   // The place of `token`'s groups for a list of `count` entries: false when
   // the word has no usable map (see the head of this file).
-  bool Locate(std::uint16_t token, std::size_t count, std::uint32_t& start, std::size_t& need) const {
+  bool Locate(std::uint16_t token, std::size_t count, std::uint32_t& start, std::size_t& need) {
     std::uint32_t end = 0;
     if (!Offsets(token, start, end)) return false;
     need = (count + 1) / 2;
@@ -131,12 +140,20 @@ class SupplementalFiles {
 
   // The .WDS offsets of `token`'s map, when the .WDS holds them and they do
   // not run backwards.
-  bool Offsets(std::uint16_t token, std::uint32_t& start, std::uint32_t& end) const {
+  bool Offsets(std::uint16_t token, std::uint32_t& start, std::uint32_t& end) {
     if (!Usable() || token < firstToken_) return false;
     std::size_t at = 2 + 4 * static_cast<std::size_t>(token - firstToken_);
-    if (at + 8 > wds_.size()) return false;
-    start = platform::LoadU32(wds_.data() + at);
-    end = platform::LoadU32(wds_.data() + at + 4);
+    unsigned char entry[8];
+    const unsigned char* bytes = entry;
+    if (whole_) {
+      if (at + 8 > wds_.size()) return false;
+      bytes = wds_.data() + at;
+    } else {
+      if (static_cast<std::uint64_t>(at) + 8 > static_cast<std::uint64_t>(wdsSize_)) return false;
+      if (!wdsFile_.Seek(at) || wdsFile_.Read(entry, 8) != 8) return false;
+    }
+    start = platform::LoadU32(bytes);
+    end = platform::LoadU32(bytes + 4);
     return end >= start;
   }
 
@@ -163,6 +180,9 @@ class SupplementalFiles {
   }
 
  private:
+  platform::File wdsFile_;
+  std::int64_t wdsSize_ = -1;
+  bool whole_ = false;
   std::vector<unsigned char> wds_;
   std::uint16_t firstToken_ = 0;
   platform::File xrf_;
@@ -288,7 +308,7 @@ void WordVerseMap(std::uint16_t token, VerseBitmap& bitmap, std::uint16_t part) 
   if (currentDatabase == nullptr) return;
   TokenToText(token);
   const std::uint16_t* list = ReadCurrentList();
-  SupplementalFiles files;
+  SupplementalFiles files(false);
   MarkWord(files, token, list, bitmap, part);
 }
 
@@ -324,7 +344,7 @@ void SearchWords(const std::string& pattern, std::uint16_t matchType, VerseBitma
   }
   if (matches.empty()) return;
 
-  SupplementalFiles files;
+  SupplementalFiles files(true);
   ListWindow lists;
   std::uint16_t* list = ListBuffer().data();
   if (matches.size() > 1 && files.Usable()) {

@@ -48,10 +48,12 @@ class WordSearchTest : public ::testing::Test {
 
   dbwriter::WrittenDatabase Open(const std::string& dir, const std::vector<std::string>& lines,
                                  const dbwriter::Layout& layout = dbwriter::Layout(),
-                                 const std::vector<std::string>& extraWords = {}) {
+                                 const std::vector<std::string>& extraWords = {},
+                                 const std::vector<dbwriter::Verse>& moreVerses = {}) {
     MakeDirectories(dir);
     dbwriter::DatabaseSpec spec = olbtest::SpecFromText(lines);
     spec.extraWords = extraWords;
+    spec.verses.insert(spec.verses.end(), moreVerses.begin(), moreVerses.end());
     dbwriter::WrittenDatabase written;
     EXPECT_TRUE(olbtest::OpenWritten(dir, spec, layout, &written));
     return written;
@@ -405,7 +407,12 @@ TEST_F(WordSearchTest, ShippedEqualsReferenceAndTheWritersKnowledgeOnManyDatabas
       olb::supplementalDir.clear();
       testsupport::TempDir temp;
       std::string dir = temp / "SCHOLAR";
-      dbwriter::WrittenDatabase w = Open(dir, RandomText(static_cast<std::uint32_t>(index * 31 + 7), 40), layout);
+      // Words stored in capitals (or mixed) as written, beside the folded ones.
+      const std::vector<dbwriter::Verse> asWritten = {
+          {dbwriter::WordAsWritten("LIGHT"), dbwriter::WordAsWritten("QED"), dbwriter::WordAsWritten("ZUZ")},
+          {dbwriter::WordAsWritten("BEFORE"), dbwriter::WordAsWritten("SeeD"), dbwriter::Word("x")}};
+      dbwriter::WrittenDatabase w =
+          Open(dir, RandomText(static_cast<std::uint32_t>(index * 31 + 7), 40), layout, {}, asWritten);
       std::string wds, xrf;
       olbtest::SupplementalBytes(w, wds, xrf);
       if (where == 1) {
@@ -417,6 +424,19 @@ TEST_F(WordSearchTest, ShippedEqualsReferenceAndTheWritersKnowledgeOnManyDatabas
         olb::supplementalDir = temp.Path() + "/";
       }
       bool fixed = layout.xrefndxEntrySize == 7;
+      std::uint16_t first = 0, last = 0, offset = 0, f2 = 0, l2 = 0, o2 = 0;
+      olb::AlphabeticWordRange(first, last, offset);
+      literal::AlphabeticWordRange(f2, l2, o2);
+      EXPECT_EQ(first, f2);
+      EXPECT_EQ(last, l2);
+      for (unsigned t = 257; t < 257u + olb::currentDatabase->dictionarySize; ++t) {
+        for (std::uint16_t part = 1; part <= 4; ++part) {
+          Verses verses = Map(static_cast<std::uint16_t>(t), part);
+          if (!fixed && where == 0) {
+            EXPECT_EQ(verses, w.dictionary[t - 257].verses);
+          }
+        }
+      }
       for (const std::string& pattern : patterns) {
         for (std::uint16_t type = 1; type <= 3; ++type) {
           // Without the files every part gives the whole lists.
