@@ -7,6 +7,9 @@
 #include "olbroutines/database.h"
 #include "olbroutines/decoding.h"
 #include "olbroutines/search.h"
+#include "platform/directories.h"
+#include "platform/paths.h"
+#include "platform/version.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
 
@@ -86,7 +89,9 @@ TEST(MakeDbTest, FieldsAndNumbers) {
   olb::ResetDatabases();
   result = RunProgram(ProgramPath("makedb"), {dir / "large.tsv", dir / "db"});
   EXPECT_EQ(result.exitCode, 1);
-  EXPECT_NE(result.output.find("large.tsv:1: cannot encode"), std::string::npos) << result.output;
+  EXPECT_NE(result.errors.find("large.tsv:1: cannot encode the verse text: <70000> is not a number"),
+            std::string::npos)
+      << result.errors;
 }
 
 // --numbers reads Strong's tags into XREFNDXS.DAT and out of the text.
@@ -124,24 +129,62 @@ TEST(MakeDbTest, UsageAndErrors) {
   struct Case {
     std::vector<std::string> args;
     int exitCode;
-    const char* message;
+    std::string message;  // on standard error, or on standard output when the run succeeds
   };
   const Case cases[] = {
       {{"--help"}, 0, "usage: makedb"},
+      {{"-h"}, 0, "Exit status: 0"},
       {{}, 2, "usage: makedb"},
       {{dir / "verses.tsv"}, 2, "usage: makedb"},
       {{"--textndx", "x", dir / "verses.tsv", dir / "db"}, 2, "needs a number"},
       {{"--bogus", dir / "verses.tsv", dir / "db"}, 2, "unknown option --bogus"},
       {{"--textndx", "40", dir / "verses.tsv", dir / "db"}, 1, "35, 51 or 67"},
-      {{dir / "verses.tsv", dir / "missing"}, 1, "is not a directory"},
-      {{dir / "absent.tsv", dir / "db"}, 1, "cannot read"},
+      {{dir / "verses.tsv", dir / "missing"}, 1, "the directory " + dir / "missing" + " does not exist"},
+      {{dir / "verses.tsv", dir / "verses.tsv"}, 1, "verses.tsv is not a directory"},
+      {{dir / "absent.tsv", dir / "db"}, 1, "cannot read " + dir / "absent.tsv" + ": No such file or directory"},
+      {{dir / "db", dir / "db"}, 1, "cannot read " + dir / "db" + ": Is a directory"},
       {{dir / "bad.tsv", dir / "db"}, 1, "bad.tsv:1: expected book, chapter, verse and text"},
   };
   for (const Case& c : cases) {
     testsupport::ProgramResult result = RunProgram(ProgramPath("makedb"), c.args);
     EXPECT_EQ(result.exitCode, c.exitCode) << c.message;
-    EXPECT_NE(result.output.find(c.message), std::string::npos) << result.output;
+    const std::string& where = c.exitCode == 0 ? result.output : result.errors;
+    EXPECT_NE(where.find(c.message), std::string::npos) << result.output << result.errors;
+    if (c.exitCode != 0) {
+      EXPECT_EQ(result.output, "") << c.message;
+    }
   }
+  // The refused runs left nothing in the directory.
+  EXPECT_EQ(platform::ListDirectory(dir / "db"), std::vector<std::string>{});
+}
+
+TEST(MakeDbTest, Version) {
+  testsupport::ProgramResult result = RunProgram(ProgramPath("makedb"), {"--version"});
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.output, platform::VersionLine("makedb"));
+  EXPECT_EQ(result.errors, "");
+}
+
+// A file that cannot be written ends the run with the system's reason and
+// leaves the database that was there, without temporary files.
+TEST(MakeDbTest, FailedWriteLeavesTheOldDatabase) {
+  TempDir dir;
+  WriteFile(dir / "verses.tsv", kVerses);
+  WriteFile(dir / "other.tsv", "Genesis\t1\t1\tSomething else entirely.\n");
+  testsupport::MakeDirectories(dir / "db");
+  ASSERT_EQ(RunProgram(ProgramPath("makedb"), {dir / "verses.tsv", dir / "db"}).exitCode, 0);
+  std::vector<std::string> files = platform::ListDirectory(dir / "db");
+  std::string text = testsupport::ReadFile(dir / "db/TEXT.DAT");
+  // A directory where the last temporary file would go.
+  testsupport::MakeDirectories(dir / "db/XREFNDXS.DAT.makedb-tmp");
+  testsupport::ProgramResult result = RunProgram(ProgramPath("makedb"), {dir / "other.tsv", dir / "db"});
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_NE(result.errors.find("cannot write " + dir / "db/XREFNDXS.DAT.makedb-tmp: Is a directory"),
+            std::string::npos)
+      << result.errors;
+  platform::RemoveDirectory(dir / "db/XREFNDXS.DAT.makedb-tmp");
+  EXPECT_EQ(platform::ListDirectory(dir / "db"), files);
+  EXPECT_EQ(testsupport::ReadFile(dir / "db/TEXT.DAT"), text);
 }
 
 }  // namespace

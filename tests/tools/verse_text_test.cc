@@ -2,6 +2,7 @@
 // whose code carries the spacing, capitals as control tokens. Checked by
 // rendering each verse from the library's token texts with the reference
 // piece rules (tests/tools/piece_reference.h).
+#include <random>
 #include <string>
 #include <vector>
 
@@ -125,6 +126,52 @@ TEST(AttachmentTest, RunsOutOfTokensWithAReason) {
   }
   EXPECT_EQ(spec.specials.size(), 118u);
   EXPECT_EQ(spec.specials.rbegin()->first, 127);
+}
+
+TEST(AttachmentTest, RefusedTexts) {
+  const struct {
+    std::string text;
+    const char* reason;
+  } cases[] = {
+      {std::string("a\0b", 3), "a NUL byte in the text"},
+      {"a <70000> b", "<70000> is not a number from 0 to 65535"},
+      {"a <123456> b", "is not a number"},
+      {"a \xE2\x80\x80\x80\x80\x80\x80\x80\x80 b", "is longer than 7 bytes"},
+  };
+  for (const auto& c : cases) {
+    dbwriter::DatabaseSpec spec;
+    dbwriter::Verse verse;
+    std::string error;
+    EXPECT_FALSE(dbwriter::ParseVerseText(c.text, spec, &verse, &error)) << c.reason;
+    EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+  }
+}
+
+// Random texts of words in any case, blanks and marks (ASCII and UTF-8)
+// read back as written, in a folded and a case-sensitive dictionary.
+TEST(AttachmentTest, RandomTextsReadBackAsWritten) {
+  const std::vector<std::string> pieces = {"a", "b", "Z", "e", "Q", "LORD", "GOD", " ", " ", "  ", ",", ".", ";",
+                                           ":", "'", "(", ")", "-", "?", "!", "0", "1", "\xE2\x80\x9C",
+                                           "\xE2\x80\x9D", "\xE2\x80\x94"};
+  std::mt19937 random(20261220);
+  std::vector<std::string> lines;
+  for (int i = 0; i < 400; ++i) {
+    std::string line;
+    std::size_t length = random() % 30;
+    for (std::size_t k = 0; k < length; ++k) line += pieces[random() % pieces.size()];
+    lines.push_back(line);
+  }
+  for (bool caseSensitive : {false, true}) {
+    dbwriter::Layout layout;
+    layout.caseSensitive = caseSensitive;
+    std::vector<std::string> rendered = RenderedVerses(lines, layout);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      std::string line = testsupport::SingleBlanks(lines[i]);
+      while (!line.empty() && line.front() == ' ') line.erase(0, 1);
+      while (!line.empty() && line.back() == ' ') line.pop_back();
+      EXPECT_EQ(rendered[i], line.empty() ? "" : " " + line) << "[" << lines[i] << "]";
+    }
+  }
 }
 
 // Both corpora: every verse reads back as its line with runs of blanks as

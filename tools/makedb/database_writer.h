@@ -15,6 +15,11 @@
 //                verse lists of the numbers
 //   XREFNDX.DAT  dictionary index: block layout or the fixed 7-byte layout
 //   XREFNDXS.DAT block index over the numbers' verse lists (optional)
+// and, in a directory CXREF beside the database directory (optional):
+//   CXREF.DAT    the cross references of every verse, as verse lists
+//   CXREFNDX.DAT block index of CXREF.DAT in the cross-reference order
+// Each file is written to NAME.makedb-tmp beside its name and renamed into
+// place when all are complete.
 #pragma once
 
 #include <cstdint>

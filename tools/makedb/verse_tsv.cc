@@ -24,6 +24,7 @@
 // in all three spacings (the KJV needs 19 tokens, the WEB 64).
 #include <cstdlib>
 
+#include "platform/directories.h"
 #include "platform/files.h"
 #include "tools/makedb/database_writer.h"
 #include "tools/makedb/writer_internal.h"
@@ -111,51 +112,75 @@ bool AppendMark(const std::string& text, std::size_t i, std::size_t length, Data
 
 }  // namespace
 
+namespace {
+
+// Appends the word, or its parts joined by the " +" token.
+bool AppendWord(const std::string& word, DatabaseSpec& spec, Verse* verse, std::string* error) {
+  std::size_t part = 0;
+  for (std::size_t k = 1; k <= word.size(); ++k) {
+    if (k < word.size() && !SplitsAt(word, k)) continue;
+    if (part > 0) {
+      std::uint16_t joiner = AttachmentToken(" +", spec);
+      if (joiner == 0) return Fail(error, kNoTokenLeft);
+      verse->push_back(Special(joiner));
+    }
+    verse->push_back(Word(word.substr(part, k - part)));
+    part = k;
+  }
+  return true;
+}
+
+// Appends the number "<digits>" of `length` characters at text[i].
+bool AppendNumber(const std::string& text, std::size_t i, std::size_t length, Verse* verse, std::string* error) {
+  std::string digits = text.substr(i + 1, length - 2);
+  if (digits.find_first_not_of("0123456789") != std::string::npos || digits.size() > 5 ||
+      std::atol(digits.c_str()) > 0xFFFF)
+    return Fail(error, "<" + digits + "> is not a number from 0 to 65535");
+  verse->push_back(Number(static_cast<std::uint16_t>(std::atol(digits.c_str()))));
+  return true;
+}
+
+// The token of a markup character, or -1 for any other character.
+int MarkupToken(char c) {
+  switch (c) {
+    case '|':
+      return kSeparatorToken;
+    case '^':
+      return kAlternationToken;
+    case '~':
+      return kPhaseToken;
+    default:
+      return -1;
+  }
+}
+
+}  // namespace
+
 bool ParseVerseText(const std::string& text, DatabaseSpec& spec, Verse* verse, std::string* error) {
   verse->clear();
   std::size_t i = 0;
   while (i < text.size()) {
     char c = text[i];
-    std::size_t numberLength = NumberLength(text, i);
+    std::size_t length = 1;
+    bool appended = true;
     if (IsLetter(c)) {
-      std::size_t j = i;
-      while (j < text.size() && IsLetter(text[j])) ++j;
-      std::string word = text.substr(i, j - i);
-      std::size_t part = 0;
-      for (std::size_t k = 1; k <= word.size(); ++k) {
-        if (k < word.size() && !SplitsAt(word, k)) continue;
-        if (part > 0) {
-          std::uint16_t joiner = AttachmentToken(" +", spec);
-          if (joiner == 0) return Fail(error, kNoTokenLeft);
-          verse->push_back(Special(joiner));
-        }
-        verse->push_back(Word(word.substr(part, k - part)));
-        part = k;
-      }
-      i = j;
+      while (i + length < text.size() && IsLetter(text[i + length])) ++length;
+      appended = AppendWord(text.substr(i, length), spec, verse, error);
     } else if (IsBlank(c)) {
-      ++i;
-    } else if (c == '|') {
-      verse->push_back(Special(kSeparatorToken));
-      ++i;
-    } else if (c == '^') {
-      verse->push_back(Special(kAlternationToken));
-      ++i;
-    } else if (c == '~') {
-      verse->push_back(Special(kPhaseToken));
-      ++i;
-    } else if (numberLength > 0) {
-      std::string digits = text.substr(i + 1, numberLength - 2);
-      if (digits.find_first_not_of("0123456789") != std::string::npos || digits.size() > 5 ||
-          std::atol(digits.c_str()) > 0xFFFF)
-        return Fail(error, "<" + digits + "> is not a number from 0 to 65535");
-      verse->push_back(Number(static_cast<std::uint16_t>(std::atol(digits.c_str()))));
-      i += numberLength;
+    } else if (c == '\0') {
+      // A token text would end at it and lose the rest of the mark.
+      return Fail(error, "a NUL byte in the text");
+    } else if (MarkupToken(c) >= 0) {
+      verse->push_back(Special(static_cast<std::uint16_t>(MarkupToken(c))));
+    } else if (NumberLength(text, i) > 0) {
+      length = NumberLength(text, i);
+      appended = AppendNumber(text, i, length, verse, error);
     } else {
-      std::size_t length = CharacterLength(text, i);
-      if (!AppendMark(text, i, length, spec, verse, error)) return false;
-      i += length;
+      length = CharacterLength(text, i);
+      appended = AppendMark(text, i, length, spec, verse, error);
     }
+    if (!appended) return false;
+    i += length;
   }
   return true;
 }
@@ -202,15 +227,40 @@ bool SameBook(const std::string& book, const char* name) {
 
 }  // namespace
 
+namespace {
+
+// Adds the verse of one TSV line; false with the reason in *error.
+bool AddVerseLine(const std::string& line, DatabaseSpec& spec, const TsvOptions& options, std::string* error) {
+  // The text follows the third tab; the fields before it may be empty.
+  std::size_t tab = std::string::npos;
+  for (int field = 0; field < 3; ++field) {
+    tab = line.find('\t', tab == std::string::npos ? 0 : tab + 1);
+    if (tab == std::string::npos) return Fail(error, "expected book, chapter, verse and text");
+  }
+  if (spec.verses.size() >= 32767) return Fail(error, "more than 32767 verses");
+  auto verseNumber = static_cast<std::uint16_t>(spec.verses.size() + 1);
+  if (spec.secondSectionStart == 0 && SameBook(line.substr(0, line.find('\t')), "matthew"))
+    spec.secondSectionStart = verseNumber;
+  std::string text = line.substr(tab + 1);
+  std::string why;
+  Verse verse;
+  if ((options.numbers && !TakeNumberTags(text, verseNumber, spec, &why)) ||
+      !ParseVerseText(text, spec, &verse, &why))
+    return Fail(error, "cannot encode the verse text" + (why.empty() ? "" : ": " + why));
+  spec.verses.push_back(verse);
+  return true;
+}
+
+}  // namespace
+
 bool ReadVerseTsv(const std::string& path, DatabaseSpec& spec, std::string* error, const TsvOptions& options) {
   std::string content;
   if (!platform::ReadWholeFile(path, content)) {
-    *error = "cannot read " + path;
+    *error = "cannot read " + path + ": " + platform::LastErrorText();
     return false;
   }
   std::size_t lineNumber = 0;
-  std::size_t start = 0;
-  while (start < content.size()) {
+  for (std::size_t start = 0; start < content.size();) {
     std::size_t end = content.find('\n', start);
     if (end == std::string::npos) end = content.size();
     std::string line = content.substr(start, end - start);
@@ -218,33 +268,11 @@ bool ReadVerseTsv(const std::string& path, DatabaseSpec& spec, std::string* erro
     ++lineNumber;
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.empty()) continue;
-    std::string where = path + ":" + std::to_string(lineNumber) + ": ";
-    // The text follows the third tab; the fields before it may be empty.
-    std::size_t tab = std::string::npos;
-    for (int field = 0; field < 3; ++field) {
-      tab = line.find('\t', tab == std::string::npos ? 0 : tab + 1);
-      if (tab == std::string::npos) break;
-    }
-    if (tab == std::string::npos) {
-      *error = where + "expected book, chapter, verse and text";
-      return false;
-    }
-    if (spec.verses.size() >= 32767) {
-      *error = where + "more than 32767 verses";
-      return false;
-    }
-    auto verseNumber = static_cast<std::uint16_t>(spec.verses.size() + 1);
-    if (spec.secondSectionStart == 0 && SameBook(line.substr(0, line.find('\t')), "matthew"))
-      spec.secondSectionStart = verseNumber;
-    std::string text = line.substr(tab + 1);
     std::string why;
-    Verse verse;
-    if ((options.numbers && !TakeNumberTags(text, verseNumber, spec, &why)) ||
-        !ParseVerseText(text, spec, &verse, &why)) {
-      *error = where + "cannot encode the verse text" + (why.empty() ? "" : ": " + why);
+    if (!AddVerseLine(line, spec, options, &why)) {
+      *error = path + ":" + std::to_string(lineNumber) + ": " + why;
       return false;
     }
-    spec.verses.push_back(verse);
   }
   return true;
 }
