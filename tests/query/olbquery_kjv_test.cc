@@ -244,6 +244,25 @@ TEST_F(KjvQuery, CrossReferencesOfEveryVerse) {
   EXPECT_EQ(byReference.output, Query({db, "xref", "1"}).out);
 }
 
+// The same database without supplemental files of its own finds tallygen's
+// files through --supplemental, given with or without a trailing separator.
+TEST_F(KjvQuery, SupplementalFilesFromAnotherDirectory) {
+  std::string bare = *tmp / "again";  // the writer's copy: no SCHOLAR.WDS
+  ASSERT_FALSE(testsupport::FileExists(bare + "/SCHOLAR.WDS"));
+  for (const char* word : {"God", "LORD", "charity"}) {
+    std::string want = Query({db, "word", word, "1"}).out;
+    for (const std::string& maps : {db, db + "/"}) {
+      ProgramResult r = RunProgram(ProgramPath("olbquery"), {"--supplemental", maps, bare, "word", word, "1"});
+      EXPECT_EQ(r.exitCode, 0) << r.errors;
+      EXPECT_EQ(r.output, want) << word << " with " << maps;
+      EXPECT_EQ(r.errors, "");
+    }
+    ProgramResult none = RunProgram(ProgramPath("olbquery"), {bare, "word", word, "2"});
+    EXPECT_NE(none.errors.find("note: no SCHOLAR.WDS"), std::string::npos) << none.errors;
+    EXPECT_EQ(none.output, want) << "without the files every part gives the whole list";
+  }
+}
+
 TEST_F(KjvQuery, FindCombinesWordsInAnyCase) {
   std::map<std::uint16_t, int> hits;
   for (const char* w : {"Faith", "Hope"}) {
