@@ -108,6 +108,9 @@ bool VerseArgument(Context& ctx, const std::string& text, std::uint16_t* verse) 
 
 // ---- Output ----
 
+// Long outputs are collected and written in pieces of about this size.
+constexpr std::size_t kOutputPiece = 1 << 16;
+
 // A verse line's start: the number, then the reference when there is one.
 void AppendVerse(const Context& ctx, std::string& text, std::uint16_t verse) {
   char number[8];
@@ -135,6 +138,11 @@ void PrintVerseSet(Context& ctx, const olb::VerseBitmap& bitmap) {
       AppendVerse(ctx, text, static_cast<std::uint16_t>(byte * 8 + bit + 1));
       text += '\n';
       ++count;
+    }
+    // Written in pieces: a set of every verse is half a megabyte of text.
+    if (text.size() >= kOutputPiece) {
+      ctx.out << text;
+      text.clear();
     }
   }
   text += std::to_string(count) + " verses\n";
@@ -199,12 +207,12 @@ std::string OneLineText(const std::string& text) {
   return line;
 }
 
-// Commands that read many verses hold the small index files in memory, so
-// that a word's spelling and a verse's place are not read from the disk
-// again and again.
-void CacheIndexFiles(const Context& ctx) {
+// Commands that read many words or verses hold the small index files in
+// memory, so that a word's spelling (TOKENS.DAT, XREFNDX.DAT) and a verse's
+// place (TEXTNDX.DAT) are not read from the disk again and again.
+void CacheIndexFiles(const Context& ctx, bool verses) {
   olb::LoadIndexCaches(1);
-  olb::LoadFileCache(olb::kTextndxSlot, olb::textndxSizes[ctx.database]);
+  if (verses) olb::LoadFileCache(olb::kTextndxSlot, olb::textndxSizes[ctx.database]);
 }
 
 // ---- Commands ----
@@ -293,7 +301,6 @@ bool CommandSearch(Context& ctx, const std::vector<std::string>& args) {
   if (!NumberArgument(ctx, args[1], "TYPE", 0, 65535, &type)) return false;
   if (!NumberArgument(ctx, args[2], "PART", 1, 4, &part)) return false;
   NoteSupplementalFiles(ctx);
-  CacheIndexFiles(ctx);
   olb::VerseBitmap result{};
   olb::VerseBitmap work{};
   olb::SearchWords(args[0], type, result, work, part);
@@ -503,7 +510,7 @@ bool CommandFind(Context& ctx, const std::vector<std::string>& args) {
   }
   if (words.empty()) return Fail(ctx, kExitUsage, "find needs at least one word");
   if (part != 0) NoteSupplementalFiles(ctx);
-  CacheIndexFiles(ctx);
+  CacheIndexFiles(ctx, withText);
   std::vector<FindPattern> patterns;
   for (const std::string& word : words) {
     patterns.push_back(ParseFindWord(word));
@@ -543,7 +550,7 @@ bool CommandExport(Context& ctx, const std::vector<std::string>& args) {
   std::uint16_t partFlags = 7;
   if (!args.empty() && !NumberArgument(ctx, args[0], "PARTFLAGS", 0, 65535, &partFlags)) return false;
   std::uint16_t last = olb::currentDatabase->lastVerse();
-  CacheIndexFiles(ctx);
+  CacheIndexFiles(ctx, true);
   std::string text;
   std::string verseText;
   for (std::uint32_t v = 1; v <= last; ++v) {
@@ -556,7 +563,7 @@ bool CommandExport(Context& ctx, const std::vector<std::string>& args) {
     olb::GetVerseText(verseText, static_cast<std::uint16_t>(v), partFlags, 0, 0);
     text += OneLineText(verseText);
     text += '\n';
-    if (text.size() >= (1u << 16)) {
+    if (text.size() >= kOutputPiece) {
       ctx.out << text;
       text.clear();
       if (!ctx.out) return true;  // the write failure is reported once, at the end
