@@ -76,8 +76,9 @@ TEST(OlbqueryUsage, WrongArgumentsGiveStatus2AndAMessage) {
 }
 
 TEST(OlbqueryUsage, HelpListsEveryCommandAndVersionPrintsOneLine) {
-  for (const char* option : {"-h", "--help"}) {
-    ProgramResult r = Query({option});
+  const std::vector<std::vector<std::string>> asks = {{"-h"}, {"--help"}, {"anywhere", "--help"}};
+  for (const auto& ask : asks) {
+    ProgramResult r = Query(ask);
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.errors, "");
     for (const char* command : {"info", "text", "pieces", "verses", "word", "search", "xref", "number", "range",
