@@ -110,6 +110,8 @@ TEST(CrossReferenceTest, MakeDbOption) {
   testsupport::ProgramResult result = testsupport::RunProgram(
       testsupport::ProgramPath("makedb"), {"--cross-references", dir / "v.tsv", dir / "BIBLE"});
   ASSERT_EQ(result.exitCode, 0) << result.output;
+  EXPECT_NE(result.output.find("wrote the cross references to " + dir / "CXREF"), std::string::npos)
+      << result.output;
   olb::ResetDatabases();
   ASSERT_EQ(olb::OpenDatabase(dir / "BIBLE"), 1);
   olb::SelectDatabase(0, 1);

@@ -49,4 +49,27 @@ TEST(WriteFailureTest, FailedWriteLeavesTheOldDatabase) {
   EXPECT_NE(testsupport::ReadFile(dir / "db/TEXT.DAT"), oldText);
 }
 
+// A rename that fails before any file is replaced leaves the old database
+// and no temporary file.
+TEST(WriteFailureTest, FailedFirstRenameLeavesTheOldDatabase) {
+  testsupport::TempDir dir;
+  testsupport::MakeDirectories(dir / "db");
+  std::string error;
+  ASSERT_TRUE(dbwriter::WriteDatabase(dir / "db", olbtest::SpecFromText({"old text"}), dbwriter::Layout(), nullptr,
+                                      &error))
+      << error;
+  std::vector<std::string> before = Names(dir / "db");
+  std::string oldText = testsupport::ReadFile(dir / "db/TEXT.DAT");
+  platform::SetFaultHook([](platform::FileOp op, const std::string&) { return op == platform::FileOp::Rename; });
+  bool written = dbwriter::WriteDatabase(dir / "db", olbtest::SpecFromText({"new text"}), dbwriter::Layout(),
+                                         nullptr, &error);
+  platform::ClearFaults();
+  EXPECT_FALSE(written);
+  EXPECT_NE(error.find("cannot rename " + dir / "db/TEXT.DAT.makedb-tmp to " + dir / "db/TEXT.DAT: Permission denied"),
+            std::string::npos)
+      << error;
+  EXPECT_EQ(Names(dir / "db"), before);
+  EXPECT_EQ(testsupport::ReadFile(dir / "db/TEXT.DAT"), oldText);
+}
+
 }  // namespace

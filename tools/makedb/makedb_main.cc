@@ -174,6 +174,7 @@ int BuildDatabase(const std::string& tsv, const std::string& target, const Optio
   }
   out += "makedb: wrote " + std::to_string(spec.verses.size()) + " verses and " +
          std::to_string(written.dictionary.size()) + " words to " + directory + "\n";
+  if (!written.cxrefDirectory.empty()) out += "makedb: wrote the cross references to " + written.cxrefDirectory + "\n";
   return 0;
 }
 

@@ -19,9 +19,13 @@
 // '~' count as blanks. A word with capitals inside (MeribahKadesh) is
 // stored as its parts joined by the token " +", which appends nothing and
 // lets the next part follow in the same piece, so that each part is in
-// small letters, capitalised or in capitals, as control tokens can show. Each mark and code that occurs gets one token, from
-// kFirstPunctuationToken up, so the 118 tokens from 10 to 127 hold 39 marks
-// in all three spacings (the KJV needs 19 tokens, the WEB 64).
+// small letters, capitalised or in capitals, as control tokens can show.
+//
+// Each mark and code that occurs gets one token, from
+// kFirstPunctuationToken up, and the piece-end and joining tokens one each
+// when needed: the 118 tokens from 10 to 127 hold 38 marks in all three
+// spacings (the KJV needs 20 tokens, the WEB 64), and every text fits the
+// 9 bytes of VERSION.DAT (a mark is at most 7 bytes: one UTF-8 character).
 #include <cstdlib>
 
 #include "platform/directories.h"
@@ -109,10 +113,6 @@ bool AppendMark(const std::string& text, std::size_t i, std::size_t length, Data
   }
   return true;
 }
-
-}  // namespace
-
-namespace {
 
 // Appends the word, or its parts joined by the " +" token.
 bool AppendWord(const std::string& word, DatabaseSpec& spec, Verse* verse, std::string* error) {
