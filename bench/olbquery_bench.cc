@@ -219,6 +219,7 @@ int main(int argc, char** argv) {
               written.dictionary.size(), runs);
   std::printf("%-34s %12s %14s %12s\n", "command", "process ms", "literal ms", "x open-only");
   double openOnly = 0;
+  std::vector<std::string> overGoal;
   for (const Row& row : rows) {
     bool ok = true;
     double process = MedianSeconds(runs, [&] { ok = RunQuiet(program, row.args) && ok; });
@@ -232,7 +233,11 @@ int main(int argc, char** argv) {
     }
     std::printf("%-34s %12.2f %14s %12.2f%s\n", row.name.c_str(), 1000 * process, literalMs.c_str(),
                 process / openOnly, ok ? "" : "  (FAILED)");
+    if (process > 3 * openOnly) overGoal.push_back(row.name);
   }
+  std::printf("goal, every command within 3x the open-only process: %s\n",
+              overGoal.empty() ? "met" : "not met by");
+  for (const std::string& name : overGoal) std::printf("  %s\n", name.c_str());
   if (!haveCxref) std::printf("(no CXREF files from the writer: xref not timed)\n");
 
   // The substring search over every word, shipped against literal, in this
@@ -252,6 +257,8 @@ int main(int argc, char** argv) {
               "results %s (%zu verses)\n",
               1000 * shipped, 1000 * literalTime, literalTime / shipped, same ? "identical" : "DIFFER",
               Marked(shippedResult).size());
+  std::printf("goal, at least 5x faster with identical results: %s\n",
+              same && literalTime >= 5 * shipped ? "met" : "not met");
   olb::ResetDatabases();
   return same ? 0 : 1;
 }
