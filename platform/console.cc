@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iostream>
 #include <vector>
 
 #include "platform/cleanup.h"
@@ -142,6 +143,9 @@ Console& StandardConsole() {
 }
 
 int FinishStandardOutput(const char* program, int status) {
+  // A program may write through std::cout, with a buffer of its own.
+  std::cout.flush();
+  if (std::cout.fail()) NoteOutputFailure();
   if (TerminalLineOpen()) {
     if (std::fputc('\n', stdout) == EOF) NoteOutputFailure();
     NoteTerminalLineOpen(false);

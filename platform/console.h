@@ -52,7 +52,8 @@ Console& StandardConsole();
 // disk, a closed device), "<program>: cannot write standard output: <reason>"
 // goes to standard error and the status returned is `status`, or 1 when that
 // was 0. Otherwise `status` is returned unchanged. Also covers output written
-// to stdout by other means than the standard console.
+// to standard output by other means than the standard console (stdio or
+// std::cout).
 int FinishStandardOutput(const char* program, int status);
 
 // Milliseconds from a fixed but unspecified moment, never going back; for

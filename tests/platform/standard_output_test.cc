@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
+
 #include "platform/console.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
@@ -117,6 +119,30 @@ TEST(StandardConsoleTest, WriteReportsALostOutput) {
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0) << "step " << WEXITSTATUS(status) << " of the child failed";
+}
+
+// Output written through std::cout, unsynchronised with stdio as a fast
+// program has it, is checked as well.
+TEST(StandardConsoleTest, OutputThroughIostreamsIsCheckedToo) {
+  struct stat st;
+  if (::stat("/dev/full", &st) != 0 || !S_ISCHR(st.st_mode)) GTEST_SKIP() << "no /dev/full on this system";
+  for (bool lost : {true, false}) {
+    SCOPED_TRACE(lost ? "to /dev/full" : "to /dev/null");
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      int fd = ::open(lost ? "/dev/full" : "/dev/null", O_WRONLY);
+      if (fd < 0 || ::dup2(fd, 1) < 0) ::_exit(10);
+      ::close(2);
+      std::ios::sync_with_stdio(false);
+      std::cout << "a few lines\n" << "of output\n";
+      ::_exit(platform::FinishStandardOutput("test", 0));
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), lost ? 1 : 0);
+  }
 }
 
 }  // namespace
