@@ -49,6 +49,8 @@ class StandardOutputTest : public ::testing::Test {
         {"notepack", {"--version"}, ""},
         {"notepack", {}, "\n"},                    // nine pairs not found
         {"notepack", {}, "x"},                     // declined, status 3
+        {"makedb", {"--version"}, ""},
+        {"makedb", {"--help"}, ""},
     };
   }
 
