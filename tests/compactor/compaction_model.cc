@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/bytes.h"
+
 namespace compactortest {
 
 const ListedPair kListedPairs[9] = {
@@ -34,17 +36,13 @@ struct Rebuild {
 Rebuild RebuildOf(PairKind kind) {
   switch (kind) {
     case PairKind::VerseKeyed:
-      return {3889, 0, 31103};
+      return {3889, 0, recordpair::MarkerEntry(recordpair::kVerseKeyedRecords)};
     case PairKind::Lexicon:
-      return {1846, -1, 14753};
+      return {1846, -1, recordpair::MarkerEntry(recordpair::kLexiconRecords)};
     case PairKind::Topics:
-      return {4097, -1, 32768};
+      return {4097, -1, recordpair::MarkerEntry(recordpair::kTopicsRecords)};
   }
   return {0, 0, 0};
-}
-
-unsigned U16At(const std::string& s, std::size_t at) {
-  return static_cast<unsigned>(static_cast<unsigned char>(s[at]) | (static_cast<unsigned char>(s[at + 1]) << 8));
 }
 
 }  // namespace
@@ -66,10 +64,10 @@ ModelResult ModelCompaction(PairKind kind, const PairFiles& before) {
       result.droppedBytes = data.size() - pos;
       break;
     }
-    unsigned key = U16At(data, pos);
-    std::size_t length = U16At(data, pos + 2);
+    unsigned key = testsupport::U16At(data, pos);
+    std::size_t length = testsupport::U16At(data, pos + 2);
     std::size_t end = pos + 4 + length;
-    if (key == 0xFFFF) {
+    if (key == recordpair::kDeadKey) {
       pos = end;
       continue;
     }

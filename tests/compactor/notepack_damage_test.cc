@@ -18,7 +18,7 @@ using testsupport::TempDir;
 constexpr int kTsk = 3;
 constexpr int kLex = 7;
 constexpr int kTopics = 8;
-constexpr std::uint32_t kNone = 0xFFFFFFFFu;
+using recordpair::kNoRecord;
 
 int ListedOf(PairKind kind) { return kind == PairKind::VerseKeyed ? kTsk : kind == PairKind::Lexicon ? kLex : kTopics; }
 
@@ -70,7 +70,7 @@ TEST(NotepackDamageTest, CutShortEndsAreDroppedTheRestKept) {
     PairFiles after = ReadPair(dir.Path(), kTsk);
     EXPECT_TRUE(SameBytes(after.data, keep));
     EXPECT_EQ(EntryAt(after.index, 0), 0u);
-    EXPECT_EQ(EntryAt(after.index, 1), kNone);
+    EXPECT_EQ(EntryAt(after.index, 1), kNoRecord);
   }
 }
 
@@ -97,11 +97,11 @@ TEST(NotepackDamageTest, KeysWithoutAnEntryAreKeptButNotIndexed) {
     }
     PairFiles after = CompactAndCheck(c.kind, MarkedPair(c.kind, data));
     EXPECT_TRUE(SameBytes(after.data, data)) << "every record is copied";
-    EXPECT_EQ(EntryAt(after.index, testsupport::ShapeOf(c.kind).markerEntry), kNone) << "marker stays all ones";
+    EXPECT_EQ(EntryAt(after.index, testsupport::ShapeOf(c.kind).markerEntry), kNoRecord) << "marker stays all ones";
     for (const auto& [key, entry] : c.indexedKeys) EXPECT_EQ(EntryAt(after.index, entry), offsets[key]) << key;
     long written = 0;
     for (std::size_t at = 0; at + 4 <= after.index.size(); at += 4)
-      if (EntryAt(after.index, static_cast<long>(at / 4)) != kNone) ++written;
+      if (EntryAt(after.index, static_cast<long>(at / 4)) != kNoRecord) ++written;
     EXPECT_EQ(written, static_cast<long>(c.indexedKeys.size())) << "no other entry written";
   }
 }

@@ -9,14 +9,6 @@ namespace compactortest {
 using testsupport::PairEditor;
 using testsupport::TextRecord;
 
-::testing::AssertionResult SameBytes(const std::string& actual, const std::string& expected) {
-  if (actual == expected) return ::testing::AssertionSuccess();
-  std::size_t at = 0;
-  while (at < actual.size() && at < expected.size() && actual[at] == expected[at]) ++at;
-  return ::testing::AssertionFailure() << "sizes " << actual.size() << " and " << expected.size()
-                                       << ", first difference at byte " << at;
-}
-
 PairFiles EditedSample(PairKind kind) {
   std::vector<TextRecord> records;
   switch (kind) {

@@ -9,14 +9,13 @@
 #include <gtest/gtest.h>
 
 #include "tests/compactor/compaction_model.h"
+#include "tests/support/compare.h"
 #include "tests/support/pair_writer.h"
 #include "tests/support/run_program.h"
 
 namespace compactortest {
 
-// Compares file contents, reporting sizes and the first difference rather
-// than the bytes.
-::testing::AssertionResult SameBytes(const std::string& actual, const std::string& expected);
+using testsupport::SameBytes;
 
 // A small pair of the class as the viewer leaves it: dead records, records
 // re-written at the end, a deleted record, a duplicate live key, the marker

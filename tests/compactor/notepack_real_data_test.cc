@@ -5,6 +5,7 @@
 #include <map>
 
 #include "tests/compactor/notepack_fixture.h"
+#include "tests/support/bytes.h"
 #include "tests/support/shared_data.h"
 #include "tests/support/temp_dir.h"
 
@@ -13,16 +14,13 @@ namespace {
 
 constexpr int kTsk = 3;
 
-unsigned U16(const std::string& s, std::size_t at) {
-  return static_cast<unsigned>(static_cast<unsigned char>(s[at]) | (static_cast<unsigned char>(s[at + 1]) << 8));
-}
-
 // The last live record of each key in data-file order (header and text).
 std::map<unsigned, std::string> LastLiveRecords(const std::string& data) {
   std::map<unsigned, std::string> last;
   for (std::size_t at = 0; at + 4 <= data.size();) {
-    std::size_t size = 4 + U16(data, at + 2);
-    if (U16(data, at) != 0xFFFF) last[U16(data, at)] = data.substr(at, size);
+    std::size_t size = 4 + testsupport::U16At(data, at + 2);
+    std::uint16_t key = testsupport::U16At(data, at);
+    if (key != recordpair::kDeadKey) last[key] = data.substr(at, size);
     at += size;
   }
   return last;
@@ -55,7 +53,7 @@ TEST(NotepackRealDataTest, HeavilyEditedKjvTskPair) {
     std::uint32_t offset = testsupport::EntryAt(after.index, key);
     auto found = last.find(key);
     if (found == last.end()) {
-      EXPECT_EQ(offset, 0xFFFFFFFFu) << key;
+      EXPECT_EQ(offset, recordpair::kNoRecord) << key;
       continue;
     }
     ASSERT_LE(offset + found->second.size(), after.data.size()) << key;
@@ -63,7 +61,7 @@ TEST(NotepackRealDataTest, HeavilyEditedKjvTskPair) {
     ++seen;
   }
   EXPECT_GT(seen, 29000u);
-  EXPECT_EQ(testsupport::EntryAt(after.index, 31103), 0xFFFFFFFFu);
+  EXPECT_EQ(testsupport::EntryAt(after.index, 31103), recordpair::kNoRecord) << "the marker";
 
   testsupport::ProgramResult again = RunNotepackIn(dir.Path());
   EXPECT_NE(again.output.find("Cleanup of TSK.DAT is not required.\n"), std::string::npos);

@@ -9,6 +9,7 @@
 
 #include "olbroutines/search.h"
 #include "platform/files.h"
+#include "tests/support/bytes.h"
 #include "tools/makedb/database_writer.h"
 
 namespace olbtest {
@@ -21,15 +22,6 @@ inline Verses VersesOf(const olb::VerseBitmap& bitmap) {
   for (unsigned v = 1; v <= olb::kBitmapLastVerse; ++v)
     if (olb::VerseMarked(bitmap, static_cast<std::uint16_t>(v))) out.push_back(static_cast<std::uint16_t>(v));
   return out;
-}
-
-inline void AppendU16(std::string& out, unsigned v) {
-  out += static_cast<char>(v & 0xFF);
-  out += static_cast<char>((v >> 8) & 0xFF);
-}
-
-inline void AppendU32(std::string& out, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
 }
 
 inline bool StartsWithLetter(const std::string& s) {
@@ -46,9 +38,9 @@ inline void SupplementalBytes(const dbwriter::WrittenDatabase& written, std::str
   std::size_t e = 0;
   while (e < dictionary.size() && (dictionary[e].filler || !StartsWithLetter(dictionary[e].presented))) ++e;
   if (e == dictionary.size()) return;
-  AppendU16(wds, static_cast<unsigned>(e + 257));
+  testsupport::AppendU16(wds, static_cast<std::uint16_t>(e + 257));
   for (; e < dictionary.size() && StartsWithLetter(dictionary[e].presented); ++e) {
-    AppendU32(wds, static_cast<std::uint32_t>(xrf.size()));
+    testsupport::AppendU32(wds, static_cast<std::uint32_t>(xrf.size()));
     const Verses& verses = dictionary[e].verses;
     std::string map((verses.size() + 1) / 2, '\0');
     for (std::size_t j = 0; j < verses.size(); ++j) {
@@ -57,7 +49,7 @@ inline void SupplementalBytes(const dbwriter::WrittenDatabase& written, std::str
     }
     xrf += map;
   }
-  AppendU32(wds, static_cast<std::uint32_t>(xrf.size()));
+  testsupport::AppendU32(wds, static_cast<std::uint32_t>(xrf.size()));
 }
 
 // The verses of a list in which `token` stands in part `part` - 1 (part 4:

@@ -15,6 +15,7 @@
 #include "tests/olbroutines/olb_fixture.h"
 #include "tests/olbroutines/search_fixture.h"
 #include "tools/makedb/database_writer.h"
+#include "tests/support/bytes.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -32,10 +33,10 @@ std::string Bytes(std::initializer_list<unsigned> values) {
 }
 
 // A .WDS of the given first token and offsets.
-std::string Wds(unsigned firstToken, std::initializer_list<std::uint32_t> offsets) {
+std::string Wds(std::uint16_t firstToken, std::initializer_list<std::uint32_t> offsets) {
   std::string out;
-  olbtest::AppendU16(out, firstToken);
-  for (std::uint32_t o : offsets) olbtest::AppendU32(out, o);
+  testsupport::AppendU16(out, firstToken);
+  for (std::uint32_t o : offsets) testsupport::AppendU32(out, o);
   return out;
 }
 
@@ -194,9 +195,9 @@ TEST_F(WordSearchTest, VerseNumbersOutsideTheBitmapAreSkipped) {
   const dbwriter::WrittenEntry& grace = w.dictionary[0];
   ASSERT_EQ(grace.xrefLength, 6);
   std::string list;
-  olbtest::AppendU16(list, 0);
-  olbtest::AppendU16(list, 31105);
-  olbtest::AppendU16(list, 9);
+  testsupport::AppendU16(list, 0);
+  testsupport::AppendU16(list, 31105);
+  testsupport::AppendU16(list, 9);
   xref.replace(grace.xrefOffset, 6, list);
   WriteFile(dir + "/XREF.DAT", xref);
   olb::ResetDatabases();

@@ -11,6 +11,7 @@
 
 #include "olbroutines/database.h"
 #include "tests/olbroutines/search_fixture.h"
+#include "tests/support/bytes.h"
 #include "tools/makedb/database_writer.h"
 #include "tests/support/temp_dir.h"
 
@@ -33,15 +34,6 @@ Result Query(const std::vector<std::string>& args) {
   r.out = out.str();
   r.err = err.str();
   return r;
-}
-
-void AppendU16(std::string& out, unsigned v) {
-  out += static_cast<char>(v & 0xFF);
-  out += static_cast<char>((v >> 8) & 0xFF);
-}
-
-void AppendU32(std::string& out, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
 }
 
 constexpr std::uint16_t kComma = 20;   // "  ,": appended, ends the piece
@@ -103,9 +95,9 @@ class QueryCommands : public ::testing::Test {
   // entry 3 (verse 12) in part 2.
   void WriteGraceMaps(const std::string& directory) {
     std::string wds;
-    AppendU16(wds, grace);
-    AppendU32(wds, 0);
-    AppendU32(wds, 2);
+    testsupport::AppendU16(wds, grace);
+    testsupport::AppendU32(wds, 0);
+    testsupport::AppendU32(wds, 2);
     testsupport::WriteFile(directory + "/SCHOLAR.WDS", wds);
     testsupport::WriteFile(directory + "/SCHOLAR.XRF", std::string("\x21\x04", 2));
   }

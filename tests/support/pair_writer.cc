@@ -3,14 +3,11 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "tests/support/bytes.h"
+
 namespace testsupport {
 
 namespace {
-
-void PutU16(std::string& out, std::size_t at, std::uint16_t v) {
-  out[at] = static_cast<char>(v & 0xFF);
-  out[at + 1] = static_cast<char>(v >> 8);
-}
 
 void WriteBytes(const std::string& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -21,21 +18,16 @@ void WriteBytes(const std::string& path, const std::string& bytes) {
 }  // namespace
 
 PairShape ShapeOf(PairKind kind) {
-  switch (kind) {
-    case PairKind::VerseKeyed:
-      return {31102, 3888, 31103, 0};
-    case PairKind::Lexicon:
-      return {14752, 1845, 14753, -1};
-    case PairKind::Topics:
-      return {32767, 4097, 32768, 0};
-  }
-  throw std::logic_error("unknown pair kind");
+  const int n = recordpair::RecordCount(kind);
+  // The lexicon's key 1 is its first record, in entry 0.
+  const int shift = kind == PairKind::Lexicon ? -1 : 0;
+  return {n, recordpair::ConverterBlocks(n), recordpair::MarkerEntry(n), shift};
 }
 
 std::string EncodeRawRecord(std::uint16_t key, std::uint16_t length, const std::string& bytes) {
-  std::string out(4, '\0');
-  PutU16(out, 0, key);
-  PutU16(out, 2, length);
+  std::string out;
+  AppendU16(out, key);
+  AppendU16(out, length);
   return out + bytes;
 }
 
@@ -46,24 +38,22 @@ std::string EncodeRecord(std::uint16_t key, const std::string& text) {
 std::uint32_t EntryAt(const std::string& index, long entry) {
   std::size_t at = static_cast<std::size_t>(entry) * 4;
   if (entry < 0 || at + 4 > index.size()) return 0;
-  std::uint32_t v = 0;
-  for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(index[at + static_cast<std::size_t>(i)]);
-  return v;
+  return U32At(index, at);
 }
 
 void SetEntry(std::string& index, long entry, std::uint32_t value) {
   std::size_t at = static_cast<std::size_t>(entry) * 4;
   if (entry < 0 || at + 4 > index.size()) throw std::out_of_range("index entry outside the index");
-  for (int i = 0; i < 4; ++i) index[at + static_cast<std::size_t>(i)] = static_cast<char>((value >> (8 * i)) & 0xFF);
+  PutU32(index, at, value);
 }
 
 PairFiles ConvertedPair(PairKind kind, const std::vector<TextRecord>& records) {
   PairShape shape = ShapeOf(kind);
   PairFiles files;
-  files.index.assign(static_cast<std::size_t>(shape.converterBlocks) * 32, '\xFF');
+  files.index.assign(static_cast<std::size_t>(shape.converterBlocks * recordpair::kBlockSize), '\xFF');
   for (const TextRecord& record : records) {
     long entry = record.key + shape.converterShift;
-    if (EntryAt(files.index, entry) != 0xFFFFFFFFu) continue;  // second definition
+    if (EntryAt(files.index, entry) != recordpair::kNoRecord) continue;  // second definition
     SetEntry(files.index, entry, static_cast<std::uint32_t>(files.data.size()));
     files.data += EncodeRecord(static_cast<std::uint16_t>(record.key), record.text);
   }
@@ -74,7 +64,7 @@ PairEditor::PairEditor(PairKind kind, PairFiles files) : shape_(ShapeOf(kind)), 
 
 void PairEditor::KillRecordAt(std::uint32_t offset) {
   if (offset + 4u > files_.data.size()) throw std::out_of_range("entry points outside the data file");
-  PutU16(files_.data, offset, 0xFFFF);
+  PutU16(files_.data, offset, recordpair::kDeadKey);
 }
 
 std::uint32_t PairEditor::Append(const std::string& record) {
@@ -85,15 +75,15 @@ std::uint32_t PairEditor::Append(const std::string& record) {
 
 void PairEditor::Rewrite(int key, const std::string& text) {
   std::uint32_t old = EntryAt(files_.index, EntryOf(key));
-  if (old != 0xFFFFFFFFu) KillRecordAt(old);
+  if (old != recordpair::kNoRecord) KillRecordAt(old);
   SetEntry(files_.index, EntryOf(key), Append(EncodeRecord(static_cast<std::uint16_t>(key), text)));
   SetMarker(1);
 }
 
 void PairEditor::Delete(int key) {
   std::uint32_t old = EntryAt(files_.index, EntryOf(key));
-  if (old != 0xFFFFFFFFu) KillRecordAt(old);
-  SetEntry(files_.index, EntryOf(key), 0xFFFFFFFFu);
+  if (old != recordpair::kNoRecord) KillRecordAt(old);
+  SetEntry(files_.index, EntryOf(key), recordpair::kNoRecord);
   SetMarker(1);
 }
 

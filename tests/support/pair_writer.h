@@ -13,9 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "converter/record_pair.h"
+
 namespace testsupport {
 
-enum class PairKind { VerseKeyed, Lexicon, Topics };
+using PairKind = recordpair::RecordClass;
 
 // The numbers of a record class.
 struct PairShape {

@@ -11,6 +11,7 @@
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "tests/olbroutines/olb_fixture.h"
+#include "tests/support/bytes.h"
 #include "tests/support/realistic_database.h"
 #include "tests/support/supplemental_files.h"
 #include "tests/support/temp_dir.h"
@@ -41,8 +42,7 @@ void ExpectScholarPair(const std::string& dir, const dbwriter::WrittenDatabase& 
   std::string wds = testsupport::ReadFile(dir + "/SCHOLAR.WDS");
   std::string xrf = testsupport::ReadFile(dir + "/SCHOLAR.XRF");
   ASSERT_GE(wds.size(), 2u);
-  const auto* w = reinterpret_cast<const unsigned char*>(wds.data());
-  std::uint16_t first = platform::LoadU16(w);
+  std::uint16_t first = testsupport::U16At(wds, 0);
   std::uint16_t expectedFirst = 0;
   for (std::size_t e = 0; e < written.dictionary.size() && expectedFirst == 0; ++e) {
     char c = written.dictionary[e].presented.empty() ? '\0' : written.dictionary[e].presented[0];
@@ -55,7 +55,7 @@ void ExpectScholarPair(const std::string& dir, const dbwriter::WrittenDatabase& 
     auto token = static_cast<std::uint16_t>(e + 257);
     std::size_t at = 2 + 4 * static_cast<std::size_t>(token - first);
     ASSERT_LE(at + 4, wds.size()) << written.dictionary[e].presented;
-    std::uint32_t start = platform::LoadU32(w + at);
+    std::uint32_t start = testsupport::U32At(wds, at);
     const auto& places = maps[token];
     for (std::size_t i = 0; i < places.size(); ++i) {
       ASSERT_LT(start + i / 2, xrf.size());

@@ -8,6 +8,8 @@
 #include "olbroutines/database.h"
 #include "platform/files.h"
 #include "platform/paths.h"
+#include "tests/support/bytes.h"
+#include "tests/support/compare.h"
 #include "tests/support/fake_console.h"
 #include "tests/support/temp_dir.h"
 #include "tests/wordindex/fixtures.h"
@@ -45,20 +47,20 @@ Outcome Build(const std::string& dbDir, const std::string& name) {
 void ExpectMatchesLiteral(const std::string& dbDir, const Outcome& run) {
   std::string wds, xrf;
   ASSERT_TRUE(LiteralBuildOf(dbDir, wds, xrf));
-  EXPECT_EQ(Difference(run.wds, wds), "") << ".WDS against the reference build";
-  EXPECT_EQ(Difference(run.xrf, xrf), "") << ".XRF against the reference build";
+  EXPECT_EQ(testsupport::FirstDifference(run.wds, wds), "") << ".WDS against the reference build";
+  EXPECT_EQ(testsupport::FirstDifference(run.xrf, xrf), "") << ".XRF against the reference build";
 }
 
 void ExpectMatchesWriter(const dbwriter::WrittenDatabase& written, const Outcome& run) {
   std::string wds, xrf;
   ExpectedFiles(written, wds, xrf);
-  EXPECT_EQ(Difference(run.wds, wds), "") << ".WDS against the writer";
-  EXPECT_EQ(Difference(run.xrf, xrf), "") << ".XRF against the writer";
+  EXPECT_EQ(testsupport::FirstDifference(run.wds, wds), "") << ".WDS against the writer";
+  EXPECT_EQ(testsupport::FirstDifference(run.xrf, xrf), "") << ".XRF against the writer";
 }
 
 // The map of the word with token t.
 std::string MapOf(const Outcome& run, std::uint16_t t) {
-  std::uint16_t t0 = platform::LoadU16(reinterpret_cast<const unsigned char*>(run.wds.data()));
+  std::uint16_t t0 = testsupport::U16At(run.wds, 0);
   std::uint32_t from = WdsEntry(run.wds, t - t0);
   std::uint32_t to = WdsEntry(run.wds, t - t0 + 1u);
   if (from > to || to > run.xrf.size()) return "bad entry";
@@ -95,7 +97,7 @@ TEST(WordIndexBuild, WorkedExamplesOfTheFormat) {
   // gets an entry, and the header is the token of the first letter word.
   std::uint16_t alpha = written.TokenOf("Alpha");
   ASSERT_EQ(alpha, 258);
-  EXPECT_EQ(platform::LoadU16(reinterpret_cast<const unsigned char*>(run.wds.data())), 258);
+  EXPECT_EQ(testsupport::U16At(run.wds, 0), 258);
   std::size_t words = written.dictionary.size() - 2;
   EXPECT_EQ(run.wds.size(), 2 + 4 * (words + 1));
   EXPECT_EQ(WdsEntry(run.wds, words), run.xrf.size());
@@ -304,8 +306,8 @@ TEST(WordIndexBuild, ChunkBoundariesChangeNothing) {
     wordindex::SetChunkPairs(pairs);
     Outcome chunked = Build(dir, "DB");
     wordindex::SetChunkPairs(0);
-    EXPECT_EQ(Difference(chunked.wds, whole.wds), "") << pairs;
-    EXPECT_EQ(Difference(chunked.xrf, whole.xrf), "") << pairs;
+    EXPECT_EQ(testsupport::FirstDifference(chunked.wds, whole.wds), "") << pairs;
+    EXPECT_EQ(testsupport::FirstDifference(chunked.xrf, whole.xrf), "") << pairs;
   }
 }
 
@@ -375,8 +377,8 @@ TEST(WordIndexBuild, ListsOutOfOrderOrOutOfRangeMatchTheReference) {
         list[3] = list[1];
         break;
       case 2:  // verse 0 and a verse past the end
-        platform::StoreU16(list + 2, 0);
-        platform::StoreU16(list + 4, 40000);
+        testsupport::PutU16(xref, entry.xrefOffset + 2, 0);
+        testsupport::PutU16(xref, entry.xrefOffset + 4, 40000);
         break;
       default:
         break;
@@ -412,7 +414,7 @@ TEST(WordIndexBuild, VerseListTooLongIsRefused) {
   std::string path = platform::FindPath(platform::JoinPath(dir, "XREFNDX.DAT"));
   std::string index = ReadFile(path);
   ASSERT_EQ(written.dictionary[1].presented, "Bb");
-  platform::StoreU16(reinterpret_cast<unsigned char*>(&index[102 + 35 + 3 + 2]), 65000);
+  testsupport::PutU16(index, 102 + 35 + 3 + 2, 65000);
   testsupport::WriteFile(path, index);
   Outcome run = Build(dir, "BAD");
   EXPECT_EQ(run.status, wordindex::kExitFailed);

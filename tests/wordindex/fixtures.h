@@ -22,9 +22,6 @@ dbwriter::WrittenDatabase WriteTextDatabase(const std::string& dir, const std::v
 // token stands in.
 void ExpectedFiles(const dbwriter::WrittenDatabase& written, std::string& wds, std::string& xrf);
 
-// "" when equal, otherwise where and how two byte strings first differ.
-std::string Difference(const std::string& actual, const std::string& expected);
-
 // The 32-bit .WDS entry k (the offset of word t0 + k's map).
 std::uint32_t WdsEntry(const std::string& wds, std::size_t k);
 

@@ -7,7 +7,7 @@
 #include "olbroutines/database.h"
 #include "olbroutines/decoding.h"
 #include "olbroutines/search.h"
-#include "platform/files.h"
+#include "tests/support/bytes.h"
 
 namespace wordindex_test {
 
@@ -16,18 +16,6 @@ namespace {
 const std::uint8_t bitMasks[8] = {1, 2, 4, 8, 16, 32, 64, 128};
 
 bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-
-void PutU16(std::string& out, std::uint16_t v) {
-  unsigned char b[2];
-  platform::StoreU16(b, v);
-  out.append(reinterpret_cast<char*>(b), 2);
-}
-
-void PutU32(std::string& out, std::uint32_t v) {
-  unsigned char b[4];
-  platform::StoreU32(b, v);
-  out.append(reinterpret_cast<char*>(b), 4);
-}
 
 // The token bytes of verse v: its TEXTNDX.DAT block, the item decoded from
 // it, then that many bytes of TEXT.DAT. `buffer` gets room for the token
@@ -61,7 +49,7 @@ bool LiteralBuild(std::string& wds, std::string& xrf) {
     ++s0;
   }
   if (s0 >= end) return false;
-  PutU16(wds, static_cast<std::uint16_t>(s0 + 257));
+  testsupport::AppendU16(wds, static_cast<std::uint16_t>(s0 + 257));
   olb::LoadIndexCaches(1);
   olb::LoadFileCache(olb::kTextndxSlot, olb::textndxSizes[olb::CurrentDatabaseNumber()]);
 
@@ -69,7 +57,7 @@ bool LiteralBuild(std::string& wds, std::string& xrf) {
   std::vector<std::uint16_t> verse;
   bool complete = true;
   for (std::uint32_t s = s0;; ++s) {
-    PutU32(wds, static_cast<std::uint32_t>(xrf.size()));
+    testsupport::AppendU32(wds, static_cast<std::uint32_t>(xrf.size()));
     if (s >= end) break;
     olb::ReadWord(static_cast<std::uint16_t>(s));
     if (!IsLetter(db.wordText[0])) break;

@@ -8,6 +8,7 @@
 #include <set>
 
 #include "platform/paths.h"
+#include "tests/support/compare.h"
 #include "tests/support/run_program.h"
 #include "tests/support/shared_data.h"
 #include "tests/support/temp_dir.h"
@@ -60,8 +61,8 @@ std::vector<std::string> SampleVerses() {
 void ExpectComplete(const dbwriter::WrittenDatabase& written, const std::string& dir, const std::string& name) {
   std::string wds, xrf;
   ExpectedFiles(written, wds, xrf);
-  EXPECT_EQ(Difference(ReadFile(dir + "/" + name + ".WDS"), wds), "") << dir << "/" << name << ".WDS";
-  EXPECT_EQ(Difference(ReadFile(dir + "/" + name + ".XRF"), xrf), "") << dir << "/" << name << ".XRF";
+  EXPECT_EQ(testsupport::FirstDifference(ReadFile(dir + "/" + name + ".WDS"), wds), "") << dir << "/" << name << ".WDS";
+  EXPECT_EQ(testsupport::FirstDifference(ReadFile(dir + "/" + name + ".XRF"), xrf), "") << dir << "/" << name << ".XRF";
 }
 
 TEST(Tallygen, NoArgumentPrintsTheUsageAndCreatesNothing) {
@@ -288,8 +289,8 @@ TEST(Tallygen, RealKjv) {
   EXPECT_EQ(common, 3);
   std::string wds, xrf;
   ASSERT_TRUE(LiteralBuildOf(dir, wds, xrf));
-  EXPECT_EQ(Difference(ReadFile(dir + "/KJV.WDS"), wds), "");
-  EXPECT_EQ(Difference(ReadFile(dir + "/KJV.XRF"), xrf), "");
+  EXPECT_EQ(testsupport::FirstDifference(ReadFile(dir + "/KJV.WDS"), wds), "");
+  EXPECT_EQ(testsupport::FirstDifference(ReadFile(dir + "/KJV.XRF"), xrf), "");
 }
 
 }  // namespace
