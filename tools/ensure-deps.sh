@@ -1,12 +1,19 @@
 #!/usr/bin/env bash
 # Installs the build tools and GoogleTest with apt when a fresh Debian
 # machine lacks them; elsewhere says what to install.
+#   tools/ensure-deps.sh [clang]   clang: also the second compiler, clang++
 set -euo pipefail
 missing=()
 command -v cmake >/dev/null || missing+=(cmake)
 command -v ninja >/dev/null || missing+=(ninja-build)
 command -v g++ >/dev/null || missing+=(g++)
 [ -f /usr/include/gtest/gtest.h ] || missing+=(libgtest-dev)
+for extra in "$@"; do
+  case "$extra" in
+    clang) command -v clang++ >/dev/null || missing+=(clang) ;;
+    *) echo "ensure-deps.sh: unknown extra '$extra'" >&2; exit 2 ;;
+  esac
+done
 [ ${#missing[@]} -eq 0 ] && exit 0
 if command -v apt-get >/dev/null && [ "$(id -u)" = 0 ]; then
   echo "Installing: ${missing[*]}"
