@@ -5,7 +5,6 @@
 // absent.
 #include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -13,6 +12,7 @@
 
 #include "query/olbquery.h"
 #include "query/versification.h"
+#include "tests/query/run_query.h"
 #include "tools/makedb/database_writer.h"
 #include "tests/support/run_program.h"
 #include "tests/support/shared_data.h"
@@ -113,20 +113,8 @@ std::vector<TsvLine> KjvQuery::kjv;
 dbwriter::DatabaseSpec* KjvQuery::spec = nullptr;
 dbwriter::WrittenDatabase* KjvQuery::written = nullptr;
 
-struct Result {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-Result Query(const std::vector<std::string>& args) {
-  std::ostringstream out, err;
-  Result r;
-  r.status = query::RunOlbquery(args, out, err);
-  r.out = out.str();
-  r.err = err.str();
-  return r;
-}
+using querytest::Query;
+using querytest::Result;
 
 TEST_F(KjvQuery, InfoShowsTheCanon) {
   ProgramResult r = RunProgram(ProgramPath("olbquery"), {db, "info"});

@@ -11,6 +11,7 @@
 
 #include "olbroutines/database.h"
 #include "tests/olbroutines/search_fixture.h"
+#include "tests/query/run_query.h"
 #include "tests/support/bytes.h"
 #include "tools/makedb/database_writer.h"
 #include "tests/support/temp_dir.h"
@@ -21,20 +22,8 @@ using dbwriter::Special;
 using dbwriter::Word;
 using testsupport::TempDir;
 
-struct Result {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-Result Query(const std::vector<std::string>& args) {
-  std::ostringstream out, err;
-  Result r;
-  r.status = query::RunOlbquery(args, out, err);
-  r.out = out.str();
-  r.err = err.str();
-  return r;
-}
+using querytest::Query;
+using querytest::Result;
 
 constexpr std::uint16_t kComma = 20;   // "  ,": appended, ends the piece
 constexpr std::uint16_t kHyphen = 21;  // " +-": appended, another word follows in the piece
