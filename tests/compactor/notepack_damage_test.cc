@@ -57,7 +57,7 @@ TEST(NotepackDamageTest, CutShortEndsAreDroppedTheRestKept) {
       {"live record running past the end", EncodeRawRecord(1, 500, "short"),
        "TSK.DAT ended in a record cut short; its 9 byte(s) were dropped.\n"},
       {"header cut short", std::string("\x01\x00\x05", 3), "TSK.DAT ended in a record cut short; its 3 byte(s) were dropped.\n"},
-      {"dead record running past the end", EncodeRawRecord(0xFFFF, 500, "dead"), ""},
+      {"dead record running past the end", EncodeRawRecord(recordpair::kDeadKey, 500, "dead"), ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

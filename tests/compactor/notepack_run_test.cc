@@ -155,7 +155,7 @@ TEST(NotepackRunTest, SecondRunFindsNothingToDo) {
 TEST(NotepackRunTest, UnmodifiedConverterPairIsLeftAlone) {
   TempDir dir;
   PairFiles pair = testsupport::ConvertedPair(PairKind::VerseKeyed, {{0, "a"}, {7, "b"}});
-  pair.data += testsupport::EncodeRecord(0xFFFF, "dead but unmarked");
+  pair.data += testsupport::EncodeRecord(recordpair::kDeadKey, "dead but unmarked");
   WriteListedPair(dir.Path(), kTsk, pair);
   testsupport::ProgramResult run = RunNotepackIn(dir.Path());
   EXPECT_EQ(run.exitCode, 0);
