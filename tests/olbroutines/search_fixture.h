@@ -1,6 +1,6 @@
-// Helpers for the search and verse-text tests: supplemental files made from
-// the writer's own knowledge of where each word stands, verse sets read out
-// of bitmaps, and hand-made CXREF files.
+// Helpers for the search and verse-text tests: verse sets read out of
+// bitmaps, the writer's knowledge of the parts a word stands in, and
+// hand-made CXREF files (supplemental files: tests/support/word_files.h).
 #pragma once
 
 #include <cstdint>
@@ -9,7 +9,7 @@
 
 #include "olbroutines/search.h"
 #include "platform/files.h"
-#include "tests/support/bytes.h"
+#include "tests/support/word_files.h"
 #include "tools/makedb/database_writer.h"
 
 namespace olbtest {
@@ -24,33 +24,7 @@ inline Verses VersesOf(const olb::VerseBitmap& bitmap) {
   return out;
 }
 
-inline bool StartsWithLetter(const std::string& s) {
-  return !s.empty() && ((s[0] >= 'A' && s[0] <= 'Z') || (s[0] >= 'a' && s[0] <= 'z'));
-}
-
-// SCHOLAR.WDS and SCHOLAR.XRF as tallygen writes them: the run of entries
-// from the first whose spelling begins with a letter to the entry before the
-// next that does not; each word's map from the writer's part masks.
-inline void SupplementalBytes(const dbwriter::WrittenDatabase& written, std::string& wds, std::string& xrf) {
-  wds.clear();
-  xrf.clear();
-  const auto& dictionary = written.dictionary;
-  std::size_t e = 0;
-  while (e < dictionary.size() && (dictionary[e].filler || !StartsWithLetter(dictionary[e].presented))) ++e;
-  if (e == dictionary.size()) return;
-  testsupport::AppendU16(wds, static_cast<std::uint16_t>(e + 257));
-  for (; e < dictionary.size() && StartsWithLetter(dictionary[e].presented); ++e) {
-    testsupport::AppendU32(wds, static_cast<std::uint32_t>(xrf.size()));
-    const Verses& verses = dictionary[e].verses;
-    std::string map((verses.size() + 1) / 2, '\0');
-    for (std::size_t j = 0; j < verses.size(); ++j) {
-      unsigned parts = written.PartMask(static_cast<std::uint16_t>(e + 257), verses[j]);
-      map[j / 2] = static_cast<char>(static_cast<unsigned char>(map[j / 2]) | (parts << (4 * (j % 2))));
-    }
-    xrf += map;
-  }
-  testsupport::AppendU32(wds, static_cast<std::uint32_t>(xrf.size()));
-}
+using testsupport::StartsWithLetter;
 
 // The verses of a list in which `token` stands in part `part` - 1 (part 4:
 // parts 3 and later) by the writer's knowledge.

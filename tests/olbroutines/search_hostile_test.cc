@@ -103,7 +103,7 @@ TEST_P(SearchHostileTest, DamagedFilesGiveTheReferenceResults) {
     std::string error;
     ASSERT_TRUE(dbwriter::WriteDatabase(dir, spec, layout, &w, &error)) << error;
     std::string wds, xrf;
-    olbtest::SupplementalBytes(w, wds, xrf);
+    testsupport::ExpectedWordFiles(w, wds, xrf);
     WriteFile(dir + "/SCHOLAR.WDS", wds);
     WriteFile(dir + "/SCHOLAR.XRF", xrf);
     const std::string path = dir + "/" + file;

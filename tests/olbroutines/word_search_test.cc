@@ -228,7 +228,7 @@ TEST_F(WordSearchTest, WordsPastThe16384thHaveTheirOwnMaps) {
   dbwriter::WrittenDatabase w =
       Open(dir, {"zulu | yak", "yak zulu | | zulu", "yak | zulu", "| | | zulu"}, dbwriter::Layout(), extra);
   std::string wds, xrf;
-  olbtest::SupplementalBytes(w, wds, xrf);
+  testsupport::ExpectedWordFiles(w, wds, xrf);
   WriteFile(dir + "/SCHOLAR.WDS", wds);
   WriteFile(dir + "/SCHOLAR.XRF", xrf);
   for (const char* word : {"Yak", "Zulu"}) {
@@ -415,7 +415,7 @@ TEST_F(WordSearchTest, ShippedEqualsReferenceAndTheWritersKnowledgeOnManyDatabas
       dbwriter::WrittenDatabase w =
           Open(dir, RandomText(static_cast<std::uint32_t>(index * 31 + 7), 40), layout, {}, asWritten);
       std::string wds, xrf;
-      olbtest::SupplementalBytes(w, wds, xrf);
+      testsupport::ExpectedWordFiles(w, wds, xrf);
       if (where == 1) {
         WriteFile(dir + "/SCHOLAR.WDS", wds);
         WriteFile(dir + "/SCHOLAR.XRF", xrf);
@@ -519,7 +519,7 @@ TEST_F(WordSearchTest, DamagedSupplementalFilesGiveTheReferenceResults) {
   std::string dir = temp_ / "SCHOLAR";
   dbwriter::WrittenDatabase w = Open(dir, RandomText(99, 30));
   std::string wds, xrf;
-  olbtest::SupplementalBytes(w, wds, xrf);
+  testsupport::ExpectedWordFiles(w, wds, xrf);
   std::uint32_t seed = 4242;
   auto next = [&]() {
     seed = seed * 1103515245u + 12345u;

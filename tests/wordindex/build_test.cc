@@ -12,6 +12,7 @@
 #include "tests/support/compare.h"
 #include "tests/support/fake_console.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/word_files.h"
 #include "tests/wordindex/fixtures.h"
 #include "tests/wordindex/literal_build.h"
 #include "tools/makedb/database_writer.h"
@@ -53,7 +54,7 @@ void ExpectMatchesLiteral(const std::string& dbDir, const Outcome& run) {
 
 void ExpectMatchesWriter(const dbwriter::WrittenDatabase& written, const Outcome& run) {
   std::string wds, xrf;
-  ExpectedFiles(written, wds, xrf);
+  testsupport::ExpectedWordFiles(written, wds, xrf);
   EXPECT_EQ(testsupport::FirstDifference(run.wds, wds), "") << ".WDS against the writer";
   EXPECT_EQ(testsupport::FirstDifference(run.xrf, xrf), "") << ".XRF against the writer";
 }

@@ -1,8 +1,8 @@
-// Databases for the builder's tests, written by the database writer, and
-// the files the builder must make of them as the writer's own knowledge
-// gives them.
+// Databases for the builder's tests, written by the database writer (the
+// files the builder must make of them: tests/support/word_files.h).
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -15,12 +15,6 @@ namespace wordindex_test {
 dbwriter::WrittenDatabase WriteTextDatabase(const std::string& dir, const std::vector<std::string>& verses,
                                             const dbwriter::Layout& layout = dbwriter::Layout(),
                                             const std::vector<std::string>& extraWords = {});
-
-// The .WDS and .XRF bytes for a written database whose verses hold no
-// alternation or phase tokens: the run of dictionary entries whose presented
-// spelling begins with a letter, each with its verse list and the parts its
-// token stands in.
-void ExpectedFiles(const dbwriter::WrittenDatabase& written, std::string& wds, std::string& xrf);
 
 // The 32-bit .WDS entry k (the offset of word t0 + k's map).
 std::uint32_t WdsEntry(const std::string& wds, std::size_t k);

@@ -12,6 +12,7 @@
 #include "tests/support/run_program.h"
 #include "tests/support/shared_data.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/word_files.h"
 #include "tests/wordindex/fixtures.h"
 #include "tests/wordindex/literal_build.h"
 #include "tools/makedb/database_writer.h"
@@ -60,7 +61,7 @@ std::vector<std::string> SampleVerses() {
 // The files of a complete build of `written` in dir/NAME.
 void ExpectComplete(const dbwriter::WrittenDatabase& written, const std::string& dir, const std::string& name) {
   std::string wds, xrf;
-  ExpectedFiles(written, wds, xrf);
+  testsupport::ExpectedWordFiles(written, wds, xrf);
   EXPECT_EQ(testsupport::FirstDifference(ReadFile(dir + "/" + name + ".WDS"), wds), "") << dir << "/" << name << ".WDS";
   EXPECT_EQ(testsupport::FirstDifference(ReadFile(dir + "/" + name + ".XRF"), xrf), "") << dir << "/" << name << ".XRF";
 }
