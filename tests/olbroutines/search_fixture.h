@@ -7,8 +7,11 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "olbroutines/search.h"
 #include "platform/files.h"
+#include "tests/olbroutines/literal_search.h"
 #include "tests/support/word_files.h"
 #include "tools/makedb/database_writer.h"
 
@@ -25,6 +28,16 @@ inline Verses VersesOf(const olb::VerseBitmap& bitmap) {
 }
 
 using testsupport::StartsWithLetter;
+
+// One word search, from empty bitmaps, by the shipped operation and by the
+// reference: result and work must be the same.
+inline void ExpectSearchMatchesLiteral(const std::string& pattern, std::uint16_t type, std::uint16_t part) {
+  olb::VerseBitmap result{}, work{}, referenceResult{}, referenceWork{};
+  olb::SearchWords(pattern, type, result, work, part);
+  literal::SearchWords(pattern, type, referenceResult, referenceWork, part);
+  EXPECT_TRUE(result == referenceResult) << "\"" << pattern << "\" type " << type << " part " << part;
+  EXPECT_TRUE(work == referenceWork) << "work of \"" << pattern << "\" type " << type << " part " << part;
+}
 
 // The verses of a list in which `token` stands in part `part` - 1 (part 4:
 // parts 3 and later) by the writer's knowledge.

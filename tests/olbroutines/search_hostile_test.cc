@@ -37,13 +37,7 @@ void ExerciseEverything() {
     const char* pattern;
     std::uint16_t type, part;
   } searches[] = {{"E", 3, 1}, {"", 3, 2}, {"A", 2, 1}, {"D", 1, 4}};
-  for (const auto& s : searches) {
-    olb::VerseBitmap result{}, work{}, referenceResult{}, referenceWork{};
-    olb::SearchWords(s.pattern, s.type, result, work, s.part);
-    literal::SearchWords(s.pattern, s.type, referenceResult, referenceWork, s.part);
-    EXPECT_TRUE(result == referenceResult) << s.pattern;
-    EXPECT_TRUE(work == referenceWork) << s.pattern;
-  }
+  for (const auto& s : searches) olbtest::ExpectSearchMatchesLiteral(s.pattern, s.type, s.part);
   unsigned tokens = std::min(db->dictionarySize + 3u, 300u);
   for (unsigned t = 257; t < 257 + tokens; ++t) {
     olb::VerseBitmap bitmap, reference;

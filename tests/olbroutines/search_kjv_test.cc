@@ -63,13 +63,7 @@ TEST(SearchKjvTest, WordMapsSearchesAndVerseRunsOnTheWholeBible) {
     const char* pattern;
     std::uint16_t type, part;
   } searches[] = {{"E", 3, 1}, {"A", 2, 1}, {"LORD", 2, 1}, {"ETH", 1, 1}, {"", 3, 4}};
-  for (const auto& s : searches) {
-    olb::VerseBitmap result{}, work{}, referenceResult{}, referenceWork{};
-    olb::SearchWords(s.pattern, s.type, result, work, s.part);
-    literal::SearchWords(s.pattern, s.type, referenceResult, referenceWork, s.part);
-    EXPECT_TRUE(result == referenceResult) << s.pattern;
-    EXPECT_TRUE(work == referenceWork) << s.pattern;
-  }
+  for (const auto& s : searches) olbtest::ExpectSearchMatchesLiteral(s.pattern, s.type, s.part);
 
   // The whole Bible in one run.
   std::vector<unsigned char> text;
