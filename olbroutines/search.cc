@@ -58,6 +58,33 @@ std::uint16_t TokenPassesFilter(std::uint16_t token) {
   return db->filterCounter == 1 ? 1 : 0;
 }
 
+bool operator==(const FilterState& a, const FilterState& b) {
+  return a.filterMode == b.filterMode && a.filterCounter == b.filterCounter && a.filterFlags == b.filterFlags &&
+         a.markerPhase == b.markerPhase;
+}
+
+bool operator!=(const FilterState& a, const FilterState& b) { return !(a == b); }
+
+FilterState SaveFilterState() {
+  FilterState state;
+  const DatabaseRecord* db = currentDatabase;
+  if (db == nullptr) return state;
+  state.filterMode = db->filterMode;
+  state.filterCounter = db->filterCounter;
+  state.filterFlags = db->filterFlags;
+  state.markerPhase = db->markerPhase;
+  return state;
+}
+
+void RestoreFilterState(const FilterState& state) {
+  DatabaseRecord* db = currentDatabase;
+  if (db == nullptr) return;
+  db->filterMode = state.filterMode;
+  db->filterCounter = state.filterCounter;
+  db->filterFlags = state.filterFlags;
+  db->markerPhase = state.markerPhase;
+}
+
 void FilterTokenBytes(const unsigned char* raw, std::size_t length, std::uint16_t partFlags,
                       std::uint8_t keepNumbers, std::uint16_t* list) {
   DatabaseRecord* db = currentDatabase;
