@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "olbroutines/decoding.h"
 #include "platform/paths.h"
 
 namespace olb {
@@ -160,7 +161,7 @@ int OpenDatabase(const std::string& directory) {
 
   if (!countGiven) db->dictionarySize = CountDictionaryEntries(*db, xrefndxSizes[n]);
 
-  db->partSeparator = 3;
+  db->partSeparator = kSeparatorToken;
   ReadDatabaseId(n);
   CloseDatabaseFiles(n);
   return 1;
