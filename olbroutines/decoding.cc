@@ -94,7 +94,7 @@ std::uint16_t ExpandVerseList(std::uint16_t* list, std::uint16_t rawLength, cons
   if ((raw[0] & 0x80) == 0) {
     unsigned count = rawLength / 2u;
     unsigned kept = count > kVerseListCapacity ? kVerseListCapacity : count;
-    for (unsigned i = 0; i < kept; ++i) list[1 + i] = LoadU16(raw + 2 * i);
+    for (unsigned i = 0; i < kept; ++i) list[1 + i] = platform::LoadU16(raw + 2 * i);
     if (count > kVerseListCapacity) return kListDidNotFit;
     list[0] = static_cast<std::uint16_t>(count);
     return list[0];
@@ -132,9 +132,8 @@ std::uint16_t NextToken(const unsigned char* bytes, std::size_t length, std::siz
   std::size_t i = *position;
   unsigned b0 = bytes[i];
   if (wide) {
-    unsigned b1 = i + 1 < length ? bytes[i + 1] : 0;
     *position = i + 2;
-    return static_cast<std::uint16_t>(b0 | (b1 << 8));
+    return i + 1 < length ? platform::LoadU16(bytes + i) : static_cast<std::uint16_t>(b0);
   }
   if (b0 < 128) {
     *position = i + 1;
@@ -198,7 +197,7 @@ void ReadWord(std::uint16_t entry) {
     db->xrefOffset = LoadU24(block);
     control = block[3];
     db->tokensOffset = LoadU24(block + 4);
-    db->xrefLength = static_cast<std::uint16_t>(LoadU16(block + 7) - static_cast<std::uint16_t>(db->xrefOffset));
+    db->xrefLength = static_cast<std::uint16_t>(platform::LoadU16(block + 7) - static_cast<std::uint16_t>(db->xrefOffset));
     // The entry's own control byte gives the spelling's length.
     if (db->spellingBlockSize == 0) db->spellingLength = static_cast<std::int8_t>(control & 31);
   } else {
