@@ -17,6 +17,7 @@ namespace {
 unsigned char rawListBuffer[0x10000 + 1];
 
 bool IsSmall(char c) { return c >= 'a' && c <= 'z'; }
+bool IsCapital(char c) { return c >= 'A' && c <= 'Z'; }
 
 // The entry size of an index file of the current database. OpenDatabase
 // admits only the sizes the decoders read, and no header byte gives more
@@ -27,7 +28,6 @@ std::uint16_t EntrySizeOf(int file) {
   assert(size <= kMaxEntrySize);
   return size;
 }
-bool IsCapital(char c) { return c >= 'A' && c <= 'Z'; }
 
 }  // namespace
 
@@ -201,7 +201,8 @@ void ReadWord(std::uint16_t entry) {
     db->xrefOffset = LoadU24(block);
     control = block[3];
     db->tokensOffset = LoadU24(block + 4);
-    db->xrefLength = static_cast<std::uint16_t>(platform::LoadU16(block + 7) - static_cast<std::uint16_t>(db->xrefOffset));
+    db->xrefLength =
+        static_cast<std::uint16_t>(platform::LoadU16(block + 7) - static_cast<std::uint16_t>(db->xrefOffset));
     // The entry's own control byte gives the spelling's length.
     if (db->spellingBlockSize == 0) db->spellingLength = static_cast<std::int8_t>(control & 31);
   } else {
