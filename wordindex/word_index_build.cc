@@ -13,9 +13,10 @@
 //
 // Filtering every verse of every word's verse list in turn costs the total
 // length of the lists times the length of a verse. But the filter's result
-// for a verse depends only on the verse and on the state it is entered with
-// (the alternation counter and the phase, nine combinations at most), and
-// that state is in almost every verse the fresh one. So the words are taken
+// for a verse depends only on the verse and on the filter state it is
+// entered with (saved and restored whole through the library; in a build
+// only the alternation counter and the phase change, nine combinations at
+// most), and that state is in almost every verse the fresh one. So the words are taken
 // in chunks of whole verse lists, and for each chunk:
 //
 //   1. the verse lists are read, in dictionary order;
@@ -264,8 +265,8 @@ struct Chunk {
 
 // The words of the chunk one verse holds, each listed once with its parts.
 struct VerseWords {
-  std::vector<std::uint32_t> words;  // chunk word numbers; `spare` for other tokens
-  std::vector<std::uint8_t> parts;   // by word number, spare included; 0 between verses
+  std::vector<std::uint32_t> words;  // chunk word numbers; Words() stands for any other token
+  std::vector<std::uint8_t> parts;   // by word number, that spare one included; 0 between verses
   std::size_t count = 0;
 };
 
