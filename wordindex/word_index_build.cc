@@ -222,14 +222,12 @@ struct Slot {
 
 struct Chunk {
   std::uint32_t firstEntry = 0;
-  // The verse lists of the chunk's words, each read straight into place
-  // with its count in front: word w's verses are list[begin[w] .. end[w]).
+  // The verse lists of the chunk's words, one after the other: word w's
+  // verses are list[start[w] .. start[w + 1]).
   std::vector<std::uint16_t> list;
-  std::size_t used = 0;
-  std::vector<std::uint32_t> begin;
-  std::vector<std::uint32_t> end;
+  std::vector<std::uint32_t> start;
   // Where word w stands when the verses are entered with the fresh state:
-  // found[begin[w] .. slots[w].next), in verse order.
+  // found[start[w] .. slots[w].next), in verse order.
   std::vector<Pair> found;
   std::vector<Slot> slots;
   // Per word: 1 when `found` answers for its list (the list never goes down
@@ -238,28 +236,19 @@ struct Chunk {
 
   void Reset(std::uint32_t entry) {
     firstEntry = entry;
-    used = 0;
-    begin.clear();
-    end.clear();
+    list.clear();
+    start.assign(1, 0);
     usable.clear();
   }
-  std::uint32_t Words() const { return static_cast<std::uint32_t>(begin.size()); }
-  // Room for the next verse list (count first) at the end of `list`.
-  std::uint16_t* Tail() {
-    if (list.size() < used + olb::kVerseListElements)
-      list.resize(std::max(2 * list.size(), used + olb::kVerseListElements));
-    return list.data() + used;
-  }
-  // Takes the list just read into Tail() as the next word's.
-  void Commit() {
-    const std::uint16_t* verses = list.data() + used + 1;
-    const std::uint32_t n = list[used];
-    unsigned down = 0;
-    for (std::uint32_t k = 1; k < n; ++k) down |= verses[k] < verses[k - 1];
-    usable.push_back(down ? 0 : 1);
-    begin.push_back(static_cast<std::uint32_t>(used + 1));
-    end.push_back(static_cast<std::uint32_t>(used + 1 + n));
-    used += 1 + n;
+  std::uint32_t Words() const { return static_cast<std::uint32_t>(start.size() - 1); }
+  // Appends the next word's verse list (count first).
+  void Add(const std::uint16_t* verses) {
+    const std::uint16_t n = verses[0];
+    bool up = true;
+    for (std::uint16_t k = 2; k <= n; ++k) up &= verses[k] >= verses[k - 1];
+    list.insert(list.end(), verses + 1, verses + 1 + n);
+    usable.push_back(up ? 1 : 0);
+    start.push_back(static_cast<std::uint32_t>(list.size()));
   }
 };
 
@@ -308,6 +297,7 @@ class Builder {
   OpenStateVerses openState_;
   std::vector<FilterState> freshExit_ = std::vector<FilterState>(kVerses);
   std::vector<std::uint8_t> named_ = std::vector<std::uint8_t>(kVerses, 0);
+  std::vector<std::uint16_t> verseList_ = std::vector<std::uint16_t>(olb::kVerseListElements, 0);
   std::vector<std::uint8_t> map_;
   std::string progress_;
 };
@@ -341,20 +331,19 @@ void Builder::PrintEstimateAndLoadCaches() {
 bool Builder::ReadChunk(std::uint32_t& entry, ListReader& lists, BuildOutcome& outcome) {
   chunk_.Reset(entry);
   // At least one word a chunk, whatever the bound.
-  while ((chunk_.used < options_.chunkPairs || chunk_.Words() == 0) && entry < end_) {
+  while ((chunk_.list.size() < options_.chunkPairs || chunk_.Words() == 0) && entry < end_) {
     olb::ReadWord(static_cast<std::uint16_t>(entry));
     if (!IsLetter(db_.wordText[0])) {
       end_ = entry;
       break;
     }
-    std::uint16_t* list = chunk_.Tail();
-    lists.Read(db_.xrefLength, db_.xrefOffset, list);
-    if (list[0] == olb::kListDidNotFit) {
+    lists.Read(db_.xrefLength, db_.xrefOffset, verseList_.data());
+    if (verseList_[0] == olb::kListDidNotFit) {
       outcome.status = BuildOutcome::kListTooLong;
       outcome.word = db_.wordText;
       return false;
     }
-    chunk_.Commit();
+    chunk_.Add(verseList_.data());
     ++entry;
   }
   return true;
@@ -386,16 +375,14 @@ void Builder::FillFreshStateParts() {
 void Builder::PrepareSlots() {
   Chunk& c = chunk_;
   const std::uint32_t words = c.Words();
-  c.found.resize(c.used);
+  c.found.resize(c.list.size());
   c.slots.resize(words + 1);
-  for (std::uint32_t w = 0; w < words; ++w) c.slots[w] = Slot{c.begin[w], c.end[w]};
+  for (std::uint32_t w = 0; w < words; ++w) c.slots[w] = Slot{c.start[w], c.start[w + 1]};
   c.slots[words] = Slot{0, 0};
 }
 
 void Builder::MarkNamedVerses() {
-  const Chunk& c = chunk_;
-  for (std::uint32_t w = 0; w < c.Words(); ++w)
-    for (std::uint32_t i = c.begin[w]; i < c.end[w]; ++i) named_[c.list[i]] = 1;
+  for (std::uint16_t verse : chunk_.list) named_[verse] = 1;
 }
 
 // The chunk's words in the verse just filtered, with the parts they stand in.
@@ -473,8 +460,8 @@ bool Builder::WriteMaps() {
 void Builder::FillMap(std::uint32_t w) {
   const Chunk& c = chunk_;
   const std::uint16_t token = static_cast<std::uint16_t>(c.firstEntry + w + olb::kFirstWordToken);
-  const std::uint32_t first = c.begin[w];
-  const std::uint32_t n = c.end[w] - first;
+  const std::uint32_t first = c.start[w];
+  const std::uint32_t n = c.start[w + 1] - first;
   const std::uint16_t* verses = c.list.data() + first;
   const Pair* found = c.found.data() + first;
   const Pair* foundEnd = c.found.data() + (c.usable[w] ? c.slots[w].next : first);
