@@ -279,6 +279,7 @@ class Builder {
   bool WriteMaps();
   void FillMap(std::uint32_t w);
   void Progress(const std::string& text);
+  void ProgressNumber(std::uint32_t number);
   void FlushProgress();
 
   platform::Console& console_;
@@ -447,7 +448,7 @@ void Builder::StorePlaces(std::uint16_t verse, VerseWords& held) {
 bool Builder::WriteMaps() {
   for (std::uint32_t w = 0; w < chunk_.Words(); ++w) {
     wds_.AppendU32(static_cast<std::uint32_t>(xrf_.Appended()));
-    Progress(platform::Format("%u", chunk_.firstEntry + w));
+    ProgressNumber(chunk_.firstEntry + w);
     FillMap(w);
     if (!map_.empty()) xrf_.Append(map_.data(), map_.size());
     Progress("\b\b\b\b\b");
@@ -492,6 +493,17 @@ void Builder::FillMap(std::uint32_t w) {
 void Builder::Progress(const std::string& text) {
   progress_ += text;
   if (progress_.size() >= kProgressBatch) FlushProgress();
+}
+
+// The dictionary index as "%d" prints it.
+void Builder::ProgressNumber(std::uint32_t number) {
+  char digits[12];
+  char* at = digits + sizeof digits;
+  do {
+    *--at = static_cast<char>('0' + number % 10);
+    number /= 10;
+  } while (number != 0);
+  progress_.append(at, digits + sizeof digits);
 }
 
 void Builder::FlushProgress() {
