@@ -199,6 +199,13 @@ struct Pair {
   std::uint8_t parts;
 };
 
+// True when the places are those of the list's n verses, in its order.
+bool SameVerses(const Pair* found, const std::uint16_t* verses, std::uint32_t n) {
+  bool same = true;
+  for (std::uint32_t k = 0; k < n; ++k) same &= found[k].verse == verses[k];
+  return same;
+}
+
 // Walks a word's places in verse order beside its verse list (which never
 // goes down): the parts of each verse asked for, 0 where the word is not.
 class PlaceCursor {
@@ -474,6 +481,14 @@ void Builder::FillMap(std::uint32_t w) {
   if (c.usable[w] && !anyVerseLeavesState_ && state_ == fresh_) {
     // No verse of the chunk changes the state: the whole list is read with
     // the fresh state.
+    if (static_cast<std::uint32_t>(foundEnd - found) == n && SameVerses(found, verses, n)) {
+      // The usual case: the word stands in every verse of its list, so
+      // nibble k is its k-th place.
+      std::uint32_t k = 0;
+      for (; k + 1 < n; k += 2) map_[k / 2] = static_cast<std::uint8_t>(found[k].parts | (found[k + 1].parts << 4));
+      if (k < n) map_[k / 2] = found[k].parts;
+      return;
+    }
     for (std::uint32_t k = 0; k < n; ++k) setNibble(k, places.PartsAt(verses[k]));
     return;
   }
