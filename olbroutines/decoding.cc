@@ -141,8 +141,10 @@ std::uint16_t NextToken(const unsigned char* bytes, std::size_t length, std::siz
   std::size_t i = *position;
   unsigned b0 = bytes[i];
   if (wide) {
+    // A checked read: a word cut short by the end reads its missing byte as 0.
+    unsigned b1 = i + 1 < length ? bytes[i + 1] : 0;
     *position = i + 2;
-    return i + 1 < length ? platform::LoadU16(bytes + i) : static_cast<std::uint16_t>(b0);
+    return static_cast<std::uint16_t>(b0 | (b1 << 8));
   }
   if (b0 < 128) {
     *position = i + 1;
