@@ -118,7 +118,9 @@ std::uint32_t SizeFor32Bits(std::int64_t size) {
 // the sizes of the three files that may be cached. False when a required
 // file cannot be opened.
 bool OpenFilesOfRecord(DatabaseRecord& db, int n) {
-  db.hasXrefndxs = platform::IsReadable(DatabaseFilePath(db.directory, kXrefndxsSlot)) ? 1 : 0;
+  // XREFNDXS.DAT is optional: a directory of that name is no such file.
+  std::string xrefndxsPath = DatabaseFilePath(db.directory, kXrefndxsSlot);
+  db.hasXrefndxs = platform::IsRegularFile(xrefndxsPath) && platform::IsReadable(xrefndxsPath) ? 1 : 0;
   for (int slot = 0; slot <= kIdSlot; ++slot) {
     if (slot == kXrefndxsSlot && !db.hasXrefndxs) continue;
     std::string path = DatabaseFilePath(db.directory, slot);
@@ -168,6 +170,15 @@ bool ReadIndexHeaders(DatabaseRecord& db) {
   return countGiven;
 }
 
+// An XREFNDXS.DAT the decoders cannot read (empty, or an unusable entry
+// size) is treated as absent: the Bible opens without its numbered lists.
+void DropUnusableXrefndxs(DatabaseRecord& db, int n) {
+  if (!db.hasXrefndxs || UsablePartSize(db.entrySize[kXrefndxsSlot])) return;
+  CloseDatabaseFile(n, kXrefndxsSlot);
+  db.hasXrefndxs = 0;
+  db.entrySize[kXrefndxsSlot] = 0;
+}
+
 // The one check of the entry sizes: every decoder relies on it to stay
 // inside its block and the spelling buffer, and none checks them again.
 bool UsableEntrySizes(const DatabaseRecord& db) {
@@ -195,6 +206,7 @@ int OpenDatabase(const std::string& directory) {
   if (!OpenFilesOfRecord(*db, n)) return fail();
   ReadVersionData(*db, n);
   bool countGiven = ReadIndexHeaders(*db);
+  DropUnusableXrefndxs(*db, n);
   if (!UsableEntrySizes(*db)) return fail();
   if (!countGiven) db->dictionarySize = CountDictionaryEntries(*db, xrefndxSizes[n]);
   db->partSeparator = kSeparatorToken;
