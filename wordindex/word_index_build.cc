@@ -333,9 +333,10 @@ void Builder::PrintEstimateAndLoadCaches() {
   console_.Write(held + "\n");
 }
 
-// Step 1: the verse lists of the next words, up to the chunk's bound or the
-// end of the run (then `entry` is left at the end). False when a list did
-// not fit; `outcome` then says so.
+// Step 1: the verse lists of the next words from `entry` on, up to the
+// chunk's bound or the end of the run; the first entry that does not begin
+// with a letter ends the run (end_ becomes that entry). False when a list
+// did not fit; `outcome` then says so.
 bool Builder::ReadChunk(std::uint32_t& entry, ListReader& lists, BuildOutcome& outcome) {
   chunk_.Reset(entry);
   // At least one word a chunk, whatever the bound.
