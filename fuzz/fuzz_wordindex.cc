@@ -1,0 +1,82 @@
+// The word-index build on a database directory cut from the input (see
+// database_input.h), against the reference build of the tests: every verse
+// of every word's list filtered in turn. Both must agree on whether the
+// build completes and, when it does, on every byte of both files. Inputs
+// whose size is a multiple of 3 are built in chunks of 1 to 64 (word, verse)
+// pairs instead of the default, so that the filter state carried from verse
+// to verse crosses the chunks' boundaries.
+#include <cstdint>
+#include <string>
+
+#include "fuzz/database_input.h"
+#include "fuzz/fuzz_support.h"
+#include "olbroutines/database.h"
+#include "platform/files.h"
+#include "tests/support/fake_console.h"
+#include "tests/wordindex/literal_build.h"
+#include "wordindex/word_index_build.h"
+
+namespace {
+
+using fuzzsupport::Check;
+
+struct Built {
+  bool opened = false;
+  wordindex::BuildOutcome outcome;
+  std::string wds;
+  std::string xrf;
+};
+
+Built BuildIndex(const std::string& db, const std::string& out) {
+  Built built;
+  olb::ResetDatabases();
+  if (olb::OpenDatabase(db) != 1) return built;
+  built.opened = true;
+  olb::SelectDatabase(0, 1);
+  platform::File wdsFile = platform::File::Create(out + "/OUT.WDS");
+  platform::File xrfFile = platform::File::Create(out + "/OUT.XRF");
+  Check(wdsFile.IsOpen() && xrfFile.IsOpen(), "cannot create the output files");
+  {
+    platform::BufferedWriter wds(wdsFile);
+    platform::BufferedWriter xrf(xrfFile);
+    testsupport::FakeConsole console;
+    built.outcome = wordindex::WriteWordIndex(console, wds, xrf);
+    Check(wds.Flush() && xrf.Flush(), "cannot write the output files");
+  }
+  wdsFile.Close();
+  xrfFile.Close();
+  olb::ResetDatabases();
+  built.wds = fuzzsupport::ReadFile(out + "/OUT.WDS");
+  built.xrf = fuzzsupport::ReadFile(out + "/OUT.XRF");
+  return built;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string db = fuzzsupport::WriteDatabaseInput(data, size, "db");
+  const std::string out = fuzzsupport::FreshDirectory("out");
+  const std::size_t chunk = size % 3 == 0 ? 1u + size / 3 % 64u : 0u;
+
+  std::string wds, xrf;
+  const bool literal = wordindex_test::LiteralBuildOf(db, wds, xrf);
+  wordindex::SetChunkPairs(chunk);
+  const Built built = BuildIndex(db, out);
+  wordindex::SetChunkPairs(0);
+  if (!built.opened) {
+    Check(!literal, "the reference build opened a database that did not open");
+    return 0;
+  }
+  const bool complete = built.outcome.status == wordindex::BuildOutcome::kComplete;
+  Check(built.outcome.status != wordindex::BuildOutcome::kWriteFailed, "a write failed");
+  Check(complete == literal, std::string("the build ") + (complete ? "completed" : "stopped") +
+                                 ", the reference build " + (literal ? "completed" : "stopped"));
+  if (!complete) {
+    Check((built.outcome.status == wordindex::BuildOutcome::kNoLetterWord) == wds.empty(),
+          "the builds stopped for different reasons");
+    return 0;
+  }
+  Check(built.wds == wds, "the .WDS file differs from the reference build");
+  Check(built.xrf == xrf, "the .XRF file differs from the reference build");
+  return 0;
+}
