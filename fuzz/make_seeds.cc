@@ -11,16 +11,16 @@
 #include <string>
 #include <vector>
 
+#include "converter/modconv.h"
 #include "fuzz/database_input.h"
 #include "fuzz/fuzz_support.h"
 #include "fuzz/module_input.h"
 #include "olbroutines/database.h"
 #include "olbroutines/decoding.h"
-#include "converter/modconv.h"
-#include "tests/support/database_writer.h"
 #include "tests/support/fake_console.h"
 #include "tests/support/pair_writer.h"
 #include "tests/support/v6_module_writer.h"
+#include "tools/makedb/database_writer.h"
 
 namespace {
 

@@ -20,8 +20,8 @@
 #include "olbroutines/decoding.h"
 #include "olbroutines/search.h"
 #include "tests/olbroutines/olb_fixture.h"
-#include "tests/support/database_writer.h"
 #include "tests/support/temp_dir.h"
+#include "tools/makedb/database_writer.h"
 
 namespace {
 
@@ -213,7 +213,7 @@ TEST_P(HostileTest, TruncatedCorruptedAndRandomFilesStayInBounds) {
     // Random bytes changed anywhere.
     for (int round = 0; round < 40 && !original.empty(); ++round) {
       std::string damaged = original;
-      int changes = 1 + next() % 12;
+      int changes = static_cast<int>(1 + next() % 12);
       for (int i = 0; i < changes; ++i) damaged[next() % damaged.size()] = static_cast<char>(next() & 0xFF);
       WriteFile(path, damaged);
       EXPECT_EQ(OpenAndRead(dir.Path()), "") << file << " random round " << round;
@@ -227,8 +227,8 @@ TEST_P(HostileTest, TruncatedCorruptedAndRandomFilesStayInBounds) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryFile, HostileTest, ::testing::ValuesIn(kFiles),
-                         [](const ::testing::TestParamInfo<const char*>& info) {
-                           std::string name = info.param;
+                         [](const ::testing::TestParamInfo<const char*>& param) {
+                           std::string name = param.param;
                            return name.substr(0, name.find('.'));
                          });
 
