@@ -4,13 +4,18 @@
 // build completes and, when it does, on every byte of both files. Inputs
 // whose size is a multiple of 3 are built in chunks of 1 to 64 (word, verse)
 // pairs instead of the default, so that the filter state carried from verse
-// to verse crosses the chunks' boundaries.
+// to verse crosses the chunks' boundaries. A damaged dictionary can ask for
+// more filtering than the reference build does in minutes; such inputs are
+// built without the comparison.
+#include <algorithm>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "fuzz/database_input.h"
 #include "fuzz/fuzz_support.h"
 #include "olbroutines/database.h"
+#include "olbroutines/decoding.h"
 #include "platform/files.h"
 #include "tests/support/fake_console.h"
 #include "tests/wordindex/literal_build.h"
@@ -51,6 +56,31 @@ Built BuildIndex(const std::string& db, const std::string& out) {
   return built;
 }
 
+// The verse bytes the builds would filter, counted up to `limit`: a damaged
+// dictionary can ask for thousands of lists of thousands of verses, each of
+// up to 65535 tokens, which the reference build takes hours over.
+std::uint64_t BuildCost(const std::string& db, std::uint64_t limit) {
+  std::uint64_t cost = 0;
+  olb::ResetDatabases();
+  if (olb::OpenDatabase(db) == 1) {
+    olb::SelectDatabase(0, 1);
+    olb::DatabaseRecord& record = *olb::currentDatabase;
+    std::vector<std::uint16_t> list(olb::kVerseListElements);
+    const std::uint32_t end = std::min<std::uint32_t>(record.dictionarySize, 65536 - olb::kFirstWordToken);
+    for (std::uint32_t s = 0; s < end && cost <= limit; ++s) {
+      olb::ReadWord(static_cast<std::uint16_t>(s));
+      olb::ReadVerseList(olb::kXrefSlot, record.xrefLength, list.data(), record.xrefOffset);
+      const unsigned n = list[0] == olb::kListDidNotFit ? 0u : list[0];
+      for (unsigned j = 1; j <= n && cost <= limit; ++j) {
+        std::uint32_t offset = 0;
+        cost += 1u + olb::LocateItem(list[j], olb::kTextndxSlot, &offset);
+      }
+    }
+  }
+  olb::ResetDatabases();
+  return cost;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -58,11 +88,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string out = fuzzsupport::FreshDirectory("out");
   const std::size_t chunk = size % 3 == 0 ? 1u + size / 3 % 64u : 0u;
 
+  // Beyond this the reference build is too slow to compare with; the build
+  // itself (which filters each verse once) still runs.
+  constexpr std::uint64_t kMaxCost = 1 << 19;
+  const bool compare = BuildCost(db, kMaxCost) <= kMaxCost;
+
   std::string wds, xrf;
-  const bool literal = wordindex_test::LiteralBuildOf(db, wds, xrf);
+  const bool literal = compare && wordindex_test::LiteralBuildOf(db, wds, xrf);
   wordindex::SetChunkPairs(chunk);
   const Built built = BuildIndex(db, out);
   wordindex::SetChunkPairs(0);
+  if (!compare) {
+    Check(built.outcome.status != wordindex::BuildOutcome::kWriteFailed, "a write failed");
+    return 0;
+  }
   if (!built.opened) {
     Check(!literal, "the reference build opened a database that did not open");
     return 0;
