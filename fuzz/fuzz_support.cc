@@ -49,6 +49,7 @@ std::vector<std::string> CutPieces(const std::uint8_t* data, std::size_t size, s
 std::string JoinPieces(const std::vector<std::string>& pieces) {
   std::string out;
   for (std::size_t i = 0; i < pieces.size(); ++i) {
+    Check(pieces[i].find(kCut) == std::string::npos, "a piece holds the cut itself and would be cut apart");
     if (i > 0) out += kCut;
     out += pieces[i];
   }

@@ -22,7 +22,8 @@ constexpr std::size_t kCutSize = sizeof kCut - 1;
 // `maxPieces`; the last piece keeps any further cuts as bytes).
 std::vector<std::string> CutPieces(const std::uint8_t* data, std::size_t size, std::size_t maxPieces);
 
-// The pieces joined again with kCut: the form of a seed.
+// The pieces joined again with kCut: the form of a seed. A piece that holds
+// kCut itself stops the process (it would not come back whole).
 std::string JoinPieces(const std::vector<std::string>& pieces);
 
 // A directory of this process, made on first use under $TMPDIR (or /tmp)
