@@ -11,10 +11,12 @@
 //
 // Without a fault the run finishes OK and leaves the model's pair when the
 // marker is set (or the index cannot hold it) and the pair as it was
-// otherwise, with the model's report. With a fault it leaves the old pair,
-// the new data file with the old index, or the new pair. A second run
-// without a fault always ends with the model's pair. No run leaves a
-// temporary file.
+// otherwise, with the model's report ("not required", "was not found").
+// With a fault it finishes OK with the model's pair, or ends "Program
+// Abnormally Terminated" leaving the old pair, the new data file with the
+// old index, or the new pair (when only the last flush of the directory
+// failed). A second run without a fault always ends with the model's pair.
+// No run leaves a temporary file.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -50,8 +52,9 @@ Pair PairIn(const std::string& dir, int listed) {
           StateOf(dir + "/" + compactortest::kListedPairs[listed].data)};
 }
 
-bool NeedsCompaction(const Pair& pair, testsupport::PairKind kind) {
-  if (!pair.data.present) return false;
+// The pair counts as modified: its marker is set, or the index is missing
+// or too short to hold it.
+bool Marked(const Pair& pair, testsupport::PairKind kind) {
   const long marker = testsupport::ShapeOf(kind).markerEntry;
   const std::string& index = pair.index.bytes;
   if (!pair.index.present || index.size() < static_cast<std::size_t>(marker + 1) * 4) return true;
@@ -100,7 +103,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if ((data[2] & 2) == 0) fuzzsupport::WriteFile(dataPath, pieces[1]);
   const Pair before = PairIn(dir, listed);
 
-  const bool compacts = NeedsCompaction(before, kind);
+  const bool marked = Marked(before, kind);
+  const bool compacts = marked && before.data.present;
   Pair model = before;
   compactortest::ModelResult modelled;
   if (compacts) {
@@ -121,10 +125,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(run.status == notepack::kExitOk, "status " + std::to_string(run.status) + ": " + run.output);
     Check(after.data == model.data, "data file other than the model's: " + run.output);
     Check(after.index == model.index, "index other than the model's: " + run.output);
-    if (compacts) {
-      const std::string text = compactortest::CompactedText(compactortest::kListedPairs[listed].data, modelled);
-      Check(run.output.find(text) != std::string::npos, "report other than the model's: " + run.output);
-    }
+    const std::string dataName = compactortest::kListedPairs[listed].data;
+    const std::string text = compacts ? compactortest::CompactedText(dataName, modelled)
+                             : marked ? dataName + " was not found.\n"
+                                      : "Cleanup of " + dataName + " is not required.\n";
+    Check(run.output.find(text) != std::string::npos, "report other than the model's: " + run.output);
     return 0;
   }
 
@@ -132,8 +137,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool newDataOldIndex = after.data == model.data && after.index == before.index;
   const bool newPair = after.data == model.data && after.index == model.index;
   Check(oldPair || newDataOldIndex || newPair, "a failed run left a pair that is neither old nor new: " + run.output);
-  Check(run.status == notepack::kExitOk || run.status == notepack::kExitFailed,
-        "status " + std::to_string(run.status) + ": " + run.output);
+  if (run.status == notepack::kExitOk) {
+    Check(after.data == model.data && after.index == model.index, "a run that finished OK left another pair");
+  } else {
+    Check(run.status == notepack::kExitFailed, "status " + std::to_string(run.status) + ": " + run.output);
+    Check(run.output.find("\n\aProgram Abnormally Terminated\n") != std::string::npos,
+          "a failed run without its message: " + run.output);
+  }
 
   const Run rerun = RunCompactor(dir);
   const Pair last = PairIn(dir, listed);
