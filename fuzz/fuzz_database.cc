@@ -5,7 +5,9 @@
 // Everything read is written down; the same walk with the index caches
 // loaded must write down the same. Checked on the way:
 //   - an open that fails leaves no database and no file open;
-//   - an open that succeeds leaves the main files closed until selected;
+//   - an open that succeeds leaves the main files closed until selected,
+//     and selecting opens the five or six main files, closing those of the
+//     database that was current;
 //   - wordText is NUL-terminated within its 32 bytes after every read;
 //   - a verse list holds at most 32000 numbers or is marked 0xFFFF;
 //   - a filtered token list is no longer than the verse's bytes.
@@ -151,6 +153,26 @@ std::string ReadEverything() {
   return out.Text();
 }
 
+// The same directory opened a second time, and the two selected in turn
+// with file switching: only the current database's main files are open, and
+// both read alike.
+void SwitchDatabases(const std::string& dir, int mainFiles, int descriptors) {
+  olb::ReadWord(0);
+  const std::string first = olb::currentDatabase->wordText;
+  Check(olb::OpenDatabase(dir) == 1, "a database that opened once did not open again");
+  Check(olb::CurrentDatabaseNumber() == 1, "the second database is not current");
+  // Opening made it current without switching files: database 0 is made
+  // current again first, so that the switch closes its files.
+  olb::SelectDatabase(0, 0);
+  olb::SelectDatabase(1, 1);
+  Check(!olb::databaseTable[0]->filesOpen && olb::databaseTable[1]->filesOpen, "switching left both open");
+  Check(fuzzsupport::OpenDescriptors() - descriptors == mainFiles, "switching changed the files open");
+  olb::ReadWord(0);
+  Check(first == olb::currentDatabase->wordText, "the second database reads another first word");
+  olb::SelectDatabase(0, 1);
+  Check(olb::databaseTable[0]->filesOpen && !olb::databaseTable[1]->filesOpen, "switching back left both open");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -167,6 +189,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         "files left open after the open");
   olb::SelectDatabase(0, 1);
   Check(olb::currentDatabase->filesOpen == 1, "files not open after the selection");
+  const int mainFiles = fuzzsupport::OpenDescriptors() - descriptors;
+  Check(mainFiles == 5 + olb::currentDatabase->hasXrefndxs, "other than the main files open");
   const std::string uncached = ReadEverything();
   olb::LoadIndexCaches(1);
   olb::LoadFileCache(olb::kTextndxSlot, olb::textndxSizes[0]);
@@ -179,6 +203,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                      uncached.substr(at > 40 ? at - 40 : 0, 80) + "... against ..." +
                      cached.substr(at > 40 ? at - 40 : 0, 80) + "...");
   }
+  SwitchDatabases(dir, mainFiles, descriptors);
   olb::ResetDatabases();
   Check(fuzzsupport::OpenDescriptors() == descriptors, "files left open after the reset");
   return 0;
