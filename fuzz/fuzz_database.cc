@@ -1,7 +1,10 @@
-// A whole database directory cut from the input, opened and read through
-// every reading operation of the library: every dictionary entry with its
-// verse list and text, lookups by spelling, special and number tokens, every
-// verse filtered with several part flags, the verse lists of the numbers.
+// A whole database directory cut from the input (with, when the input has
+// them, SCHOLAR.WDS/.XRF and the CXREF files beside it), opened and read
+// through every reading operation of the library: every dictionary entry
+// with its verse list and text, lookups by spelling, special and number
+// tokens, every verse filtered with several part flags, the verse lists of
+// the numbers; then the search operations: word maps, word search, cross
+// references, numbers' maps, verse text and its pieces, verse runs.
 // Everything read is written down; the same walk with the index caches
 // loaded must write down the same. Checked on the way:
 //   - an open that fails leaves no database and no file open;
@@ -10,7 +13,10 @@
 //     database that was current;
 //   - wordText is NUL-terminated within its 32 bytes after every read;
 //   - a verse list holds at most 32000 numbers or is marked 0xFFFF;
-//   - a filtered token list is no longer than the verse's bytes.
+//   - a filtered token list is no longer than the verse's bytes;
+//   - a word's map marks only verses of the word's list, and a verse run's
+//     lengths stay within its bytes.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -145,11 +151,96 @@ void ReadVerses(Transcript& out, std::vector<std::uint16_t>& list) {
   }
 }
 
+// A bitmap as its count of verses and a hash of its bytes (FNV-1a).
+void AddBitmap(Transcript& out, const olb::VerseBitmap& bitmap) {
+  std::uint64_t hash = 14695981039346656037u;
+  long verses = 0;
+  for (unsigned char byte : bitmap) {
+    hash = (hash ^ byte) * 1099511628211u;
+    for (unsigned bit = 0; bit < 8; ++bit) verses += (byte >> bit) & 1u;
+  }
+  out.Add("marked", verses);
+  out.Add("hash", static_cast<long>(hash & 0x7FFFFFFFFFFFFFFF));
+}
+
+// The search operations: word maps and word search over the supplemental
+// files, cross references, numbers' maps, verse text and its pieces, verse
+// runs and the database's details.
+void Search(Transcript& out) {
+  olb::DatabaseRecord* db = olb::currentDatabase;
+  std::uint16_t first = 0, last = 0, tokenOffset = 0;
+  olb::AlphabeticWordRange(first, last, tokenOffset);
+  out.Add("range", first);
+  out.Add("to", last);
+  olb::VerseBitmap bitmap{}, work{};
+  std::vector<std::uint16_t> list;
+  std::size_t numbers = 0;
+  // Each map opens the supplemental files: a few words, a few parts each.
+  for (unsigned e = first; e <= last && e < first + 4u && numbers < kBudget; ++e) {
+    std::string text;
+    olb::WordSpelling(static_cast<std::uint16_t>(e), text);
+    out.Add(text.c_str(), 0);
+    std::uint16_t count = 0;
+    out.Add("verses", olb::ReadWordVerses(count, list));
+    Check(count <= olb::kVerseListCapacity && list.size() > count, "a word's verses beyond 32000 or the list");
+    numbers += count;
+    olb::VerseBitmap listed{};
+    for (std::uint16_t j = 1; j <= count; ++j) olb::MarkVerse(listed, list[j]);
+    for (unsigned part : {1u + e % 4u, e % 6u}) {
+      olb::WordVerseMap(static_cast<std::uint16_t>(e + tokenOffset), bitmap, static_cast<std::uint16_t>(part));
+      for (std::size_t i = 0; i < bitmap.size(); ++i)
+        Check((bitmap[i] & ~listed[i]) == 0, "a word map marks a verse outside the word's list");
+      AddBitmap(out, bitmap);
+    }
+  }
+  // Each search reads every word's list and map: only on small dictionaries.
+  if (db->dictionarySize <= 64) {
+    for (const char* pattern : {"E", "THE"}) {
+      olb::ClearVerseBitmap(bitmap);
+      olb::SearchWords(pattern, static_cast<std::uint16_t>(std::strlen(pattern) % 4), bitmap, work,
+                       static_cast<std::uint16_t>(1 + std::strlen(pattern) % 4));
+      AddBitmap(out, bitmap);
+    }
+  }
+  const unsigned verses = std::min(db->lastVerse() + 2u, 16u);
+  for (unsigned v = 0; v < verses; ++v) {
+    auto verse = static_cast<std::uint16_t>(v);
+    olb::ClearVerseBitmap(bitmap);
+    out.Add("cx", olb::CrossReferenceMap(verse, bitmap));
+    AddBitmap(out, bitmap);
+    olb::NumberVerseMap(verse, bitmap, static_cast<std::uint8_t>(v & 1));
+    AddBitmap(out, bitmap);
+    std::string text;
+    olb::GetVerseText(text, verse, static_cast<std::uint16_t>(1 + v % 7), static_cast<std::uint8_t>(v & 1), 7);
+    out.Add(text.substr(0, 200).c_str(), static_cast<long>(text.size()));
+  }
+  std::vector<std::uint16_t> tokens;
+  olb::ReadFilteredVerse(1, tokens, 7, 7, 0, 1);
+  std::uint16_t position = 1;
+  for (int piece = 0; piece < 64 && position <= tokens[0]; ++piece) {
+    const std::uint16_t before = position;
+    out.Add(olb::NextTextPiece(position, tokens).substr(0, 100).c_str(), position);
+    Check(position > before, "NextTextPiece did not move on");
+  }
+  std::vector<unsigned char> run;
+  std::vector<std::uint16_t> lengths;
+  olb::ReadVerseRun(run, lengths, 1, static_cast<std::uint16_t>(std::min(db->lastVerse() + 2u, 8u)));
+  std::size_t sum = 0;
+  for (std::uint16_t length : lengths) sum += length;
+  Check(sum <= run.size(), "a verse run's lengths go beyond its bytes");
+  out.Add("run", static_cast<long>(run.size()));
+  std::string a, b, c, directory;
+  olb::DatabaseIdParts(0, a, b, c);
+  olb::DatabaseDirectory(0, directory);
+  out.Add((a + "-" + b + "-" + c).c_str(), static_cast<long>(directory.size()));
+}
+
 std::string ReadEverything() {
   Transcript out;
   std::vector<std::uint16_t> list(olb::kVerseListElements);
   ReadEntries(out, list);
   ReadVerses(out, list);
+  Search(out);
   return out.Text();
 }
 

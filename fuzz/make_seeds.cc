@@ -20,6 +20,7 @@
 #include "tests/support/fake_console.h"
 #include "tests/support/pair_writer.h"
 #include "tests/support/v6_module_writer.h"
+#include "tests/wordindex/literal_build.h"
 #include "tools/makedb/database_writer.h"
 
 namespace {
@@ -74,7 +75,8 @@ const std::vector<std::string>& VerseTexts() {
   return verses;
 }
 
-bool WriteSpecDatabase(const std::string& dir, const dbwriter::Layout& layout, std::size_t verseCount) {
+bool WriteSpecDatabase(const std::string& dir, const dbwriter::Layout& layout, std::size_t verseCount,
+                       bool crossReferences) {
   dbwriter::DatabaseSpec spec;
   for (std::size_t i = 0; i < verseCount; ++i) {
     dbwriter::Verse verse;
@@ -82,6 +84,10 @@ bool WriteSpecDatabase(const std::string& dir, const dbwriter::Layout& layout, s
     spec.verses.push_back(verse);
   }
   spec.extraWords = {"Omega", "!bang", "{brace"};
+  if (crossReferences) {
+    const auto last = static_cast<std::uint16_t>(verseCount);
+    spec.crossReferences = {{1, {2, 3, last}}, {2, {1}}, {last, {1, 4, 5}}};
+  }
   std::string error;
   if (!dbwriter::WriteDatabase(dir, spec, layout, nullptr, &error)) {
     std::fprintf(stderr, "database writer: %s\n", error.c_str());
@@ -90,10 +96,12 @@ bool WriteSpecDatabase(const std::string& dir, const dbwriter::Layout& layout, s
   return true;
 }
 
-// The directory the target makes of the seed opens, and reads a word.
+// The directory the target makes of the seed holds the files the seed was
+// made of, opens, and reads a word.
 bool OpensAsInput(const std::string& input) {
   const std::string dir = fuzzsupport::WriteDatabaseInput(reinterpret_cast<const std::uint8_t*>(input.data()),
                                                           input.size(), "seed-check");
+  if (fuzzsupport::DatabaseInput(dir) != input) return false;
   olb::ResetDatabases();
   bool ok = olb::OpenDatabase(dir) == 1;
   if (ok) {
@@ -112,8 +120,16 @@ bool DatabaseSeeds(const std::string& root) {
   const std::vector<dbwriter::Layout> layouts = Layouts();
   for (std::size_t l = 0; l < layouts.size(); ++l) {
     for (std::size_t verses : {std::size_t{8}, std::size_t{40}}) {
-      const std::string dir = fuzzsupport::FreshDirectory("seed-db");
-      if (!WriteSpecDatabase(dir, layouts[l], verses)) return false;
+      // The cross references go beside the database directory.
+      const std::string dir = fuzzsupport::FreshDirectory("seed-db") + "/DB";
+      fuzzsupport::MakeDirectories(dir);
+      if (!WriteSpecDatabase(dir, layouts[l], verses, l % 2 == 0)) return false;
+      // The word index as tallygen writes it, for the search operations.
+      std::string wds, xrf;
+      if (l != 2 && wordindex_test::LiteralBuildOf(dir, wds, xrf)) {
+        WriteFile(dir + "/SCHOLAR.WDS", wds);
+        WriteFile(dir + "/SCHOLAR.XRF", xrf);
+      }
       const std::string name = "layout" + std::to_string(l) + "-" + std::to_string(verses);
       const std::string input = fuzzsupport::DatabaseInput(dir);
       if (!OpensAsInput(input)) {
