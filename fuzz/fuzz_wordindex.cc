@@ -56,10 +56,16 @@ Built BuildIndex(const std::string& db, const std::string& out) {
   return built;
 }
 
-// The verse bytes the builds would filter, counted up to `limit`: a damaged
-// dictionary can ask for thousands of lists of thousands of verses, each of
-// up to 65535 tokens, which the reference build takes hours over.
+bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+// The work of the reference build, counted up to `limit`: a unit per word
+// read and per verse byte filtered. A damaged dictionary can ask for
+// thousands of lists of thousands of verses, each of up to 65535 tokens,
+// which the reference build (filtering every verse of every list) takes
+// hours over. The walk is the reference build's: from the first entry that
+// begins with a letter to the next that does not.
 std::uint64_t BuildCost(const std::string& db, std::uint64_t limit) {
+  constexpr std::uint64_t kWordCost = 64;
   std::uint64_t cost = 0;
   olb::ResetDatabases();
   if (olb::OpenDatabase(db) == 1) {
@@ -67,8 +73,15 @@ std::uint64_t BuildCost(const std::string& db, std::uint64_t limit) {
     olb::DatabaseRecord& record = *olb::currentDatabase;
     std::vector<std::uint16_t> list(olb::kVerseListElements);
     const std::uint32_t end = std::min<std::uint32_t>(record.dictionarySize, 65536 - olb::kFirstWordToken);
+    bool inWords = false;
     for (std::uint32_t s = 0; s < end && cost <= limit; ++s) {
+      cost += kWordCost;
       olb::ReadWord(static_cast<std::uint16_t>(s));
+      if (!IsLetter(record.wordText[0])) {
+        if (inWords) break;
+        continue;
+      }
+      inWords = true;
       olb::ReadVerseList(olb::kXrefSlot, record.xrefLength, list.data(), record.xrefOffset);
       const unsigned n = list[0] == olb::kListDidNotFit ? 0u : list[0];
       for (unsigned j = 1; j <= n && cost <= limit; ++j) {
