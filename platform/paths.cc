@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include "platform/files.h"
@@ -188,6 +189,14 @@ bool IsSymbolicLink(const std::string& path) {
 bool IsReadable(const std::string& path) { return ::access(path.c_str(), R_OK) == 0; }
 
 bool IsReadWrite(const std::string& path) { return ::access(path.c_str(), R_OK | W_OK) == 0; }
+
+std::string ResolvedPath(const std::string& path) {
+  char* resolved = ::realpath(path.c_str(), nullptr);
+  if (resolved == nullptr) return std::string();
+  std::string out(resolved);
+  std::free(resolved);
+  return out;
+}
 
 std::int64_t FileSize(const std::string& path) {
   struct stat st;
