@@ -220,8 +220,9 @@ TEST_P(HostileTest, TruncatedCorruptedAndRandomFilesStayInBounds) {
     }
     WriteFile(path, original);
   }
-  // Damaged index headers give entry sizes that the open refuses.
-  if (file == "TEXTNDX.DAT" || file == "XREFNDX.DAT" || file == "XREFNDXS.DAT") {
+  // Damaged index headers give entry sizes that the open refuses (a bad
+  // XREFNDXS.DAT header only leaves that file out).
+  if (file == "TEXTNDX.DAT" || file == "XREFNDX.DAT") {
     EXPECT_GT(failedOpens, 0);
   }
 }
