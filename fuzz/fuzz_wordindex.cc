@@ -32,7 +32,7 @@ struct Built {
   std::string xrf;
 };
 
-Built BuildIndex(const std::string& db, const std::string& out) {
+Built BuildIndex(const std::string& db, const std::string& out, const wordindex::BuildOptions& options) {
   Built built;
   olb::ResetDatabases();
   if (olb::OpenDatabase(db) != 1) return built;
@@ -45,7 +45,7 @@ Built BuildIndex(const std::string& db, const std::string& out) {
     platform::BufferedWriter wds(wdsFile);
     platform::BufferedWriter xrf(xrfFile);
     testsupport::FakeConsole console;
-    built.outcome = wordindex::WriteWordIndex(console, wds, xrf);
+    built.outcome = wordindex::WriteWordIndex(console, wds, xrf, options);
     Check(wds.Flush() && xrf.Flush(), "cannot write the output files");
   }
   wdsFile.Close();
@@ -99,7 +99,8 @@ std::uint64_t BuildCost(const std::string& db, std::uint64_t limit) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string db = fuzzsupport::WriteDatabaseInput(data, size, "db");
   const std::string out = fuzzsupport::FreshDirectory("out");
-  const std::size_t chunk = size % 3 == 0 ? 1u + size / 3 % 64u : 0u;
+  wordindex::BuildOptions options;
+  if (size % 3 == 0) options.chunkPairs = 1u + size / 3 % 64u;
 
   // Beyond this the reference build is too slow to compare with; the build
   // itself (which filters each verse once) still runs.
@@ -108,9 +109,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   std::string wds, xrf;
   const bool literal = compare && wordindex_test::LiteralBuildOf(db, wds, xrf);
-  wordindex::SetChunkPairs(chunk);
-  const Built built = BuildIndex(db, out);
-  wordindex::SetChunkPairs(0);
+  const Built built = BuildIndex(db, out, options);
   if (!compare) {
     Check(built.outcome.status != wordindex::BuildOutcome::kWriteFailed, "a write failed");
     return 0;
