@@ -19,20 +19,15 @@
 #include "converter/record_pair.h"
 #include "fuzz/fuzz_support.h"
 #include "fuzz/module_input.h"
-#include "platform/files.h"
+#include "tests/support/bytes.h"
 #include "tests/support/fake_console.h"
 
 namespace {
 
 using fuzzsupport::Check;
 
-std::uint32_t U32At(const std::string& s, std::size_t at) {
-  return platform::LoadU32(reinterpret_cast<const unsigned char*>(s.data() + at));
-}
-
-std::uint16_t U16At(const std::string& s, std::size_t at) {
-  return platform::LoadU16(reinterpret_cast<const unsigned char*>(s.data() + at));
-}
+using testsupport::U16At;
+using testsupport::U32At;
 
 void CheckPair(const std::string& data, const std::string& index, int records, const std::string& output) {
   const std::size_t blocks = static_cast<std::size_t>(recordpair::ConverterBlocks(records));

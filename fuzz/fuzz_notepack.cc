@@ -22,6 +22,7 @@
 #include <string>
 
 #include "compactor/notepack.h"
+#include "converter/record_pair.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/files.h"
 #include "tests/compactor/compaction_model.h"
@@ -58,7 +59,7 @@ bool Marked(const Pair& pair, testsupport::PairKind kind) {
   const long marker = testsupport::ShapeOf(kind).markerEntry;
   const std::string& index = pair.index.bytes;
   if (!pair.index.present || index.size() < static_cast<std::size_t>(marker + 1) * 4) return true;
-  return testsupport::EntryAt(index, marker) != 0xFFFFFFFFu;
+  return testsupport::EntryAt(index, marker) != recordpair::kNoRecord;
 }
 
 struct Run {

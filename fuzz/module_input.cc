@@ -3,6 +3,7 @@
 #include "converter/record_pair.h"
 #include "converter/source_paths.h"
 #include "fuzz/fuzz_support.h"
+#include "tests/support/bytes.h"
 
 namespace fuzzsupport {
 
@@ -53,9 +54,7 @@ ModuleInput ParseModuleInput(const std::uint8_t* data, std::size_t size) {
   input.lowerCase = (data[1] & 4) != 0;
   for (const std::string& piece : CutPieces(data + 2, size - 2, kMaxFiles)) {
     if (piece.size() < 2) continue;
-    const auto selector = static_cast<std::uint16_t>(static_cast<unsigned char>(piece[0]) |
-                                                     (static_cast<unsigned char>(piece[1]) << 8));
-    input.files.push_back({selector, piece.substr(2)});
+    input.files.push_back({testsupport::U16At(piece, 0), piece.substr(2)});
   }
   return input;
 }
