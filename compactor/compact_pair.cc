@@ -217,14 +217,15 @@ IoFailure WriteNewIndex(const IndexImage& image, File& oldIndex, File& temp) {
   platform::BufferedWriter out(temp, kIoBuffer);
   const std::vector<unsigned char>& bytes = image.Bytes();
   if (!out.Append(bytes.data(), bytes.size())) return Failed(IoFailure::kWrite);
-  if (oldIndex.IsOpen() && oldIndex.Size() > static_cast<std::int64_t>(bytes.size())) {
+  std::uint64_t oldSize = 0;
+  if (oldIndex.IsOpen() && oldIndex.Size(oldSize) && oldSize > bytes.size()) {
     if (!oldIndex.Seek(bytes.size())) return Failed(IoFailure::kRead);
     std::vector<char> chunk(kIoBuffer);
     for (;;) {
-      long got = oldIndex.Read(chunk.data(), chunk.size());
-      if (got < 0) return Failed(IoFailure::kRead);
+      std::size_t got = 0;
+      if (!oldIndex.Read(chunk.data(), chunk.size(), got)) return Failed(IoFailure::kRead);
       if (got == 0) break;
-      if (!out.Append(chunk.data(), static_cast<std::size_t>(got))) return Failed(IoFailure::kWrite);
+      if (!out.Append(chunk.data(), got)) return Failed(IoFailure::kWrite);
     }
   }
   if (!out.Flush()) return Failed(IoFailure::kWrite);
@@ -239,7 +240,8 @@ bool CleanupRequired(const std::string& indexPath, int markerEntry) {
   if (!index.IsOpen()) return true;
   unsigned char marker[recordpair::kEntrySize];
   if (!index.Seek(static_cast<std::uint64_t>(markerEntry) * recordpair::kEntrySize)) return true;
-  if (index.Read(marker, sizeof marker) != static_cast<long>(sizeof marker)) return true;
+  std::size_t got = 0;
+  if (!index.Read(marker, sizeof marker, got) || got != sizeof marker) return true;
   return platform::LoadU32(marker) != recordpair::kNoRecord;
 }
 
@@ -263,10 +265,10 @@ bool OpenOldIndex(const std::string& indexPath, File& oldIndex) {
 // when the free space cannot be told the copy goes ahead, its checked writes
 // being the guard.
 bool EnoughSpace(const File& data, const NotepackOptions& options) {
-  std::int64_t size = data.Size();
-  if (size < 0 || !options.freeSpace) return true;
+  std::uint64_t size = 0;
+  if (!data.Size(size) || !options.freeSpace) return true;
   std::optional<std::uint64_t> free = options.freeSpace(options.directory);
-  return !free || static_cast<std::uint64_t>(size) <= *free;
+  return !free || size <= *free;
 }
 
 // Puts a rename on the disk; 0 or errno.

@@ -217,13 +217,13 @@ long ReadDatabaseFile(int slot, std::size_t length, unsigned char* buffer) {
     MarkShortRead(buffer, 0, length);
     return -1;
   }
-  long got = db->fileHandle[slot].Read(buffer, length);
-  if (got < 0) {
+  std::size_t got = 0;
+  if (!db->fileHandle[slot].Read(buffer, length, got)) {
     MarkShortRead(buffer, 0, length);
     return -1;
   }
-  if (static_cast<std::size_t>(got) < length) MarkShortRead(buffer, static_cast<std::size_t>(got), length);
-  return got;
+  if (got < length) MarkShortRead(buffer, got, length);
+  return static_cast<long>(got);
 }
 
 void ReadDatabaseFileAt(int slot, std::size_t length, unsigned char* buffer, std::uint32_t offset) {
@@ -291,8 +291,8 @@ int LoadFileCache(int slot, std::uint32_t size) {
     return 0;
   }
   platform::File& file = db->fileHandle[slot];
-  long got = file.IsOpen() && file.Seek(0) ? file.Read(cache.data(), size) : -1;
-  if (got == static_cast<long>(size)) {
+  std::size_t got = 0;
+  if (file.IsOpen() && file.Seek(0) && file.Read(cache.data(), size, got) && got == size) {
     db->cacheState[slot] = 1;
   } else {
     std::vector<unsigned char>().swap(cache);
