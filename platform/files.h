@@ -16,7 +16,7 @@ namespace platform {
 // The operations a test can make fail. The hook is asked before the real
 // call; when it answers true the operation fails as if the disk were full
 // (writes, syncs) or the file system refused it (the rest).
-enum class FileOp { Create, Write, Sync, Rename, Delete };
+enum class FileOp { Open, Create, Read, Write, Sync, Permissions, Rename, Delete };
 using FaultHook = std::function<bool(FileOp op, const std::string& path)>;
 
 // Installs the hook (an empty function removes it). Tests only.
