@@ -15,7 +15,7 @@
 #include "olbroutines/decoding.h"
 #include "olbroutines/search.h"
 #include "platform/paths.h"
-#include "tests/support/database_writer.h"
+#include "tools/makedb/database_writer.h"
 
 namespace {
 
@@ -43,7 +43,7 @@ Pass Walk() {
     char spelling[olb::kWordTextSize];
     std::memcpy(spelling, db->wordText, sizeof spelling);
     std::uint8_t found = 0;
-    pass.checksum += olb::FindWord(spelling, &found) + found;
+    pass.checksum += static_cast<std::uint64_t>(olb::FindWord(spelling, &found) + found);
   }
   pass.entrySeconds = Seconds(start);
   start = Clock::now();

@@ -20,9 +20,9 @@
 #include "olbroutines/search.h"
 #include "platform/console.h"
 #include "platform/paths.h"
-#include "tests/support/database_writer.h"
 #include "tests/support/temp_dir.h"
 #include "tests/wordindex/literal_build.h"
+#include "tools/makedb/database_writer.h"
 #include "wordindex/tallygen.h"
 
 namespace {

@@ -1,6 +1,7 @@
 #include "compactor/notepack.h"
 
 #include "platform/paths.h"
+#include "platform/version.h"
 
 namespace notepack {
 
@@ -19,8 +20,6 @@ const PairEntry kPairList[kPairCount] = {
 };
 
 namespace {
-
-constexpr char kVersion[] = "notepack 1.0\n";
 
 constexpr char kUsage[] =
     "Usage: notepack [-h | --help | --version]\n"
@@ -56,7 +55,7 @@ int HandleArguments(platform::Console& console, const std::vector<std::string>& 
     return kExitOk;
   }
   if (args.size() == 1 && args[0] == "--version") {
-    console.Write(kVersion);
+    console.Write(platform::VersionLine("notepack"));
     return kExitOk;
   }
   console.Write("notepack: unexpected argument \"" + args[0] + "\" (notepack takes none; see --help)\n");

@@ -6,6 +6,7 @@
 #include "converter/source_paths.h"
 #include "converter/v6_reader.h"
 #include "platform/paths.h"
+#include "platform/version.h"
 
 namespace modconv {
 
@@ -165,7 +166,7 @@ static int RunModconvBody(const std::vector<std::string>& args, platform::Consol
     return kExitFinished;
   }
   if (!args.empty() && args[0] == "--version") {
-    console.Write(platform::Format("MODCONV %s\n", kVersion));
+    console.Write(platform::VersionLine("modconv", kVersion));
     return kExitFinished;
   }
 

@@ -66,7 +66,7 @@ std::uint16_t CountDictionaryEntries(DatabaseRecord& db, std::uint32_t fileSize)
     ReadDatabaseFileAt(kXrefndxSlot, 35, block, (blocks - 1) * size);
     int unused = 0;
     while (unused < 32 && (block[3 + 31 - unused] & 31) == 0) ++unused;
-    entries -= unused;
+    entries -= static_cast<std::uint32_t>(unused);
   }
   return entries > 0xFFFF ? 0xFFFF : static_cast<std::uint16_t>(entries);
 }

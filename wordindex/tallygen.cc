@@ -1,6 +1,7 @@
 #include "wordindex/tallygen.h"
 
 #include "olbroutines/database.h"
+#include "platform/version.h"
 #include "wordindex/output_files.h"
 #include "wordindex/start_builder.h"
 #include "wordindex/word_index_build.h"
@@ -31,7 +32,7 @@ int RunTallygen(const std::vector<std::string>& args, platform::Console& console
     return kExitComplete;
   }
   if (!args.empty() && args[0] == "--version") {
-    console.Write(platform::Format("tallygen %s\n", kVersion));
+    console.Write(platform::VersionLine("tallygen", kVersion));
     return kExitComplete;
   }
   // One run, one database: the table starts empty even when a caller runs

@@ -44,7 +44,7 @@ Rebuild RebuildOf(PairKind kind) {
 }
 
 unsigned U16At(const std::string& s, std::size_t at) {
-  return static_cast<unsigned char>(s[at]) | (static_cast<unsigned char>(s[at + 1]) << 8);
+  return static_cast<unsigned>(static_cast<unsigned char>(s[at]) | (static_cast<unsigned char>(s[at + 1]) << 8));
 }
 
 }  // namespace

@@ -47,7 +47,7 @@ PairFiles LargeVersePair(int verses, int rounds, unsigned seed) {
   std::vector<TextRecord> records;
   for (int key = 0; key < verses; ++key)
     records.push_back({key * 31101 / (verses > 1 ? verses - 1 : 1),
-                       "Verse " + std::to_string(key) + "\r" + std::string(180 + key % 40, static_cast<char>('a' + key % 26))});
+                       "Verse " + std::to_string(key) + "\r" + std::string(static_cast<std::size_t>(180 + key % 40), static_cast<char>('a' + key % 26))});
   return testsupport::HeavilyEdited(PairKind::VerseKeyed, testsupport::ConvertedPair(PairKind::VerseKeyed, records),
                                     records, rounds, seed);
 }

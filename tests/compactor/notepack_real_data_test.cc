@@ -14,7 +14,7 @@ namespace {
 constexpr int kTsk = 3;
 
 unsigned U16(const std::string& s, std::size_t at) {
-  return static_cast<unsigned char>(s[at]) | (static_cast<unsigned char>(s[at + 1]) << 8);
+  return static_cast<unsigned>(static_cast<unsigned char>(s[at]) | (static_cast<unsigned char>(s[at + 1]) << 8));
 }
 
 // The last live record of each key in data-file order (header and text).

@@ -20,7 +20,7 @@ inline void PutLe(std::string& out, std::uint32_t value, int bytes) {
 
 inline std::uint32_t GetLe(const std::string& in, std::size_t at, int bytes) {
   std::uint32_t value = 0;
-  for (int i = 0; i < bytes; ++i) value |= static_cast<std::uint32_t>(static_cast<unsigned char>(in[at + i])) << (8 * i);
+  for (int i = 0; i < bytes; ++i) value |= static_cast<std::uint32_t>(static_cast<unsigned char>(in[at + static_cast<std::size_t>(i)])) << (8 * i);
   return value;
 }
 

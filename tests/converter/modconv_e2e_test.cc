@@ -123,8 +123,7 @@ TEST_F(ModconvTest, HelpAndVersionExitZero) {
   }
   testsupport::ProgramResult r = testsupport::RunProgram(testsupport::ProgramPath("modconv"), {"--version"});
   EXPECT_EQ(r.exitCode, 0);
-  EXPECT_EQ(r.output.rfind("MODCONV ", 0), 0u);
-  EXPECT_EQ(r.output.back(), '\n');
+  EXPECT_EQ(r.output, "modconv 1.0\n");
 }
 
 TEST_F(ModconvTest, MissingModuleCreatesNothing) {

@@ -9,8 +9,8 @@
 #include "olbroutines/decoding.h"
 #include "platform/paths.h"
 #include "tests/olbroutines/olb_fixture.h"
-#include "tests/support/database_writer.h"
 #include "tests/support/temp_dir.h"
+#include "tools/makedb/database_writer.h"
 
 namespace {
 
@@ -284,8 +284,8 @@ TEST_F(DatabaseTest, ShortReadsLeaveZerosAndTheMarker) {
     std::vector<unsigned char> buffer(11, 0xEE);
     ASSERT_TRUE(olb::currentDatabase->fileHandle[olb::kTextndxSlot].Seek(end - 4));
     EXPECT_EQ(olb::ReadDatabaseFile(olb::kTextndxSlot, 10, buffer.data()), 4);
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(buffer[i], static_cast<unsigned char>(textndx[end - 4 + i]));
-    for (int i = 4; i < 10; ++i) EXPECT_EQ(buffer[i], 0) << i;
+    for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(buffer[i], static_cast<unsigned char>(textndx[end - 4 + i]));
+    for (std::size_t i = 4; i < 10; ++i) EXPECT_EQ(buffer[i], 0) << i;
     EXPECT_EQ(buffer[10], 127);
     std::vector<unsigned char> at(11, 0xEE);
     olb::ReadDatabaseFileAt(olb::kTextndxSlot, 10, at.data(), end - 4);

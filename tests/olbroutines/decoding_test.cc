@@ -9,8 +9,8 @@
 
 #include "olbroutines/database.h"
 #include "tests/olbroutines/olb_fixture.h"
-#include "tests/support/database_writer.h"
 #include "tests/support/temp_dir.h"
+#include "tools/makedb/database_writer.h"
 
 namespace {
 
@@ -107,7 +107,7 @@ TEST(BlockItemTest, SixteenBitIncrements) {
 
 TEST(BlockItemTest, ShortPartsReadNothingBeyondThem) {
   // Exactly sized buffers: the sanitizer catches any read past them.
-  for (std::uint16_t size : {0, 2, 3, 10, 34, 50, 66}) {
+  for (std::uint16_t size : std::initializer_list<std::uint16_t>{0, 2, 3, 10, 34, 50, 66}) {
     std::vector<unsigned char> part(size, 0x01);
     std::uint32_t offset = 0;
     std::uint16_t length = olb::DecodeBlockItem(size, 32, &offset, part.data(), 255);

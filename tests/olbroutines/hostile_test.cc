@@ -14,8 +14,8 @@
 #include "olbroutines/decoding.h"
 #include "olbroutines/search.h"
 #include "tests/olbroutines/olb_fixture.h"
-#include "tests/support/database_writer.h"
 #include "tests/support/temp_dir.h"
+#include "tools/makedb/database_writer.h"
 
 namespace {
 
@@ -43,7 +43,7 @@ void ReadEverything() {
   for (const char* spelling : {"the", "zuz", "zzz", "", "LORD", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"})
     olb::FindWord(spelling, &found);
   for (unsigned t = 0; t < 300; t += 7) olb::TokenToText(static_cast<std::uint16_t>(t));
-  for (std::uint16_t t : {23899, 23900, 56668, 65535}) olb::TokenToText(t);
+  for (std::uint16_t t : std::initializer_list<std::uint16_t>{23899, 23900, 56668, 65535}) olb::TokenToText(t);
   unsigned verses = db->lastVerse() + 40u;
   if (verses > 200) verses = 200;
   std::vector<std::uint16_t> tokens;
@@ -137,7 +137,7 @@ TEST_P(HostileTest, TruncatedCorruptedAndRandomFilesStayInBounds) {
     // Random bytes changed anywhere.
     for (int round = 0; round < 40 && !original.empty(); ++round) {
       std::string damaged = original;
-      int changes = 1 + next() % 12;
+      int changes = static_cast<int>(1 + next() % 12);
       for (int i = 0; i < changes; ++i) damaged[next() % damaged.size()] = static_cast<char>(next() & 0xFF);
       WriteFile(path, damaged);
       OpenAndRead(dir.Path());
@@ -147,8 +147,8 @@ TEST_P(HostileTest, TruncatedCorruptedAndRandomFilesStayInBounds) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryFile, HostileTest, ::testing::ValuesIn(kFiles),
-                         [](const ::testing::TestParamInfo<const char*>& info) {
-                           std::string name = info.param;
+                         [](const ::testing::TestParamInfo<const char*>& param) {
+                           std::string name = param.param;
                            return name.substr(0, name.find('.'));
                          });
 

@@ -9,9 +9,9 @@
 #include "olbroutines/decoding.h"
 #include "olbroutines/search.h"
 #include "tests/olbroutines/olb_fixture.h"
-#include "tests/support/database_writer.h"
 #include "tests/support/shared_data.h"
 #include "tests/support/temp_dir.h"
+#include "tools/makedb/database_writer.h"
 
 namespace {
 

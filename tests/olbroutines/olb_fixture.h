@@ -8,8 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "olbroutines/database.h"
-#include "tests/support/database_writer.h"
 #include "tests/support/temp_dir.h"
+#include "tools/makedb/database_writer.h"
 
 namespace olbtest {
 

@@ -10,8 +10,8 @@
 #include "olbroutines/decoding.h"
 #include "olbroutines/search.h"
 #include "tests/olbroutines/olb_fixture.h"
-#include "tests/support/database_writer.h"
 #include "tests/support/temp_dir.h"
+#include "tools/makedb/database_writer.h"
 
 namespace {
 
@@ -198,7 +198,7 @@ TEST(RoundTripTest, NumbersIndexedInXrefndxs) {
   dbwriter::DatabaseSpec spec = olbtest::SpecFromText({"a <2> b", "c <5>", "<2> d <2>"});
   ASSERT_TRUE(olbtest::OpenWritten(dir.Path(), spec, Layout(), &w));
   std::vector<std::uint16_t> list(olb::kVerseListElements);
-  for (std::uint16_t item : {1, 2, 3, 4, 5}) {
+  for (std::uint16_t item : std::initializer_list<std::uint16_t>{1, 2, 3, 4, 5}) {
     std::uint32_t offset = 0;
     std::uint16_t length = olb::LocateItem(item, olb::kXrefndxsSlot, &offset);
     olb::ReadVerseList(olb::kXrefSlot, length, list.data(), offset);

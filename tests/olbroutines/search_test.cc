@@ -10,8 +10,8 @@
 
 #include "olbroutines/database.h"
 #include "tests/olbroutines/olb_fixture.h"
-#include "tests/support/database_writer.h"
 #include "tests/support/temp_dir.h"
+#include "tools/makedb/database_writer.h"
 
 namespace {
 

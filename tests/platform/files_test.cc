@@ -55,7 +55,7 @@ TEST(FileTest, CopyModeFromTakesThePermissionBits) {
   File source = File::Create(dir / "source");
   File target = File::Create(dir / "target");
   ASSERT_TRUE(source.IsOpen() && target.IsOpen());
-  for (mode_t mode : {0600, 0640, 0444, 0755}) {
+  for (mode_t mode : {0600u, 0640u, 0444u, 0755u}) {
     ASSERT_EQ(::chmod((dir / "source").c_str(), mode), 0);
     ASSERT_TRUE(target.CopyModeFrom(source));
     struct stat st;

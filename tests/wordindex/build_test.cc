@@ -8,11 +8,11 @@
 #include "olbroutines/database.h"
 #include "platform/files.h"
 #include "platform/paths.h"
-#include "tests/support/database_writer.h"
 #include "tests/support/fake_console.h"
 #include "tests/support/temp_dir.h"
 #include "tests/wordindex/fixtures.h"
 #include "tests/wordindex/literal_build.h"
+#include "tools/makedb/database_writer.h"
 #include "wordindex/tallygen.h"
 #include "wordindex/word_index_build.h"
 
@@ -60,7 +60,7 @@ void ExpectMatchesWriter(const dbwriter::WrittenDatabase& written, const Outcome
 std::string MapOf(const Outcome& run, std::uint16_t t) {
   std::uint16_t t0 = platform::LoadU16(reinterpret_cast<const unsigned char*>(run.wds.data()));
   std::uint32_t from = WdsEntry(run.wds, t - t0);
-  std::uint32_t to = WdsEntry(run.wds, t - t0 + 1);
+  std::uint32_t to = WdsEntry(run.wds, t - t0 + 1u);
   if (from > to || to > run.xrf.size()) return "bad entry";
   return run.xrf.substr(from, to - from);
 }
@@ -170,13 +170,13 @@ std::vector<std::string> PlainVerses(unsigned count, unsigned seed) {
   std::vector<std::string> verses;
   for (unsigned v = 0; v < count; ++v) {
     std::string text;
-    unsigned length = random() % 24;
+    unsigned length = static_cast<unsigned>(random() % 24);
     for (unsigned i = 0; i < length; ++i) {
-      unsigned pick = random() % 40;
+      unsigned pick = static_cast<unsigned>(random() % 40);
       if (pick < 11) {
         text += marks[pick];
       } else {
-        std::string word = Name(random() % 90);
+        std::string word = Name(static_cast<unsigned>(random() % 90));
         if (random() % 5 == 0) word[0] = static_cast<char>(word[0] - 32);
         text += word;
       }
@@ -251,10 +251,10 @@ std::vector<std::string> AlternatingVerses(unsigned count, unsigned seed) {
   std::vector<std::string> verses;
   for (unsigned v = 0; v < count; ++v) {
     std::string text;
-    unsigned length = random() % 30;
+    unsigned length = static_cast<unsigned>(random() % 30);
     for (unsigned i = 0; i < length; ++i) {
-      unsigned pick = random() % 24;
-      text += pick < 8 ? std::string(marks[pick]) : Name(random() % 40);
+      unsigned pick = static_cast<unsigned>(random() % 24);
+      text += pick < 8 ? std::string(marks[pick]) : Name(static_cast<unsigned>(random() % 40));
       text += ' ';
     }
     if (random() % 3 == 0) text += "^";  // an alternative left open
@@ -300,7 +300,7 @@ TEST(WordIndexBuild, ChunkBoundariesChangeNothing) {
   Outcome whole = Build(dir, "DB");
   ASSERT_EQ(whole.status, wordindex::kExitComplete);
   ExpectMatchesWriter(written, whole);
-  for (std::size_t pairs : {1, 2, 50}) {
+  for (std::size_t pairs : {std::size_t{1}, std::size_t{2}, std::size_t{50}}) {
     wordindex::SetChunkPairs(pairs);
     Outcome chunked = Build(dir, "DB");
     wordindex::SetChunkPairs(0);
@@ -368,7 +368,7 @@ TEST(WordIndexBuild, ListsOutOfOrderOrOutOfRangeMatchTheReference) {
     switch (changed++ % 4) {
       case 0:  // reversed
         for (std::size_t i = 0; i < n / 2; ++i)
-          for (int b = 0; b < 2; ++b) std::swap(list[2 * i + b], list[2 * (n - 1 - i) + b]);
+          for (std::size_t b = 0; b < 2; ++b) std::swap(list[2 * i + b], list[2 * (n - 1 - i) + b]);
         break;
       case 1:  // a verse twice in a row
         list[2] = list[0];

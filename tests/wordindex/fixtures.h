@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/database_writer.h"
+#include "tools/makedb/database_writer.h"
 
 namespace wordindex_test {
 

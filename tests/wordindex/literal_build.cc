@@ -82,7 +82,7 @@ bool LiteralBuild(std::string& wds, std::string& xrf) {
       complete = false;
       break;
     }
-    std::string map((n + 1) / 2, '\0');
+    std::string map((n + 1u) / 2, '\0');
     for (std::uint16_t j = 1; j <= n; ++j) {
       std::uint16_t v = verseList[j];
       std::size_t length = ReadVerseTokens(verse, v);
@@ -92,7 +92,8 @@ bool LiteralBuild(std::string& wds, std::string& xrf) {
         if (verse[i] == db.partSeparator) {
           ++p;
         } else if (verse[i] == t) {
-          map[(j - 1) / 2] = static_cast<char>(map[(j - 1) / 2] | bitMasks[4 * ((j - 1) % 2) + std::min(p, 3u)]);
+          std::size_t at = (j - 1u) / 2;
+          map[at] = static_cast<char>(map[at] | bitMasks[4u * ((j - 1u) % 2) + std::min(p, 3u)]);
         }
       }
     }

@@ -8,12 +8,12 @@
 #include <set>
 
 #include "platform/paths.h"
-#include "tests/support/database_writer.h"
 #include "tests/support/run_program.h"
 #include "tests/support/shared_data.h"
 #include "tests/support/temp_dir.h"
 #include "tests/wordindex/fixtures.h"
 #include "tests/wordindex/literal_build.h"
+#include "tools/makedb/database_writer.h"
 #include "wordindex/start_builder.h"
 
 namespace wordindex_test {

@@ -2,7 +2,7 @@
 #include <cstdio>
 #include <string>
 
-#include "tests/support/database_writer.h"
+#include "tools/makedb/makedb_main.h"
 
 int main(int argc, char** argv) {
   std::string out;

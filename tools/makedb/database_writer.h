@@ -1,6 +1,7 @@
-// A writer of Online Bible database directories, for tests, benchmarks and
-// the makedb tool. It encodes every file with its own code (it shares
-// nothing with the olbroutines readers), in any layout the readers accept,
+// A writer of Online Bible database directories (the dbwriter library), for
+// the makedb tool, the tests and the benchmarks. It encodes every file with
+// its own code (it shares nothing with the olbroutines readers), in any
+// layout the readers accept,
 // and reports what it wrote: the dictionary entry of every word, the tokens
 // of every verse, and so which word stands in which part of which verse.
 //
@@ -138,9 +139,5 @@ bool ParseVerseText(const std::string& text, DatabaseSpec& spec, Verse* verse);
 // Reads a TSV of verses, "book\tchapter\tverse\ttext" per line, appending
 // one verse per line with ParseVerseText. False with a message on error.
 bool ReadVerseTsv(const std::string& path, DatabaseSpec& spec, std::string* error);
-
-// The command-line tool: makedb [options] <verses.tsv> <directory>.
-// Returns the exit status; messages go to `out`.
-int MakeDbMain(int argc, char** argv, std::string& out);
 
 }  // namespace dbwriter

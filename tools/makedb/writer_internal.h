@@ -1,0 +1,76 @@
+// The database writer's encoders, one group per file, shared by the
+// writer's own sources. Nothing here is part of the writer's interface.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tools/makedb/database_writer.h"
+
+namespace dbwriter {
+namespace internal {
+
+using Bytes = std::string;
+
+bool IsSmall(char c);
+bool IsCapital(char c);
+bool IsLetter(char c);
+std::string Lower(const std::string& s);
+std::string CapitalFirst(const std::string& s);
+
+// Little-endian fixed-width numbers.
+void PutU16(Bytes& out, unsigned v);
+void PutU24(Bytes& out, std::uint32_t v);
+
+// Block indexes (block_index.cc).
+unsigned IncrementLimit(int partSize);
+void PutBlockPart(Bytes& out, int partSize, std::uint32_t base, const std::vector<unsigned>& lengths);
+bool EncodeBlockIndex(Bytes& out, int entrySize, const std::vector<std::uint32_t>& offsets,
+                      const std::vector<unsigned>& lengths, const char* what, std::string* error);
+
+// Verse lists and token streams (lists.cc).
+Bytes EncodeList(const std::vector<std::uint16_t>& verses, bool packed);
+bool PackedForm(ListForm form, std::size_t index, const std::vector<std::uint16_t>& verses);
+Bytes EncodeTokens(const std::vector<std::uint16_t>& tokens, bool wideTokens);
+
+// How a word of the text enters the dictionary (dictionary.cc).
+struct FoldedWord {
+  std::string stored;
+  std::uint16_t control = 0;  // the control token written before the word, 0 for none
+};
+FoldedWord Fold(const VerseItem& item, const Layout& layout);
+// The readers' view of a stored spelling.
+void Present(const std::string& stored, const Layout& layout, WrittenEntry& e);
+// Fills w.dictionary (sorted by presented spelling, the fixed layout's
+// filler first) from the words of the verses and the extra words.
+bool BuildDictionary(const DatabaseSpec& spec, const Layout& layout, WrittenDatabase& w, std::string* error);
+
+// TEXT.DAT and TEXTNDX.DAT (verse_text_files.cc): fills w.verseTokens and
+// w.verseBytes, and the numbers' entries of w.numberVerses.
+bool EncodeVerses(const DatabaseSpec& spec, const Layout& layout, WrittenDatabase& w, Bytes* text,
+                  Bytes* textndx, std::string* error);
+
+// XREF.DAT (verse_lists.cc): the word lists, then the numbers' lists.
+struct NumberLists {
+  std::vector<std::uint32_t> offsets;  // XREF.DAT offset of item d at [d - 1]
+  std::vector<unsigned> lengths;
+};
+void CollectVerseLists(WrittenDatabase& w);
+bool EncodeVerseLists(const Layout& layout, WrittenDatabase& w, Bytes* xref, std::uint32_t* wordListsEnd,
+                      NumberLists* numbers, std::string* error);
+
+// TOKENS.DAT and XREFNDX.DAT (dictionary_index.cc).
+bool EncodeFixedIndex(const Layout& layout, std::uint32_t wordListsEnd, WrittenDatabase& w, Bytes* tokens,
+                      Bytes* xrefndx, std::string* error);
+bool EncodeBlockLayoutIndex(const Layout& layout, WrittenDatabase& w, Bytes* tokens, Bytes* xrefndx,
+                            std::string* error);
+// The list offset that the fixed layout's header makes of entry 0.
+std::uint32_t FixedListBase(const Layout& layout);
+
+// VERSION.DAT and ID.DAT (parameter_files.cc).
+bool EncodeVersion(const DatabaseSpec& spec, const Layout& layout, Bytes* version, std::string* error);
+Bytes EncodeId(const Layout& layout);
+
+}  // namespace internal
+}  // namespace dbwriter
