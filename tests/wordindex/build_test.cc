@@ -9,6 +9,7 @@
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "tests/support/fake_console.h"
+#include "tests/support/faulty_memory.h"
 #include "tests/support/temp_dir.h"
 #include "tests/wordindex/fixtures.h"
 #include "tests/wordindex/literal_build.h"
@@ -135,9 +136,11 @@ TEST(WordIndexBuild, ConsoleOutputAndCachesNotHeld) {
     SCOPED_TRACE(c.name);
     platform::DeleteFile(dir + "/DB.WDS");
     platform::DeleteFile(dir + "/DB.XRF");
-    if (c.refused != 0) olb::allocationFaultHook = [&](std::size_t bytes) { return bytes == c.refused; };
-    Outcome run = Build(dir, "DB");
-    olb::allocationFaultHook = nullptr;
+    Outcome run;
+    {
+      platform::ScopedAllocationFault refused([&](std::size_t bytes) { return c.refused != 0 && bytes == c.refused; });
+      run = Build(dir, "DB");
+    }
     ASSERT_EQ(run.status, wordindex::kExitComplete) << run.output;
     // "!mark" is entry 0; "Abel", "Cain", "Zuz" are entries 1 to 3, and the
     // estimate is the token of "Zuz".
