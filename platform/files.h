@@ -5,29 +5,12 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 
 #include "platform/file_system.h"
 
 namespace platform {
-
-// The operations a test can make fail. The hook is asked before the real
-// call; when it answers true the operation fails as if the disk were full
-// (writes, syncs) or the file system refused it (the rest).
-enum class FileOp { Open, Create, Read, Write, Sync, Permissions, Rename, Delete };
-using FaultHook = std::function<bool(FileOp op, const std::string& path)>;
-
-// Installs the hook (an empty function removes it). Tests only.
-void SetFaultHook(FaultHook hook);
-
-// Convenience hook: fail the n-th write (1-based) of any file whose path
-// ends with `suffix` (empty suffix: any file), and every later one.
-void FailWritesFrom(long n, const std::string& suffix = std::string());
-void ClearFaults();
-// Asks the hook; used by the platform layer before each such operation.
-bool FaultInjected(FileOp op, const std::string& path);
 
 // A move-only handle on a file of the file system in use (see
 // file_system.h). Reads and writes move the file position.

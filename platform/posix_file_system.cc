@@ -13,9 +13,9 @@
 #include <cstring>
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include "platform/file_system.h"
-#include "platform/files.h"
 
 namespace platform {
 
@@ -29,11 +29,6 @@ Status ErrnoStatus() {
 }
 
 Status StatusOf(int error) { return Status::Failure(std::strerror(error)); }
-
-FaultHook& Hook() {
-  static FaultHook hook;
-  return hook;
-}
 
 class PosixFile : public FileHandle {
  public:
@@ -60,7 +55,6 @@ class PosixFile : public FileHandle {
   }
 
   Status Write(const void* buffer, std::size_t n) override {
-    if (FaultInjected(FileOp::Write, path_)) return StatusOf(ENOSPC);
     const char* p = static_cast<const char*>(buffer);
     std::size_t done = 0;
     while (done < n) {
@@ -90,7 +84,6 @@ class PosixFile : public FileHandle {
   }
 
   Status Sync() override {
-    if (FaultInjected(FileOp::Sync, path_)) return StatusOf(ENOSPC);
     if (::fsync(fd_) != 0) return ErrnoStatus();
     return Status();
   }
@@ -143,8 +136,13 @@ class PosixFileSystem : public FileSystem {
     if (fd < 0) return ErrnoStatus();
     // A directory opens read-only on POSIX but is no file to read.
     struct stat st;
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-      Status status = S_ISDIR(st.st_mode) ? StatusOf(EISDIR) : ErrnoStatus();
+    Status status;
+    if (::fstat(fd, &st) != 0) {
+      status = ErrnoStatus();
+    } else if (S_ISDIR(st.st_mode)) {
+      status = StatusOf(EISDIR);
+    }
+    if (!status) {
       ::close(fd);
       return status;
     }
@@ -153,29 +151,24 @@ class PosixFileSystem : public FileSystem {
   }
 
   Status Create(const std::string& path, std::unique_ptr<FileHandle>& file) override {
-    if (FaultInjected(FileOp::Create, path)) return StatusOf(EACCES);
     return OpenFd(path, O_RDWR | O_CREAT | O_TRUNC, file);
   }
 
   Status CreateExclusive(const std::string& path, std::unique_ptr<FileHandle>& file) override {
-    if (FaultInjected(FileOp::Create, path)) return StatusOf(EACCES);
     return OpenFd(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, file);
   }
 
   Status Rename(const std::string& from, const std::string& to) override {
-    if (FaultInjected(FileOp::Rename, to)) return StatusOf(EACCES);
     if (::rename(from.c_str(), to.c_str()) != 0) return ErrnoStatus();
     return Status();
   }
 
   Status Delete(const std::string& path) override {
-    if (FaultInjected(FileOp::Delete, path)) return StatusOf(EACCES);
     if (::unlink(path.c_str()) != 0) return ErrnoStatus();
     return Status();
   }
 
   Status SyncDirectory(const std::string& dir) override {
-    if (FaultInjected(FileOp::Sync, dir)) return StatusOf(ENOSPC);
     int fd = ::open(OrDot(dir), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return ErrnoStatus();
     Status status;
@@ -241,30 +234,6 @@ class PosixFileSystem : public FileSystem {
 };
 
 }  // namespace
-
-void SetFaultHook(FaultHook hook) { Hook() = std::move(hook); }
-
-void FailWritesFrom(long n, const std::string& suffix) {
-  auto count = std::make_shared<long>(0);
-  SetFaultHook([n, suffix, count](FileOp op, const std::string& path) {
-    if (op != FileOp::Write) return false;
-    if (!suffix.empty() &&
-        (path.size() < suffix.size() || path.compare(path.size() - suffix.size(), suffix.size(), suffix) != 0))
-      return false;
-    return ++*count >= n;
-  });
-}
-
-void ClearFaults() { Hook() = nullptr; }
-
-bool FaultInjected(FileOp op, const std::string& path) {
-  FaultHook& hook = Hook();
-  if (hook && hook(op, path)) {
-    errno = (op == FileOp::Write || op == FileOp::Sync) ? ENOSPC : EACCES;
-    return true;
-  }
-  return false;
-}
 
 FileSystem& RealFileSystem() {
   static PosixFileSystem files;

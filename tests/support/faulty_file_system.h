@@ -14,13 +14,18 @@
 #include <string>
 
 #include "platform/file_system.h"
-#include "platform/files.h"
 
 namespace platform {
 
-// A hook is asked with the operation (FileOp) and the path it works on: the
-// file for opens, creations, reads, writes, syncs and permission changes, the
-// directory for a directory sync, the new name for a rename.
+// The operations a hook can make fail. Create covers plain and exclusive
+// creation, Sync the sync of a file and of a directory, Permissions the
+// change of a file's access rights.
+enum class FileOp { Open, Create, Read, Write, Sync, Permissions, Rename, Delete };
+
+// Asked with the operation and the path it works on: the file for opens,
+// creations, reads, writes, syncs and permission changes, the directory for
+// a directory sync, the new name for a rename. True makes it fail.
+using FaultHook = std::function<bool(FileOp op, const std::string& path)>;
 
 class [[nodiscard]] ScopedFaultHook {
  public:
