@@ -63,8 +63,8 @@ class PosixFile : public FileHandle {
         if (errno == EINTR) continue;
         return ErrnoStatus();
       }
-      // Nothing written and no error: the device takes no more.
-      if (put == 0) return StatusOf(ENOSPC);
+      // Nothing written and no error set: a failure without a reason.
+      if (put == 0) return StatusOf(EIO);
       done += static_cast<std::size_t>(put);
     }
     return Status();
