@@ -62,6 +62,10 @@ TEST_F(NotepackFaultTest, FailedOperationsLoseNothing) {
     std::string message;
     Left left;
   } cases[] = {
+      {"read of the data file", FailNth(FileOp::Read, "/TSK.DAT"),
+       "\nUnable to read TSK.DAT: Permission denied.  Press <Any Key>.\n", Left::OldPair},
+      {"a read part-way through the data file", FailNth(FileOp::Read, "/TSK.DAT", 3),
+       "\nUnable to read TSK.DAT: Permission denied.  Press <Any Key>.\n", Left::OldPair},
       {"first write of the new data file", FailNth(FileOp::Write, "/TEMP.VKI"),
        "\nUnable to write \"TEMP.VKI\": No space left on device.  Press <Any Key>.\n", Left::OldPair},
       {"a write part-way through the data file", FailNth(FileOp::Write, "/TEMP.VKI", 2),
