@@ -167,6 +167,16 @@ class PosixFileSystem : public FileSystem {
     return Status();
   }
 
+  Status MakeDirectory(const std::string& path) override {
+    if (::mkdir(path.c_str(), 0777) != 0) return ErrnoStatus();
+    return Status();
+  }
+
+  Status RemoveDirectory(const std::string& path) override {
+    if (::rmdir(path.c_str()) != 0) return ErrnoStatus();
+    return Status();
+  }
+
   Status SyncDirectory(const std::string& dir) override {
     int fd = ::open(OrDot(dir), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return ErrnoStatus();
