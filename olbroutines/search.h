@@ -12,6 +12,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -103,6 +104,13 @@ constexpr std::uint16_t kMatchSubstring = 3;  // the pattern occurs anywhere
 // 1, 2 or 3 matches nothing.
 void SearchWords(const std::string& pattern, std::uint16_t matchType, VerseBitmap& result, VerseBitmap& work,
                  std::uint16_t part);
+
+// Renders the tokens from `first` up to `end` - 1 one after another, each
+// left in the current word exactly as TokenToText leaves it, and calls
+// visit(token) after each. In a dictionary of compressed spellings each
+// block is decoded once, not once per word, so a walk over the whole
+// dictionary costs about what reading it once does.
+void WalkWordTokens(std::uint32_t first, std::uint32_t end, const std::function<void(std::uint16_t)>& visit);
 
 // The dictionary entries of the words that begin with a letter: first is
 // the first such entry, tokenOffset 257 (entry e has token e + 257), last the

@@ -16,6 +16,7 @@
 // part limit widens the result instead of losing verses.
 #include <algorithm>
 #include <cstring>
+#include <functional>
 
 #include "olbroutines/database.h"
 #include "olbroutines/decoding.h"
@@ -282,6 +283,31 @@ class ScanCaches {
   bool loaded_[2] = {false, false};
 };
 
+// The current word after TokenToText of word token `token`, for a dictionary
+// of compressed spellings in blocks, with `block` (the token's XREFNDX.DAT
+// block) and `spelling` (the replay of the block's words up to the token's,
+// as ExpandSpellings leaves it) already in hand: the same fields and text
+// that ReadWord and TokenToText set.
+void SetCurrentWord(DatabaseRecord& db, std::uint16_t token, const unsigned char* block, std::uint16_t size,
+                    const char* spelling) {
+  auto item = static_cast<std::uint16_t>(token - kFirstWordToken + 1);
+  std::uint16_t listPart = size > 35 ? static_cast<std::uint16_t>(size - 35) : 0;
+  db.xrefLength = DecodeBlockItem(listPart, item, &db.xrefOffset, block + 35, 255);
+  std::memcpy(db.wordText, spelling, kWordTextSize);
+  db.spellingLength = static_cast<std::int8_t>(std::strlen(db.wordText));
+  bool small = db.wordText[0] >= 'a' && db.wordText[0] <= 'z';
+  if (!small) return;
+  if (db.caseSensitive()) {
+    db.spellingLength = static_cast<std::int8_t>(-db.spellingLength);
+    return;
+  }
+  // ReadWord makes the first letter a capital and TokenToText makes it small
+  // again, unless that gives LORD or GOD.
+  db.wordText[0] = static_cast<char>(db.wordText[0] - 32);
+  if (std::strcmp(db.wordText, "LORD") != 0 && std::strcmp(db.wordText, "GOD") != 0)
+    db.wordText[0] = static_cast<char>(db.wordText[0] + 32);
+}
+
 // The match-type table, on a word in capitals.
 bool Matches(const char* word, const char* pattern, std::uint16_t matchType) {
   const char* at = std::strstr(word, pattern);
@@ -320,6 +346,61 @@ bool VerseMarked(const VerseBitmap& bitmap, std::uint16_t verse) {
 
 void ClearVerseBitmap(VerseBitmap& bitmap) { bitmap.fill(0); }
 
+void WalkWordTokens(std::uint32_t first, std::uint32_t end, const std::function<void(std::uint16_t)>& visit) {
+  DatabaseRecord* db = currentDatabase;
+  if (db == nullptr) return;
+  end = std::min<std::uint32_t>(end, 65536);
+  std::uint16_t size = db->entrySize[kXrefndxSlot];
+  if (size == 7 || db->spellingBlockSize == 0 || size > kMaxEntrySize) {
+    // Each entry is read on its own in these layouts anyway.
+    for (std::uint32_t t = first; t < end; ++t) {
+      TokenToText(static_cast<std::uint16_t>(t));
+      visit(static_cast<std::uint16_t>(t));
+    }
+    return;
+  }
+  // Compressed spellings: a block's words are replayed one after another,
+  // each from the one before, instead of from the block's start per word.
+  unsigned char block[kBlockBufferSize];
+  char spelling[kWordTextSize];
+  std::uint32_t blockNumber = UINT32_MAX;
+  std::size_t from = 0;
+  unsigned replayed = 0;
+  for (std::uint32_t t = first; t < end; ++t) {
+    if (t < kFirstWordToken || (db->numberTokensShown() && t >= db->firstNumberToken())) {
+      TokenToText(static_cast<std::uint16_t>(t));
+      visit(static_cast<std::uint16_t>(t));
+      blockNumber = UINT32_MAX;
+      continue;
+    }
+    auto item = static_cast<std::uint16_t>(t - kFirstWordToken + 1);
+    std::uint32_t number = static_cast<std::uint16_t>(item + 31) / 32u;
+    unsigned k = (item - 1u) & 31u;
+    if (number != blockNumber || k < replayed) {
+      std::memset(block, 0, sizeof block);
+      ReadIndexBlock(kXrefndxSlot, item, block, size);
+      db->tokensOffset = LoadU24(block);
+      ReadDatabaseFileAt(kTokensSlot, db->spellingBlockSize, db->spellingBlockBuffer, db->tokensOffset);
+      std::memset(spelling, 0, sizeof spelling);
+      from = 0;
+      replayed = 0;
+      blockNumber = number;
+    }
+    // The same steps as ExpandSpellings, continued from the last word.
+    for (; replayed <= k; ++replayed) {
+      unsigned c = block[3 + replayed];
+      std::size_t at = c >> 5;
+      for (unsigned a = 0; a < (c & 31u) && from < db->spellingBlockSize; ++a) {
+        char ch = static_cast<char>(db->spellingBlock[from++]);
+        if (at < kWordTextSize - 1) spelling[at++] = ch;
+      }
+      spelling[at] = 0;
+    }
+    SetCurrentWord(*db, static_cast<std::uint16_t>(t), block, size, spelling);
+    visit(static_cast<std::uint16_t>(t));
+  }
+}
+
 void WordVerseMap(std::uint16_t token, VerseBitmap& bitmap, std::uint16_t part) {
   ClearVerseBitmap(bitmap);
   if (currentDatabase == nullptr) return;
@@ -346,18 +427,16 @@ void SearchWords(const std::string& pattern, std::uint16_t matchType, VerseBitma
   std::uint32_t end = WordTokensEnd(*db);
   {
     ScanCaches caches;
-    for (std::uint32_t t = kFirstWordToken; t < end; ++t) {
-      TokenToText(static_cast<std::uint16_t>(t));
-      if (!IsLetter(db->wordText[0])) continue;
+    WalkWordTokens(kFirstWordToken, end, [&](std::uint16_t t) {
+      if (!IsLetter(db->wordText[0])) return;
       std::size_t i = 0;
       for (; db->wordText[i] != 0; ++i) {
         char c = db->wordText[i];
         word[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
       }
       word[i] = 0;
-      if (Matches(word, wanted, matchType))
-        matches.push_back(Match{static_cast<std::uint16_t>(t), db->xrefOffset, db->xrefLength});
-    }
+      if (Matches(word, wanted, matchType)) matches.push_back(Match{t, db->xrefOffset, db->xrefLength});
+    });
   }
   if (matches.empty()) return;
 

@@ -441,19 +441,18 @@ void CollectMatchingTokens(std::vector<FindPattern>& patterns) {
   std::uint32_t numbers = db.firstNumberToken() != 0 ? db.firstNumberToken() : olb::kDefaultFirstNumberToken;
   if (end > numbers) end = numbers;
   std::string capitals;
-  for (std::uint32_t t = olb::kFirstWordToken; t < end; ++t) {
-    olb::TokenToText(static_cast<std::uint16_t>(t));
+  olb::WalkWordTokens(olb::kFirstWordToken, end, [&](std::uint16_t t) {
     const char* text = olb::currentDatabase->wordText;
     std::size_t length = strnlen(text, olb::kWordTextSize);
-    if (length == 0 || !((text[0] >= 'A' && text[0] <= 'Z') || (text[0] >= 'a' && text[0] <= 'z'))) continue;
+    if (length == 0 || !((text[0] >= 'A' && text[0] <= 'Z') || (text[0] >= 'a' && text[0] <= 'z'))) return;
     capitals.assign(text, length);
     for (char& c : capitals) {
       if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
     }
     for (FindPattern& p : patterns) {
-      if (p.scan && PatternMatches(p, capitals)) p.tokens.push_back(static_cast<std::uint16_t>(t));
+      if (p.scan && PatternMatches(p, capitals)) p.tokens.push_back(t);
     }
-  }
+  });
 }
 
 void OrInto(olb::VerseBitmap& result, const olb::VerseBitmap& other) {

@@ -455,6 +455,65 @@ TEST_F(WordSearchTest, ShippedEqualsReferenceAndTheWritersKnowledgeOnManyDatabas
   }
 }
 
+// The state TokenToText leaves in the current word, as bytes.
+std::string CurrentWordState() {
+  const olb::DatabaseRecord& db = *olb::currentDatabase;
+  std::string state(db.wordText, olb::kWordTextSize);
+  state += std::to_string(db.spellingLength) + "/" + std::to_string(db.xrefOffset) + "/" +
+           std::to_string(db.xrefLength) + "/" + std::to_string(db.tokensOffset);
+  return state;
+}
+
+TEST_F(WordSearchTest, WalkWordTokensLeavesWhatTokenToTextLeaves) {
+  int index = 0;
+  for (const dbwriter::Layout& layout : SearchLayouts()) {
+    for (bool truncated : {false, true}) {
+      SCOPED_TRACE("layout " + std::to_string(index) + (truncated ? " truncated" : ""));
+      olb::ResetDatabases();
+      testsupport::TempDir temp;
+      std::string dir = temp / "SCHOLAR";
+      const std::vector<dbwriter::Verse> asWritten = {
+          {dbwriter::WordAsWritten("lORD"), dbwriter::WordAsWritten("gOD"), dbwriter::WordAsWritten("SeeD"),
+           dbwriter::WordAsWritten("QED")}};
+      // LORD and GOD only as stored with a small first letter, the form
+      // whose rendering keeps the capital.
+      std::vector<std::string> text = RandomText(static_cast<std::uint32_t>(index * 17 + 3), 60);
+      for (std::string& line : text) {
+        for (const char* capitals : {"LORD ", "GOD "}) {
+          for (std::size_t at = line.find(capitals); at != std::string::npos; at = line.find(capitals, at))
+            line.replace(at, 2, capitals[0] == 'L' ? "Lo" : "Go");
+        }
+      }
+      Open(dir, text, layout, {}, asWritten);
+      if (truncated) {
+        // Spellings and index cut short: the walk must still read what the
+        // single reads read.
+        olb::ResetDatabases();
+        for (const char* name : {"/TOKENS.DAT", "/XREFNDX.DAT"}) {
+          std::string bytes = ReadFile(dir + name);
+          WriteFile(dir + name, bytes.substr(0, bytes.size() * 2 / 3));
+        }
+        ASSERT_EQ(olb::OpenDatabase(dir), 1);
+        olb::SelectDatabase(0, 1);
+      }
+      std::uint32_t end = 257u + olb::currentDatabase->dictionarySize + 40u;
+      std::vector<std::string> expected;
+      for (std::uint32_t t = 250; t < end; ++t) {
+        olb::TokenToText(static_cast<std::uint16_t>(t));
+        expected.push_back(CurrentWordState());
+      }
+      std::vector<std::string> walked;
+      std::uint32_t next = 250;
+      olb::WalkWordTokens(250, end, [&](std::uint16_t t) {
+        EXPECT_EQ(t, next++);
+        walked.push_back(CurrentWordState());
+      });
+      EXPECT_EQ(walked, expected);
+    }
+    ++index;
+  }
+}
+
 TEST_F(WordSearchTest, DamagedSupplementalFilesGiveTheReferenceResults) {
   std::string dir = temp_ / "SCHOLAR";
   dbwriter::WrittenDatabase w = Open(dir, RandomText(99, 30));
