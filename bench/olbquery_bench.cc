@@ -40,7 +40,7 @@ namespace {
 
 class NullConsole : public platform::Console {
  public:
-  void Write(const std::string&) override {}
+  bool Write(const std::string&) override { return true; }
   void Flush() override {}
   int ReadKey() override { return platform::kEndOfInput; }
   bool IsTerminal() const override { return false; }

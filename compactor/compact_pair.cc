@@ -247,29 +247,21 @@ File OpenData(const std::string& dataPath) {
   return File::Open(dataPath, OpenMode::ReadOnly);
 }
 
-// The old index, when there is one, is read for what lies beyond the reset
-// blocks. False when it exists but cannot be read.
-bool OpenOldIndex(const std::string& indexPath, File& oldIndex) {
-  if (!platform::PathExists(indexPath)) return true;
-  if (!platform::IsRegularFile(indexPath)) return false;
-  oldIndex = File::Open(indexPath, OpenMode::ReadOnly);
-  return oldIndex.IsOpen();
-}
-
-// The data file fits in the free space (equal is enough). Sizes are 64-bit;
+// The data file fits in the free space of `dir`, where its copy is written
+// (equal is enough). Sizes are 64-bit;
 // when the free space cannot be told the copy goes ahead, its checked writes
 // being the guard.
-bool EnoughSpace(const File& data, const NotepackOptions& options) {
+bool EnoughSpace(const File& data, const std::string& dir, const NotepackOptions& options) {
   std::uint64_t size = 0;
   if (!data.Size(size) || !options.freeSpace) return true;
-  std::optional<std::uint64_t> free = options.freeSpace(options.directory);
+  std::optional<std::uint64_t> free = options.freeSpace(dir);
   return !free || size <= *free;
 }
 
 // Ends the pair as failed: the message is shown, the temporary files are
 // removed (a removal that fails is reported too), and a key confirms it.
 int Abandon(Console& console, const std::string& message, std::initializer_list<TemporaryFile*> temporaries) {
-  Say(console, message);
+  console.WritePrompt(message + "\n");
   for (TemporaryFile* temporary : temporaries) {
     Status discarded = temporary->Discard();
     if (!discarded) Say(console, "Unable to delete " + Quoted(temporary->Name()) + ": " + discarded.Reason() + ".");
@@ -294,94 +286,205 @@ void ReportSalvage(Console& console, const CopyReport& report, const std::string
                                   dataName.c_str(), report.droppedBytes));
 }
 
+// The files of one pair. Found case-insensitively; the names shown are
+// those on the disk (the list's names when a file is missing).
+struct PairPaths {
+  std::string indexPath;
+  std::string dataPath;
+  std::string indexName;
+  std::string dataName;
+  // The files that the new ones replace: the pair's files themselves, or,
+  // for a symbolic link, the file it names ("" when it names nothing).
+  std::string indexTarget;
+  std::string dataTarget;
+  // Where each file's temporary is written: beside the file it replaces, so
+  // that the rename stays within one directory and one file system.
+  std::string indexDir;
+  std::string dataDir;
+  // Both names lead to one file (a link to the other file of the pair).
+  bool oneFile = false;
+};
+
+// A pair file that is a symbolic link is compacted where the link points:
+// the link stays, and the file it names is replaced.
+void FollowLink(const std::string& path, const std::string& dir, std::string& target, std::string& targetDir) {
+  if (!platform::IsSymbolicLink(path)) {
+    target = path;
+    targetDir = dir;
+    return;
+  }
+  target = platform::ResolvedPath(path);
+  targetDir = target.empty() ? dir : platform::DirectoryPart(target);
+}
+
+PairPaths FindPairFiles(const PairEntry& pair, const std::string& dir) {
+  PairPaths paths;
+  paths.indexPath = platform::FindPath(platform::JoinPath(dir, pair.indexFile));
+  paths.dataPath = platform::FindPath(platform::JoinPath(dir, pair.dataFile));
+  paths.indexName = platform::FileNamePart(paths.indexPath);
+  paths.dataName = platform::FileNamePart(paths.dataPath);
+  FollowLink(paths.indexPath, dir, paths.indexTarget, paths.indexDir);
+  FollowLink(paths.dataPath, dir, paths.dataTarget, paths.dataDir);
+  const std::string resolvedIndex = platform::ResolvedPath(paths.indexPath);
+  paths.oneFile = !resolvedIndex.empty() && resolvedIndex == platform::ResolvedPath(paths.dataPath);
+  return paths;
+}
+
+// The old index, when there is one, is read for what lies beyond the reset
+// blocks. False when it may not be replaced: it exists but the user may not
+// read and write it (a pair made read-only stays as it is), it is a link
+// that names nothing, or it is the data file under another name.
+bool OpenOldIndex(const PairPaths& paths, File& oldIndex) {
+  if (paths.indexTarget.empty() || paths.oneFile) return false;
+  if (!platform::PathExists(paths.indexTarget)) return true;
+  if (!platform::IsRegularFile(paths.indexTarget) || !platform::IsReadWrite(paths.indexTarget)) return false;
+  oldIndex = File::Open(paths.indexTarget, OpenMode::ReadOnly);
+  return oldIndex.IsOpen();
+}
+
+// One compaction under way: the open files of the pair and the temporary
+// files that are to replace them.
+struct Compaction {
+  Compaction(const PairEntry& entry, PairPaths found)
+      : pair(entry),
+        paths(std::move(found)),
+        dataTemp(paths.dataDir, kDataTemporary),
+        indexTemp(paths.indexDir, kIndexTemporary) {}
+
+  const PairEntry& pair;
+  PairPaths paths;
+  File data;
+  File oldIndex;
+  TemporaryFile dataTemp;
+  TemporaryFile indexTemp;
+  CopyReport report;
+};
+
+// Creates both temporary files, each with the permissions of the file it is
+// to replace; a pair without an index gets one with the data file's
+// permissions. False after a failure (shown and confirmed).
+bool CreateTemporaries(Compaction& run, Console& console) {
+  if (!run.dataTemp.Create(run.data)) {
+    Abandon(console, "\nUnable to create \"TEMP.VKI\".  Press <Any Key>.", {});
+    return false;
+  }
+  if (!OpenOldIndex(run.paths, run.oldIndex) ||
+      !run.indexTemp.Create(run.oldIndex.IsOpen() ? run.oldIndex : run.data)) {
+    Abandon(console, "\nUnable to create new " + run.paths.indexName + ".  Press <Any Key>.",
+            {&run.dataTemp, &run.indexTemp});
+    return false;
+  }
+  return true;
+}
+
+// Copies the live records into the new data file and writes the new index,
+// both put on the disk. False after a failure (shown and confirmed).
+bool WriteNewFiles(Compaction& run, Console& console) {
+  const PairPaths& paths = run.paths;
+  Say(console, "Creating new index for " + paths.dataName + ". Please wait...");
+  IndexImage image(run.pair);
+  Say(console, "Processing Text. Please wait...");
+  {
+    ProgressBar progress(console);
+    run.report = CopyLiveRecords(run.data, run.dataTemp.Handle(), image, progress);
+    progress.Finish();
+  }
+  IoFailure dataFailure = run.report.failure;
+  if (dataFailure.kind == IoFailure::kNone) {
+    Status sealed = run.dataTemp.Seal();
+    if (!sealed) dataFailure = {IoFailure::kWrite, sealed};
+  }
+  if (dataFailure.kind != IoFailure::kNone) {
+    Abandon(console, IoMessage(dataFailure, paths.dataName, Quoted(run.dataTemp.Name())),
+            {&run.dataTemp, &run.indexTemp});
+    return false;
+  }
+  IoFailure indexFailure = WriteNewIndex(image, run.oldIndex, run.indexTemp.Handle());
+  if (indexFailure.kind == IoFailure::kNone) {
+    Status sealed = run.indexTemp.Seal();
+    if (!sealed) indexFailure = {IoFailure::kWrite, sealed};
+  }
+  if (indexFailure.kind != IoFailure::kNone) {
+    Abandon(console, IoMessage(indexFailure, paths.indexName, Quoted(run.indexTemp.Name())),
+            {&run.dataTemp, &run.indexTemp});
+    return false;
+  }
+  run.data.Close();
+  run.oldIndex.Close();
+  return true;
+}
+
+// Renames the new files into place, the data file first: until the index is
+// replaced too, the old index with its set marker makes the next run compact
+// the pair again. False after a failure (shown and confirmed).
+bool PutInPlace(Compaction& run, Console& console) {
+  const PairPaths& paths = run.paths;
+  const std::string dataTempName = Quoted(run.dataTemp.Name());
+  const std::string indexTempName = Quoted(run.indexTemp.Name());
+  Status done = run.dataTemp.MoveTo(paths.dataTarget);
+  if (!done) {
+    Abandon(console,
+            "\nUnable to rename " + dataTempName + " to " + paths.dataName + ": " + done.Reason() + ". " +
+                paths.dataName + " and " + paths.indexName + " are unchanged.  Press <Any Key>.",
+            {&run.dataTemp, &run.indexTemp});
+    return false;
+  }
+  const std::string again = ". " + paths.dataName + " is compacted but " + paths.indexName +
+                            " is not rebuilt; run NOTEPACK again.  Press <Any Key>.";
+  done = platform::SyncDirectory(paths.dataDir);
+  if (!done) {
+    Abandon(console,
+            "\nUnable to flush the directory after renaming " + dataTempName + " to " + paths.dataName + ": " +
+                done.Reason() + again,
+            {&run.indexTemp});
+    return false;
+  }
+  done = run.indexTemp.MoveTo(paths.indexTarget);
+  if (!done) {
+    Abandon(console,
+            "\nUnable to rename " + indexTempName + " to " + paths.indexName + ": " + done.Reason() + again,
+            {&run.indexTemp});
+    return false;
+  }
+  done = platform::SyncDirectory(paths.indexDir);
+  if (!done) {
+    Abandon(console,
+            "\nUnable to flush the directory after renaming " + indexTempName + " to " + paths.indexName + ": " +
+                done.Reason() + ".  Press <Any Key>.",
+            {});
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 int CompactPair(int pairNumber, Console& console, const NotepackOptions& options) {
   const PairEntry& pair = kPairList[pairNumber];
-  const std::string& dir = options.directory;
-  // Found case-insensitively; the names shown are those on the disk (the
-  // list's names when a file is missing).
-  const std::string indexPath = platform::FindPath(platform::JoinPath(dir, pair.indexFile));
-  const std::string dataPath = platform::FindPath(platform::JoinPath(dir, pair.dataFile));
-  const std::string indexName = platform::FileNamePart(indexPath);
-  const std::string dataName = platform::FileNamePart(dataPath);
-  const int markerEntry = recordpair::MarkerEntry(recordpair::RecordCount(pair.recordClass));
+  Compaction run(pair, FindPairFiles(pair, options.directory));
+  const PairPaths& paths = run.paths;
 
-  if (!CleanupRequired(indexPath, markerEntry)) {
-    Say(console, "Cleanup of " + dataName + " is not required.");
+  if (!CleanupRequired(paths.indexPath, recordpair::MarkerEntry(recordpair::RecordCount(pair.recordClass)))) {
+    Say(console, "Cleanup of " + paths.dataName + " is not required.");
     return 1;
   }
-  File data = OpenData(dataPath);
-  if (!data.IsOpen()) {
-    Say(console, dataName + " was not found.");
+  // A data file that the user may not write is left as it is: it would
+  // otherwise be replaced by a new file despite its protection.
+  if (platform::IsRegularFile(paths.dataPath) && !platform::IsReadWrite(paths.dataPath)) {
+    Say(console, paths.dataName + " cannot be opened for writing.");
     return 1;
   }
-  if (!EnoughSpace(data, options))
+  run.data = OpenData(paths.dataPath);
+  if (!run.data.IsOpen()) {
+    Say(console, paths.dataName + " was not found.");
+    return 1;
+  }
+  if (!EnoughSpace(run.data, paths.dataDir, options))
     return Abandon(console, "\nUnsufficient disk space to clean up Commentary. Press <Any Key>.", {});
-
-  TemporaryFile dataTemp(dir, kDataTemporary);
-  if (!dataTemp.Create(data)) return Abandon(console, "\nUnable to create \"TEMP.VKI\".  Press <Any Key>.", {});
-  TemporaryFile indexTemp(dir, kIndexTemporary);
-  File oldIndex;
-  // A pair without an index gets one with the data file's permissions.
-  if (!OpenOldIndex(indexPath, oldIndex) || !indexTemp.Create(oldIndex.IsOpen() ? oldIndex : data))
-    return Abandon(console, "\nUnable to create new " + indexName + ".  Press <Any Key>.", {&dataTemp, &indexTemp});
-
-  Say(console, "Creating new index for " + dataName + ". Please wait...");
-  IndexImage image(pair);
-  Say(console, "Processing Text. Please wait...");
-  CopyReport report;
-  {
-    ProgressBar progress(console);
-    report = CopyLiveRecords(data, dataTemp.Handle(), image, progress);
-    progress.Finish();
-  }
-  if (report.failure.kind != IoFailure::kNone)
-    return Abandon(console, IoMessage(report.failure, dataName, Quoted(dataTemp.Name())), {&dataTemp, &indexTemp});
-  Status sealed = dataTemp.Seal();
-  if (!sealed)
-    return Abandon(console, IoMessage({IoFailure::kWrite, sealed}, dataName, Quoted(dataTemp.Name())),
-                   {&dataTemp, &indexTemp});
-  IoFailure indexFailure = WriteNewIndex(image, oldIndex, indexTemp.Handle());
-  if (indexFailure.kind == IoFailure::kNone) {
-    sealed = indexTemp.Seal();
-    if (!sealed) indexFailure = {IoFailure::kWrite, sealed};
-  }
-  if (indexFailure.kind != IoFailure::kNone)
-    return Abandon(console, IoMessage(indexFailure, indexName, Quoted(indexTemp.Name())), {&dataTemp, &indexTemp});
-  data.Close();
-  oldIndex.Close();
-
-  // The data file first: until the index is replaced too, the old index with
-  // its set marker makes the next run compact the pair again.
-  Status done = dataTemp.MoveTo(dataPath);
-  if (!done)
-    return Abandon(console,
-                   "\nUnable to rename " + Quoted(dataTemp.Name()) + " to " + dataName + ": " + done.Reason() +
-                       ". " + dataName + " and " + indexName + " are unchanged.  Press <Any Key>.",
-                   {&dataTemp, &indexTemp});
-  const std::string again =
-      ". " + dataName + " is compacted but " + indexName + " is not rebuilt; run NOTEPACK again.  Press <Any Key>.";
-  done = platform::SyncDirectory(dir);
-  if (!done)
-    return Abandon(console,
-                   "\nUnable to flush the directory after renaming " + Quoted(dataTemp.Name()) + " to " + dataName +
-                       ": " + done.Reason() + again,
-                   {&indexTemp});
-  done = indexTemp.MoveTo(indexPath);
-  if (!done)
-    return Abandon(console,
-                   "\nUnable to rename " + Quoted(indexTemp.Name()) + " to " + indexName + ": " + done.Reason() + again,
-                   {&indexTemp});
-  done = platform::SyncDirectory(dir);
-  if (!done)
-    return Abandon(console,
-                   "\nUnable to flush the directory after renaming " + Quoted(indexTemp.Name()) + " to " + indexName +
-                       ": " + done.Reason() + ".  Press <Any Key>.",
-                   {});
+  if (!CreateTemporaries(run, console) || !WriteNewFiles(run, console) || !PutInPlace(run, console)) return 0;
 
   Say(console, "OK!        ");
-  ReportSalvage(console, report, dataName);
+  ReportSalvage(console, run.report, paths.dataName);
   return 1;
 }
 

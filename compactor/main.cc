@@ -12,5 +12,6 @@ int main(int argc, char** argv) {
   platform::InstallFileSystem(&platform::RealFileSystem());
   platform::InstallSignalCleanup();
   std::vector<std::string> args(argv + 1, argv + argc);
-  return notepack::RunNotepack(platform::StandardConsole(), args);
+  int status = notepack::RunNotepack(platform::StandardConsole(), args);
+  return platform::FinishStandardOutput("notepack", status);
 }

@@ -72,7 +72,7 @@ int RunNotepack(platform::Console& console, const std::vector<std::string>& args
   if (!settings.freeSpace) settings.freeSpace = platform::FreeSpace;
 
   console.Write(kBanner);
-  console.Write(kWarning);
+  console.WritePrompt(kWarning);
   if (console.ReadKey() != platform::kKeyEnter) {
     console.Write("NOTEPACK TERMINATED\n");
     return kExitDeclined;

@@ -4,11 +4,14 @@
 // record-file pairs of one directory in a fixed order. Each pair whose index
 // carries a set modification marker (or has no readable marker) is compacted:
 // its live records are copied, in order, into a new data file and its index is
-// rebuilt from their keys. Both new files are written beside the pair as
-// temporary files, flushed to the disk and then renamed into place, the data
-// file first and the index second, so that an interruption at any moment
-// leaves either the old pair or the new data file with the old, still marked,
-// index (which the next run compacts again).
+// rebuilt from their keys. Both new files are written beside the files they
+// replace as temporary files, flushed to the disk and then renamed into
+// place, the data file first and the index second, so that an interruption
+// at any moment leaves either the old pair or the new data file with the old,
+// still marked, index (which the next run compacts again). A pair file that
+// is a symbolic link is compacted where it points: the link stays, the file
+// it names is replaced, its temporary file written beside it. A pair that
+// the user may not write is left alone.
 #pragma once
 
 #include <cstdint>

@@ -6,11 +6,22 @@
 // the first run shows 9 shades and every later run 10, each over the last.
 // Finish() steps back over the bar with counter + 1 backspaces.
 //
-// The shades are the single bytes 0xB2 (dark) and 0xB1 (medium); on a UTF-8
-// terminal they are shown as U+2593 and U+2592, one column each, so the
-// backspaces still line up.
+// To a pipe or a file the shades are the single bytes 0xB2 (dark) and 0xB1
+// (medium) of the DOS code page, and those bytes are written exactly, in
+// pieces. Today's terminals show those bytes as nothing or garbage, so a
+// terminal gets U+2593 and U+2592 when its locale is UTF-8 and '#' and '-'
+// otherwise, one column each, so the backspaces still line up.
+//
+// A terminal is not sent every step: one write per record made a large
+// compaction many times slower than on a pipe. The bar keeps the picture
+// the steps would leave on the screen (ten cells and the cursor) and, at
+// most every kRedrawMilliseconds and after the last record, writes only
+// what turns the picture shown into the current one. So the screen always
+// shows a picture that the full output shows at some step, and the last one.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <string>
 
 #include "platform/console.h"
@@ -19,7 +30,10 @@ namespace notepack {
 
 class ProgressBar {
  public:
-  explicit ProgressBar(platform::Console& console);
+  static constexpr std::int64_t kRedrawMilliseconds = 50;
+  using Clock = std::function<std::int64_t()>;
+
+  explicit ProgressBar(platform::Console& console, Clock clock = platform::MonotonicMilliseconds);
   ~ProgressBar();
   ProgressBar(const ProgressBar&) = delete;
   ProgressBar& operator=(const ProgressBar&) = delete;
@@ -30,17 +44,35 @@ class ProgressBar {
   void Finish();
 
  private:
+  // What a terminal shows: the shade in each of the bar's cells (0 while
+  // none was written there) and the cursor's column. Backspaces stop at the
+  // bar's first column, as they stop at the start of the line.
+  struct Picture {
+    static constexpr int kCells = 10;
+    int cells[kCells] = {};
+    int cursor = 0;
+  };
+
   void Flush();
+  void Draw();
+  const char* Shade(int cell) const;
 
   platform::Console& console_;
+  Clock clock_;
   const char* darkShade_;
   const char* mediumShade_;
   bool dark_ = true;
   int counter_ = 1;
   // To a pipe or file the output is handed over in pieces rather than a byte
-  // at a time; a terminal gets every step at once.
-  std::size_t pendingLimit_;
+  // at a time.
+  bool terminal_;
   std::string pending_;
+  // On a terminal: the picture after the last step, the one on the screen,
+  // and when the screen was last brought up to date.
+  Picture now_;
+  Picture shown_;
+  bool drawn_ = false;
+  std::int64_t lastDraw_ = 0;
 };
 
 }  // namespace notepack

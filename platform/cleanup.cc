@@ -23,6 +23,7 @@ std::vector<char*>& RetiredPaths() {
 std::atomic<bool> terminalSaved{false};
 int terminalFd = -1;
 struct termios terminalSettings;
+std::atomic<bool> terminalLineOpen{false};
 
 void OnSignal(int sig) {
   for (auto& slot : temporaryFiles) {
@@ -30,6 +31,10 @@ void OnSignal(int sig) {
     if (path != nullptr) ::unlink(path);
   }
   if (terminalSaved.load()) ::tcsetattr(terminalFd, TCSANOW, &terminalSettings);
+  if (terminalLineOpen.load()) {
+    ssize_t written = ::write(STDOUT_FILENO, "\n", 1);
+    static_cast<void>(written);  // nothing more can be done at this point
+  }
   ::signal(sig, SIG_DFL);
   ::raise(sig);
 }
@@ -78,5 +83,9 @@ void RememberTerminal(int fd, const struct termios& settings) {
 }
 
 void ForgetTerminal() { terminalSaved.store(false); }
+
+void NoteTerminalLineOpen(bool open) { terminalLineOpen.store(open); }
+
+bool TerminalLineOpen() { return terminalLineOpen.load(); }
 
 }  // namespace platform

@@ -1,14 +1,16 @@
 #include "platform/console.h"
 
-#include <cerrno>
 #include <fcntl.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iostream>
 #include <vector>
 
 #include "platform/cleanup.h"
@@ -34,25 +36,54 @@ std::string Format(const char* format, ...) {
 
 namespace {
 
+// The character set of the locale as the C library would take it: the
+// first of LC_ALL, LC_CTYPE and LANG that is set decides.
 bool LocaleIsUtf8() {
   const char* vars[] = {"LC_ALL", "LC_CTYPE", "LANG"};
   for (const char* name : vars) {
     const char* value = std::getenv(name);
-    if (value != nullptr && *value != '\0') {
-      return std::strstr(value, "UTF-8") != nullptr || std::strstr(value, "utf8") != nullptr ||
-             std::strstr(value, "utf-8") != nullptr || std::strstr(value, "UTF8") != nullptr;
-    }
+    if (value == nullptr || *value == '\0') continue;
+    std::string lower(value);
+    for (char& c : lower)
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return lower.find("utf-8") != std::string::npos || lower.find("utf8") != std::string::npos;
   }
   return false;
 }
 
+// The first failure of standard output, kept for the message at exit.
+bool outputFailed = false;
+int outputError = 0;
+
+// Taken right after the failed call, before anything can change errno.
+void NoteOutputFailure() {
+  if (outputFailed) return;
+  outputFailed = true;
+  outputError = errno != 0 ? errno : EIO;
+}
+
 class StandardConsoleImpl : public Console {
  public:
-  void Write(const std::string& text) override {
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    if (IsTerminal()) std::fflush(stdout);
+  bool Write(const std::string& text) override {
+    if (text.empty()) return !outputFailed;
+    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size()) NoteOutputFailure();
+    if (IsTerminal()) {
+      if (std::fflush(stdout) != 0) NoteOutputFailure();
+      NoteTerminalLineOpen(text.back() != '\n');
+    }
+    return !outputFailed;
   }
-  void Flush() override { std::fflush(stdout); }
+  bool WritePrompt(const std::string& text) override {
+    bool written = Write(text);
+    if (!IsTerminal() && ::isatty(STDIN_FILENO) == 1) {
+      std::fwrite(text.data(), 1, text.size(), stderr);
+      std::fflush(stderr);
+    }
+    return written;
+  }
+  void Flush() override {
+    if (std::fflush(stdout) != 0) NoteOutputFailure();
+  }
   // Standard output does not change while the program runs: ask once.
   bool IsTerminal() const override {
     static const bool terminal = ::isatty(STDOUT_FILENO) == 1;
@@ -61,7 +92,7 @@ class StandardConsoleImpl : public Console {
   bool IsUtf8Terminal() const override { return IsTerminal() && LocaleIsUtf8(); }
 
   int ReadKey() override {
-    std::fflush(stdout);
+    Flush();
     if (::isatty(STDIN_FILENO) == 1) return ReadTerminalKey();
     unsigned char c;
     ssize_t got;
@@ -109,6 +140,25 @@ class StandardConsoleImpl : public Console {
 Console& StandardConsole() {
   static StandardConsoleImpl console;
   return console;
+}
+
+int FinishStandardOutput(const char* program, int status) {
+  // A program may write through std::cout, with a buffer of its own.
+  std::cout.flush();
+  if (std::cout.fail()) NoteOutputFailure();
+  if (TerminalLineOpen()) {
+    if (std::fputc('\n', stdout) == EOF) NoteOutputFailure();
+    NoteTerminalLineOpen(false);
+  }
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) NoteOutputFailure();
+  if (!outputFailed) return status;
+  std::fprintf(stderr, "%s: cannot write standard output: %s\n", program, std::strerror(outputError));
+  return status != 0 ? status : 1;
+}
+
+std::int64_t MonotonicMilliseconds() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
 }
 
 }  // namespace platform

@@ -8,6 +8,7 @@
 // otherwise.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace platform {
@@ -19,8 +20,15 @@ constexpr int kEndOfInput = -1;
 class Console {
  public:
   virtual ~Console() = default;
-  // Writes the bytes as they are.
-  virtual void Write(const std::string& text) = 0;
+  // Writes the bytes as they are. False when they could not be written, or
+  // when an earlier write to the same output failed (output that is buffered
+  // is checked when it is flushed; see FinishStandardOutput).
+  virtual bool Write(const std::string& text) = 0;
+  // Writes a text that asks for the key press that ReadKey then reads. The
+  // standard console also shows it on standard error when the key comes from
+  // a terminal but standard output goes elsewhere (`notepack > log`), so
+  // that the user sees what is awaited.
+  virtual bool WritePrompt(const std::string& text) { return Write(text); }
   virtual void Flush() = 0;
   // One key: its byte value, kKeyEnter for CR or LF, kEndOfInput when
   // nothing more can be read. Pending output is flushed first.
@@ -36,5 +44,20 @@ std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2))
 
 // The process's console on standard output and standard input.
 Console& StandardConsole();
+
+// The last step of every program, with the exit status it is about to
+// return. On a terminal whose cursor was left after text, a line end is
+// written so that the shell's prompt starts on a line of its own. Then
+// standard output is flushed; when any of it could not be written (a full
+// disk, a closed device), "<program>: cannot write standard output: <reason>"
+// goes to standard error and the status returned is `status`, or 1 when that
+// was 0. Otherwise `status` is returned unchanged. Also covers output written
+// to standard output by other means than the standard console (stdio or
+// std::cout).
+int FinishStandardOutput(const char* program, int status);
+
+// Milliseconds from a fixed but unspecified moment, never going back; for
+// pacing output.
+std::int64_t MonotonicMilliseconds();
 
 }  // namespace platform

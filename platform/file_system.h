@@ -76,6 +76,9 @@ class FileSystem {
   // Whether this user may open the path in `mode`.
   virtual Status CheckAccess(const std::string& path, OpenMode mode) = 0;
   virtual Status CurrentDirectory(std::string& dir) = 0;
+  // The absolute path of what `path` names, every symbolic link resolved;
+  // fails when it leads to nothing.
+  virtual Status ResolvedPath(const std::string& path, std::string& resolved) = 0;
 };
 
 // The operating system's file system.

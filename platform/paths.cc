@@ -162,6 +162,12 @@ bool IsReadable(const std::string& path) { return Files().CheckAccess(path, Open
 
 bool IsReadWrite(const std::string& path) { return Files().CheckAccess(path, OpenMode::ReadWrite).Ok(); }
 
+std::string ResolvedPath(const std::string& path) {
+  std::string resolved;
+  if (!Files().ResolvedPath(path, resolved)) resolved.clear();
+  return resolved;
+}
+
 std::int64_t FileSize(const std::string& path) {
   FileInfo info;
   if (!Files().Stat(path, info) || info.kind == FileKind::Missing) return -1;

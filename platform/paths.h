@@ -60,6 +60,9 @@ bool IsRegularFile(const std::string& path);
 bool IsSymbolicLink(const std::string& path);
 bool IsReadable(const std::string& path);
 bool IsReadWrite(const std::string& path);
+// The file that a path names with every symbolic link resolved, as an
+// absolute path; empty when the path leads to nothing (a dangling link).
+std::string ResolvedPath(const std::string& path);
 // The size of a file from its status, or -1.
 std::int64_t FileSize(const std::string& path);
 

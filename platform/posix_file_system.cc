@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <utility>
@@ -238,6 +239,14 @@ class PosixFileSystem : public FileSystem {
       buffer.resize(buffer.size() * 2);
     }
     dir = buffer.data();
+    return Status();
+  }
+
+  Status ResolvedPath(const std::string& path, std::string& resolved) override {
+    char* full = ::realpath(path.c_str(), nullptr);
+    if (full == nullptr) return ErrnoStatus();
+    resolved = full;
+    std::free(full);
     return Status();
   }
 };

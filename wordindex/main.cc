@@ -11,5 +11,6 @@ int main(int argc, char** argv) {
   platform::InstallFileSystem(&platform::RealFileSystem());
   platform::InstallSignalCleanup();
   std::vector<std::string> args(argv + 1, argv + argc);
-  return wordindex::RunTallygen(args, platform::StandardConsole());
+  int status = wordindex::RunTallygen(args, platform::StandardConsole());
+  return platform::FinishStandardOutput("tallygen", status);
 }

@@ -25,7 +25,7 @@ std::string UpperCase(std::string text) {
 // is out of the way (absent, or deleted at the user's key).
 StartResult ClearExistingOutput(const std::string& path, platform::Console& console) {
   if (!platform::PathExists(path) || !platform::IsReadWrite(path)) return StartResult::kReady;
-  console.Write(platform::Format(
+  console.WritePrompt(platform::Format(
       "\a\n%s already exists!\nPress <Any Key> to DELETE and re-create. Press <Esc> to abort.\n", path.c_str()));
   int key = console.ReadKey();
   // Nothing more to read counts as Esc: no file is deleted unasked.

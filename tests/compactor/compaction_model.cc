@@ -106,6 +106,47 @@ std::string ModelProgress(long records) {
   return out + std::string(static_cast<std::size_t>(counter + 1), '\b');
 }
 
+bool BarPicture::operator==(const BarPicture& other) const {
+  for (int i = 0; i < 10; ++i)
+    if (cells[i] != other.cells[i]) return false;
+  return cursor == other.cursor && valid == other.valid;
+}
+
+std::ostream& operator<<(std::ostream& out, const BarPicture& picture) {
+  out << "[";
+  for (int cell : picture.cells) out << (cell >= 0 && cell <= 2 ? ".#-"[cell] : '?');
+  return out << "] cursor " << picture.cursor << (picture.valid ? "" : " (invalid bytes)");
+}
+
+BarPicture RenderBar(const std::string& bytes, const std::string& dark, const std::string& medium) {
+  BarPicture picture;
+  for (std::size_t at = 0; at < bytes.size();) {
+    if (bytes[at] == '\b') {
+      if (picture.cursor > 0) --picture.cursor;
+      ++at;
+      continue;
+    }
+    int shade = bytes.compare(at, dark.size(), dark) == 0 ? 1 : bytes.compare(at, medium.size(), medium) == 0 ? 2 : 0;
+    if (shade == 0 || picture.cursor >= 10) {
+      picture.valid = false;
+      return picture;
+    }
+    picture.cells[picture.cursor++] = shade;
+    at += shade == 1 ? dark.size() : medium.size();
+  }
+  return picture;
+}
+
+BarPicture ModelPictureAfter(long records) {
+  std::string bytes = ModelProgress(records);
+  std::size_t trailing = 0;
+  while (trailing < bytes.size() && bytes[bytes.size() - 1 - trailing] == '\b') ++trailing;
+  // The finishing backspaces are counter + 1: 11 after a step that ended a
+  // run (whose own ten are kept), at most 10 otherwise.
+  std::size_t finishing = trailing == 11 ? 1 : trailing;
+  return RenderBar(bytes.substr(0, bytes.size() - finishing));
+}
+
 std::string CompactedText(const std::string& dataName, const ModelResult& result) {
   std::string out = "Creating new index for " + dataName + ". Please wait...\nProcessing Text. Please wait...\n" +
                     ModelProgress(result.recordsRead) + "OK!        \n";

@@ -2,6 +2,7 @@
 // record from the data file alone; the tests compare the program with it.
 #pragma once
 
+#include <ostream>
 #include <string>
 
 #include "tests/support/pair_writer.h"
@@ -34,6 +35,25 @@ ModelResult ModelCompaction(PairKind kind, const PairFiles& before);
 
 // The progress bar for that many records, backspaces included.
 std::string ModelProgress(long records);
+
+// What a terminal shows of a progress bar: the shade in each of its ten
+// cells (0 none, 1 dark, 2 medium) and the cursor's column. Backspaces stop
+// at the first column, as at the start of a line.
+struct BarPicture {
+  int cells[10] = {};
+  int cursor = 0;
+  bool valid = true;  // false when the bytes hold anything but shades and backspaces
+  bool operator==(const BarPicture& other) const;
+};
+std::ostream& operator<<(std::ostream& out, const BarPicture& picture);
+
+// Plays a bar's bytes on such a terminal, with the given shade characters.
+BarPicture RenderBar(const std::string& bytes, const std::string& dark = "\xB2",
+                     const std::string& medium = "\xB1");
+
+// The picture the full output shows after `records` steps, before the bar
+// is finished.
+BarPicture ModelPictureAfter(long records);
 
 // What is printed for one pair that gets compacted.
 std::string CompactedText(const std::string& dataName, const ModelResult& result);

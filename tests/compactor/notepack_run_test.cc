@@ -359,6 +359,22 @@ TEST(NotepackRunTest, StaleTemporaryFilesAreReplacedLinksAreNot) {
   }
 }
 
+// The texts that wait for a key are written as prompts (a terminal then
+// sees them even when the output is redirected): the warning, and the
+// message of a failure.
+TEST(NotepackRunTest, TextsBeforeKeyReadsAreWrittenAsPrompts) {
+  TempDir dir;
+  WriteListedPair(dir.Path(), kTsk, EditedSample(PairKind::VerseKeyed));
+  testsupport::FakeConsole console({platform::kKeyEnter, 'x'});
+  notepack::NotepackOptions options;
+  options.directory = dir.Path();
+  options.freeSpace = [](const std::string&) { return std::optional<std::uint64_t>(0); };  // too little
+  EXPECT_EQ(notepack::RunNotepack(console, {}, options), notepack::kExitFailed);
+  EXPECT_EQ(console.keysRead, 2);
+  EXPECT_EQ(console.prompts,
+            std::string(kWarningText) + "\nUnsufficient disk space to clean up Commentary. Press <Any Key>.\n");
+}
+
 class Utf8Console : public testsupport::FakeConsole {
  public:
   using FakeConsole::FakeConsole;
@@ -366,20 +382,52 @@ class Utf8Console : public testsupport::FakeConsole {
   bool IsUtf8Terminal() const override { return true; }
 };
 
-TEST(NotepackRunTest, Utf8TerminalShowsUnicodeShades) {
+class PlainTerminalConsole : public testsupport::FakeConsole {
+ public:
+  using FakeConsole::FakeConsole;
+  bool IsTerminal() const override { return true; }
+};
+
+// The shades: characters a terminal can show (Unicode on a UTF-8 terminal,
+// ASCII on another), the code-page bytes on a pipe; the bar ends where it
+// started, for "OK!" to be written over it.
+TEST(NotepackRunTest, ShadesSuitTheOutput) {
   TempDir dir;
   PairFiles pair = testsupport::ConvertedPair(PairKind::VerseKeyed, {});
   for (int key = 0; key < 11; ++key) pair.data += testsupport::EncodeRecord(static_cast<std::uint16_t>(key), "v");
   testsupport::SetEntry(pair.index, 31103, 0);
-  WriteListedPair(dir.Path(), kTsk, pair);
-  Utf8Console console({platform::kKeyEnter});
-  notepack::NotepackOptions options;
-  options.directory = dir.Path();
-  EXPECT_EQ(notepack::RunNotepack(console, {}, options), 0);
-  std::string dark = "\xE2\x96\x93", medium = "\xE2\x96\x92", bar;
-  for (int i = 0; i < 9; ++i) bar += dark;
-  bar += std::string(10, '\b') + medium + medium + std::string(3, '\b');
-  EXPECT_NE(console.output.find("Please wait...\n" + bar + "OK!        \n"), std::string::npos) << console.output;
+  Utf8Console utf8({platform::kKeyEnter});
+  PlainTerminalConsole plain({platform::kKeyEnter});
+  testsupport::FakeConsole pipe({platform::kKeyEnter});
+  struct Case {
+    const char* what;
+    testsupport::FakeConsole* console;
+    std::string dark;
+    std::string medium;
+  } cases[] = {
+      {"UTF-8 terminal", &utf8, "\xE2\x96\x93", "\xE2\x96\x92"},
+      {"other terminal", &plain, "#", "-"},
+      {"pipe", &pipe, "\xB2", "\xB1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteListedPair(dir.Path(), kTsk, pair);
+    notepack::NotepackOptions options;
+    options.directory = dir.Path();
+    EXPECT_EQ(notepack::RunNotepack(*c.console, {}, options), 0);
+    const std::string& output = c.console->output;
+    const std::string before = "Processing Text. Please wait...\n", after = "OK!        \n";
+    const std::size_t start = output.find(before) + before.size();
+    const std::size_t end = output.find(after, start);
+    ASSERT_NE(end, std::string::npos) << output;
+    const std::string bar = output.substr(start, end - start);
+    if (c.console == &pipe) {
+      EXPECT_EQ(bar, ModelProgress(11)) << "every byte on a pipe";
+    } else {
+      // A terminal is not sent every step, but shows the same picture.
+      EXPECT_EQ(RenderBar(bar, c.dark, c.medium), RenderBar(ModelProgress(11)));
+    }
+  }
 }
 
 }  // namespace

@@ -11,7 +11,17 @@ namespace testsupport {
 class FakeConsole : public platform::Console {
  public:
   explicit FakeConsole(std::deque<int> keys = {}) : keys_(std::move(keys)) {}
-  void Write(const std::string& text) override { output += text; }
+  bool Write(const std::string& text) override {
+    output += text;
+    return true;
+  }
+  // A prompt is part of the output; it is also collected on its own, so that
+  // a test can tell that the text before a key read was offered as one.
+  bool WritePrompt(const std::string& text) override {
+    prompts += text;
+    return Write(text);
+  }
+
   void Flush() override {}
   int ReadKey() override {
     ++keysRead;
@@ -23,6 +33,7 @@ class FakeConsole : public platform::Console {
   bool IsTerminal() const override { return false; }
 
   std::string output;
+  std::string prompts;
   int keysRead = 0;
 
  private:

@@ -95,6 +95,9 @@ class FaultyFileSystem : public FileSystem {
   Status Stat(const std::string& path, FileInfo& info) override { return inner_.Stat(path, info); }
   Status CheckAccess(const std::string& path, OpenMode mode) override { return inner_.CheckAccess(path, mode); }
   Status CurrentDirectory(std::string& dir) override { return inner_.CurrentDirectory(dir); }
+  Status ResolvedPath(const std::string& path, std::string& resolved) override {
+    return inner_.ResolvedPath(path, resolved);
+  }
 
  private:
   // Puts the handle of a successful open under the hook.

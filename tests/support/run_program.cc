@@ -1,6 +1,7 @@
 #include "tests/support/run_program.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -16,8 +17,17 @@ std::string ProgramPath(const std::string& name) { return std::string(VP_BIN_DIR
 
 namespace {
 
-ProgramResult Run(const std::string& program, const std::vector<std::string>& args, const std::string& workingDir,
-                  const std::string& stdinText, std::size_t afterBytes, int signalToSend) {
+// In the child: takes the identity of `uid` for good (groups too).
+bool BecomeUser(int uid) {
+  gid_t gid = static_cast<gid_t>(uid);
+  return ::setgroups(0, nullptr) == 0 && ::setgid(gid) == 0 && ::setuid(static_cast<uid_t>(uid)) == 0 &&
+         ::getuid() == static_cast<uid_t>(uid);
+}
+
+ProgramResult Run(const std::string& program, const std::vector<std::string>& args, const RunSettings& settings,
+                  std::size_t afterBytes, int signalToSend) {
+  const std::string& workingDir = settings.workingDir;
+  const std::string& stdinText = settings.stdinText;
   int in[2], out[2], err[2];
   if (::pipe(in) != 0 || ::pipe(out) != 0 || ::pipe(err) != 0) throw std::runtime_error("pipe failed");
   pid_t pid = ::fork();
@@ -27,6 +37,12 @@ ProgramResult Run(const std::string& program, const std::vector<std::string>& ar
     ::dup2(out[1], 1);
     ::dup2(err[1], 2);
     for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) ::close(fd);
+    if (!settings.outputFile.empty()) {
+      int fd = ::open(settings.outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (fd < 0 || ::dup2(fd, 1) < 0) ::_exit(kCannotSetUp);
+      ::close(fd);
+    }
+    if (settings.uid >= 0 && !BecomeUser(settings.uid)) ::_exit(kCannotSetUp);
     if (!workingDir.empty() && ::chdir(workingDir.c_str()) != 0) ::_exit(126);
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
@@ -99,13 +115,24 @@ ProgramResult Run(const std::string& program, const std::vector<std::string>& ar
 
 ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args,
                          const std::string& workingDir, const std::string& stdinText) {
-  return Run(program, args, workingDir, stdinText, 0, 0);
+  RunSettings settings;
+  settings.workingDir = workingDir;
+  settings.stdinText = stdinText;
+  return Run(program, args, settings, 0, 0);
+}
+
+ProgramResult RunProgramWith(const std::string& program, const std::vector<std::string>& args,
+                             const RunSettings& settings) {
+  return Run(program, args, settings, 0, 0);
 }
 
 ProgramResult RunProgramAndSignal(const std::string& program, const std::vector<std::string>& args,
                                   const std::string& workingDir, const std::string& stdinText,
                                   std::size_t afterBytes, int signal) {
-  return Run(program, args, workingDir, stdinText, afterBytes, signal);
+  RunSettings settings;
+  settings.workingDir = workingDir;
+  settings.stdinText = stdinText;
+  return Run(program, args, settings, afterBytes, signal);
 }
 
 }  // namespace testsupport

@@ -14,6 +14,17 @@ struct ProgramResult {
   std::string errors;     // everything written to standard error
 };
 
+// The exit status of a child that could not be set up as RunSettings asks
+// (the output file could not be opened, the user could not be taken on).
+constexpr int kCannotSetUp = 125;
+
+struct RunSettings {
+  std::string workingDir;  // empty: the test's own
+  std::string stdinText;   // fed to standard input, which is then closed
+  std::string outputFile;  // when set, standard output goes to this file (or device) instead of being captured
+  int uid = -1;            // when set, the program runs as this user (and group of the same number)
+};
+
 // The path of a program built into the project's bin directory.
 std::string ProgramPath(const std::string& name);
 
@@ -21,6 +32,9 @@ std::string ProgramPath(const std::string& name);
 ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args,
                          const std::string& workingDir = std::string(),
                          const std::string& stdinText = std::string());
+
+ProgramResult RunProgramWith(const std::string& program, const std::vector<std::string>& args,
+                             const RunSettings& settings);
 
 // Starts the program and sends it `signal` once its standard output has
 // produced at least `afterBytes` bytes (or at its end); returns as above.

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/cleanup.h"
+#include "platform/console.h"
 #include "platform/file_system.h"
 #include "tools/makedb/makedb_main.h"
 
@@ -22,10 +23,8 @@ int main(int argc, char** argv) {
   std::string out;
   std::string err;
   int status = dbwriter::MakeDbMain(argc, argv, out, err);
-  if (!Put(stdout, out)) {
-    Put(stderr, "makedb: cannot write to standard output\n");
-    status = status == 0 ? 1 : status;
-  }
+  Put(stdout, out);
   Put(stderr, err);
-  return status;
+  // A lost standard output is reported with its reason, as by every program.
+  return platform::FinishStandardOutput("makedb", status);
 }

@@ -1,0 +1,287 @@
+// Pairs the user protected and pairs reached through symbolic links, run as
+// a user without privileges (a spare user id when the tests run as root, the
+// test's own user otherwise): a pair that may not be written is never
+// replaced, and a linked pair is compacted where its links point.
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "compactor/notepack.h"
+#include "tests/compactor/notepack_fixture.h"
+#include "tests/support/temp_dir.h"
+
+namespace compactortest {
+namespace {
+
+using testsupport::FileExists;
+using testsupport::ProgramResult;
+using testsupport::ReadFile;
+using testsupport::TempDir;
+
+constexpr int kTsk = 3;
+constexpr int kLex = 7;
+constexpr int kSpareUid = 65534;  // "nobody" on most systems
+
+bool Privileged() { return ::geteuid() == 0; }
+
+// Makes a file or directory the runner's own, so that it may write it.
+void GiveToRunner(const std::string& path) {
+  if (Privileged()) {
+    ASSERT_EQ(::lchown(path.c_str(), kSpareUid, kSpareUid), 0) << path;
+  }
+}
+
+// Makes a file read-only and, where the tests can, someone else's.
+void ProtectFromRunner(const std::string& path) {
+  ASSERT_EQ(::chmod(path.c_str(), 0444), 0) << path;
+  if (Privileged()) {
+    ASSERT_EQ(::chown(path.c_str(), 0, 0), 0) << path;
+  }
+}
+
+std::string LinkText(const std::string& path) {
+  char buffer[4096];
+  ssize_t n = ::readlink(path.c_str(), buffer, sizeof buffer);
+  return n < 0 ? std::string() : std::string(buffer, static_cast<std::size_t>(n));
+}
+
+bool IsLink(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+std::string NotFound(int from, int to) {
+  std::string out;
+  for (int p = from; p < to; ++p) out += std::string(kListedPairs[p].data) + " was not found.\n";
+  return out;
+}
+
+class NotepackProtectionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    GiveToRunner(dir_.Path());
+  }
+
+  // Runs notepack in `dir` as the runner; skips the test when the runner
+  // cannot be taken on or cannot reach the directory.
+  ProgramResult RunAsRunner(const std::string& dir, const std::string& keys = "\n\n") {
+    testsupport::RunSettings settings;
+    settings.workingDir = dir;
+    settings.stdinText = keys;
+    if (Privileged()) settings.uid = kSpareUid;
+    ProgramResult run = testsupport::RunProgramWith(testsupport::ProgramPath("notepack"), {}, settings);
+    if (run.exitCode == testsupport::kCannotSetUp) skipped_ = "cannot run as user " + std::to_string(kSpareUid);
+    if (run.exitCode == 126) skipped_ = dir + " is not reachable for user " + std::to_string(kSpareUid);
+    return run;
+  }
+
+  // Writes a listed pair into `dir`, owned by the runner.
+  void WriteRunnersPair(const std::string& dir, int listed, const PairFiles& files) {
+    WriteListedPair(dir, listed, files);
+    GiveToRunner(dir + "/" + kListedPairs[listed].index);
+    GiveToRunner(dir + "/" + kListedPairs[listed].data);
+  }
+
+  TempDir dir_;
+  std::string skipped_;
+};
+
+#define SKIP_IF_RUNNER_UNAVAILABLE() \
+  do {                               \
+    if (!skipped_.empty()) GTEST_SKIP() << skipped_; \
+  } while (false)
+
+// A read-only index ends the run before anything is written; a read-only
+// data file is reported and the run goes on with the next pair.
+TEST_F(NotepackProtectionTest, ReadOnlyPairIsNeverReplaced) {
+  struct Case {
+    const char* what;
+    bool indexProtected;
+    bool dataProtected;
+    std::string afterWarning;
+    int status;
+  };
+  PairFiles lex = EditedSample(PairKind::Lexicon);
+  const std::string lexText = CompactedText("LEX.DAT", ModelCompaction(PairKind::Lexicon, lex));
+  const Case cases[] = {
+      {"index read-only", true, false,
+       NotFound(0, kTsk) + "\nUnable to create new TSK.NDX.  Press <Any Key>.\n\n\aProgram Abnormally Terminated\n",
+       notepack::kExitFailed},
+      {"data file read-only", false, true,
+       NotFound(0, kTsk) + "TSK.DAT cannot be opened for writing.\n" + NotFound(kTsk + 1, kLex) + lexText +
+           NotFound(kLex + 1, 9) + "\n\aFinished OK!\n",
+       notepack::kExitOk},
+      {"both read-only", true, true,
+       NotFound(0, kTsk) + "TSK.DAT cannot be opened for writing.\n" + NotFound(kTsk + 1, kLex) + lexText +
+           NotFound(kLex + 1, 9) + "\n\aFinished OK!\n",
+       notepack::kExitOk},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    GiveToRunner(dir.Path());
+    PairFiles tsk = EditedSample(PairKind::VerseKeyed);
+    WriteRunnersPair(dir.Path(), kTsk, tsk);
+    WriteRunnersPair(dir.Path(), kLex, lex);
+    if (c.indexProtected) ProtectFromRunner(dir / "TSK.NDX");
+    if (c.dataProtected) ProtectFromRunner(dir / "TSK.DAT");
+
+    ProgramResult run = RunAsRunner(dir.Path());
+    SKIP_IF_RUNNER_UNAVAILABLE();
+    EXPECT_EQ(run.exitCode, c.status);
+    EXPECT_EQ(WithoutBanner(run.output), std::string(kWarningText) + c.afterWarning);
+    PairFiles after = ReadPair(dir.Path(), kTsk);
+    EXPECT_TRUE(SameBytes(after.data, tsk.data));
+    EXPECT_TRUE(SameBytes(after.index, tsk.index));
+    EXPECT_FALSE(HasTemporaryFiles(dir.Path()));
+  }
+}
+
+// A directory the user may not write: the pair's files are writable, but no
+// new file can be put beside them.
+TEST_F(NotepackProtectionTest, ReadOnlyDirectoryEndsTheRunUntouched) {
+  PairFiles tsk = EditedSample(PairKind::VerseKeyed);
+  WriteRunnersPair(dir_.Path(), kTsk, tsk);
+  ASSERT_EQ(::chmod(dir_.Path().c_str(), 0555), 0);
+  ProgramResult run = RunAsRunner(dir_.Path());
+  ::chmod(dir_.Path().c_str(), 0700);
+  SKIP_IF_RUNNER_UNAVAILABLE();
+  EXPECT_EQ(run.exitCode, notepack::kExitFailed);
+  EXPECT_EQ(WithoutBanner(run.output),
+            std::string(kWarningText) + NotFound(0, kTsk) +
+                "\nUnable to create \"TEMP.VKI\".  Press <Any Key>.\n\n\aProgram Abnormally Terminated\n");
+  PairFiles after = ReadPair(dir_.Path(), kTsk);
+  EXPECT_TRUE(SameBytes(after.data, tsk.data));
+  EXPECT_TRUE(SameBytes(after.index, tsk.index));
+}
+
+// The pair's files in modules/ are relative links into store/.
+class LinkedPairTest : public NotepackProtectionTest {
+ protected:
+  void SetUp() override {
+    NotepackProtectionTest::SetUp();
+    if (IsSkipped()) return;
+    testsupport::MakeDirectories(modules_);
+    testsupport::MakeDirectories(store_);
+    GiveToRunner(modules_);
+    GiveToRunner(store_);
+  }
+  void Link(const char* name, const std::string& target) {
+    ASSERT_EQ(::symlink(target.c_str(), (modules_ + "/" + name).c_str()), 0);
+    GiveToRunner(modules_ + "/" + name);
+  }
+  void LinkPair(const PairFiles& pair) {
+    WriteRunnersPair(store_, kTsk, pair);
+    Link("TSK.DAT", "../store/TSK.DAT");
+    Link("TSK.NDX", "../store/TSK.NDX");
+  }
+  void ExpectLinksKept() {
+    EXPECT_TRUE(IsLink(modules_ + "/TSK.DAT"));
+    EXPECT_TRUE(IsLink(modules_ + "/TSK.NDX"));
+    EXPECT_EQ(LinkText(modules_ + "/TSK.DAT"), "../store/TSK.DAT");
+    EXPECT_EQ(LinkText(modules_ + "/TSK.NDX"), "../store/TSK.NDX");
+    EXPECT_FALSE(HasTemporaryFiles(modules_));
+    EXPECT_FALSE(HasTemporaryFiles(store_));
+  }
+
+  std::string modules_ = dir_ / "modules";
+  std::string store_ = dir_ / "store";
+};
+
+TEST_F(LinkedPairTest, CompactsTheFilesTheLinksName) {
+  PairFiles before = EditedSample(PairKind::VerseKeyed);
+  LinkPair(before);
+  ModelResult expected = ModelCompaction(PairKind::VerseKeyed, before);
+
+  ProgramResult run = RunAsRunner(modules_, "\n");
+  SKIP_IF_RUNNER_UNAVAILABLE();
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(WithoutBanner(run.output), FinishedRun(PairLines({{kTsk, CompactedText("TSK.DAT", expected)}})));
+  PairFiles after = ReadPair(store_, kTsk);
+  EXPECT_TRUE(SameBytes(after.data, expected.files.data));
+  EXPECT_TRUE(SameBytes(after.index, expected.files.index));
+  ExpectLinksKept();
+
+  ProgramResult again = RunAsRunner(modules_, "\n");
+  EXPECT_EQ(WithoutBanner(again.output), FinishedRun(PairLines({{kTsk, "Cleanup of TSK.DAT is not required.\n"}})))
+      << "the marker of the file the link names was cleared";
+}
+
+// Links that cannot be followed safely leave everything as it was.
+TEST_F(LinkedPairTest, LinksThatMayNotBeFollowed) {
+  PairFiles before = EditedSample(PairKind::VerseKeyed);
+  struct Case {
+    const char* what;
+    const char* indexTarget;  // TSK.DAT always links to ../store/TSK.DAT
+    bool protectData;
+    std::string line;
+    int status;
+  } cases[] = {
+      {"data file read-only behind its link", "../store/TSK.NDX", true, "TSK.DAT cannot be opened for writing.\n",
+       notepack::kExitOk},
+      {"index link that names nothing", "../store/MISSING.NDX", false,
+       "\nUnable to create new TSK.NDX.  Press <Any Key>.\n", notepack::kExitFailed},
+      {"index link to the data file", "../store/TSK.DAT", false, "\nUnable to create new TSK.NDX.  Press <Any Key>.\n",
+       notepack::kExitFailed},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ::unlink((modules_ + "/TSK.DAT").c_str());
+    ::unlink((modules_ + "/TSK.NDX").c_str());
+    WriteRunnersPair(store_, kTsk, before);
+    Link("TSK.DAT", "../store/TSK.DAT");
+    Link("TSK.NDX", c.indexTarget);
+    if (c.protectData) ProtectFromRunner(store_ + "/TSK.DAT");
+
+    ProgramResult run = RunAsRunner(modules_);
+    SKIP_IF_RUNNER_UNAVAILABLE();
+    EXPECT_EQ(run.exitCode, c.status);
+    const std::string rest =
+        c.status == notepack::kExitOk ? NotFound(kTsk + 1, 9) + "\n\aFinished OK!\n" : "\n\aProgram Abnormally Terminated\n";
+    EXPECT_EQ(WithoutBanner(run.output), std::string(kWarningText) + NotFound(0, kTsk) + c.line + rest);
+    PairFiles after = ReadPair(store_, kTsk);
+    EXPECT_TRUE(SameBytes(after.data, before.data));
+    EXPECT_TRUE(SameBytes(after.index, before.index));
+    EXPECT_EQ(LinkText(modules_ + "/TSK.NDX"), c.indexTarget);
+    EXPECT_FALSE(FileExists(store_ + "/MISSING.NDX"));
+    EXPECT_FALSE(HasTemporaryFiles(modules_));
+    EXPECT_FALSE(HasTemporaryFiles(store_));
+    ::chmod((store_ + "/TSK.DAT").c_str(), 0644);
+  }
+}
+
+// Killed at many points of a large compaction through links: the files the
+// links name are always the old pair or the new data file with the old
+// index, and a later run finishes the job.
+TEST_F(LinkedPairTest, KilledAtManyPointsThenRunAgain) {
+  const PairFiles before = LargeVersePair(4000, 6, 11);
+  const PairFiles expected = ModelCompaction(PairKind::VerseKeyed, before).files;
+  LinkPair(before);
+  const std::size_t outputSize = RunNotepackIn(modules_).output.size();
+  ASSERT_GT(outputSize, 20000u);
+  const int points = 12;
+  for (int point = 0; point <= points; ++point) {
+    std::size_t after = 600 + (outputSize - 600) * static_cast<std::size_t>(point) / points;
+    SCOPED_TRACE("killed after " + std::to_string(after) + " bytes of output");
+    WriteListedPair(store_, kTsk, before);
+    testsupport::RunProgramAndSignal(testsupport::ProgramPath("notepack"), {}, modules_, "\n", after, SIGKILL);
+    PairFiles now = ReadPair(store_, kTsk);
+    if (now.data == before.data) {
+      EXPECT_TRUE(SameBytes(now.index, before.index)) << "old data needs the old index";
+    } else {
+      EXPECT_TRUE(SameBytes(now.data, expected.data)) << "data file neither old nor new";
+    }
+    EXPECT_TRUE(IsLink(modules_ + "/TSK.DAT"));
+    EXPECT_TRUE(IsLink(modules_ + "/TSK.NDX"));
+    ASSERT_EQ(RunNotepackIn(modules_).exitCode, 0);
+    PairFiles final = ReadPair(store_, kTsk);
+    EXPECT_TRUE(SameBytes(final.data, expected.data));
+    EXPECT_TRUE(SameBytes(final.index, expected.index));
+    ExpectLinksKept();
+  }
+}
+
+}  // namespace
+}  // namespace compactortest
