@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "olbroutines/decoding.h"
 #include "platform/paths.h"
 
 namespace olb {
@@ -87,20 +88,112 @@ std::string DatabaseFilePath(const std::string& directory, int slot) {
   return platform::FindPath(platform::JoinPath(dir, RelativeName(slot)));
 }
 
-int OpenDatabase(const std::string& directory) {
-  int n = openDatabaseCount;
-  if (n >= kMaxDatabases) return 0;
+namespace {
+
+// Steps 1 to 3 of the open: a new record at number n of the table, current,
+// with no file open. Null when the table is full or memory is refused.
+DatabaseRecord* NewRecord(int n, const std::string& directory) {
+  if (n >= kMaxDatabases) return nullptr;
   void* storage = platform::MemoryInUse().Allocate(sizeof(DatabaseRecord));
-  if (storage == nullptr) return 0;
+  if (storage == nullptr) return nullptr;
   DatabaseRecord* db = new (storage) DatabaseRecord;
-  DatabaseRecord* previous = currentDatabase;
   databaseTable[n] = db;
   currentDatabase = db;
   db->directory = platform::StripTrailingSeparators(directory);
   db->filesOpen = 0;
   ++openDatabaseCount;
   db->spellingBlock = db->spellingBlockBuffer;
+  return db;
+}
 
+// A file size for the 32-bit size tables: 0 when unknown, capped above.
+std::uint32_t SizeFor32Bits(std::int64_t size) {
+  if (size < 0) return 0;
+  return size > 0xFFFFFFFF ? 0xFFFFFFFFu : static_cast<std::uint32_t>(size);
+}
+
+// Opens slots 0 to 7 (slot 5 only when XREFNDXS.DAT can be read) and notes
+// the sizes of the three files that may be cached. False when a required
+// file cannot be opened.
+bool OpenFilesOfRecord(DatabaseRecord& db, int n) {
+  // XREFNDXS.DAT is optional: a directory of that name is no such file.
+  std::string xrefndxsPath = DatabaseFilePath(db.directory, kXrefndxsSlot);
+  db.hasXrefndxs = platform::IsRegularFile(xrefndxsPath) && platform::IsReadable(xrefndxsPath) ? 1 : 0;
+  for (int slot = 0; slot <= kIdSlot; ++slot) {
+    if (slot == kXrefndxsSlot && !db.hasXrefndxs) continue;
+    std::string path = DatabaseFilePath(db.directory, slot);
+    std::uint32_t size = SizeFor32Bits(platform::FileSize(path));
+    if (slot == kTokensSlot) tokensSizes[n] = size;
+    if (slot == kXrefndxSlot) xrefndxSizes[n] = size;
+    if (slot == kTextndxSlot) textndxSizes[n] = size;
+    if (!OpenDatabaseFile(n, slot, path)) return false;
+    db.entrySize[slot] = 0;
+    db.filesOpen = 1;
+  }
+  return true;
+}
+
+// VERSION.DAT whole into versionData, with the default first number token.
+void ReadVersionData(DatabaseRecord& db, int n) {
+  ReadDatabaseFile(kVersionSlot, kVersionDataSize, db.versionData);
+  if (db.firstNumberToken() == 0) platform::StoreU16(db.versionData + 7, kDefaultFirstNumberToken);
+  CloseDatabaseFile(n, kVersionSlot);
+}
+
+// The entry size a three-byte index header gives: byte 1, or 3 when the
+// format byte is 0.
+std::uint16_t HeaderEntrySize(int slot) {
+  unsigned char header[4];
+  ReadDatabaseFileAt(slot, 3, header, 0);
+  return header[0] != 0 ? header[1] : 3;
+}
+
+// The entry sizes of the index files and the dictionary parameters of the
+// XREFNDX.DAT header. Returns whether that header gives the word count.
+bool ReadIndexHeaders(DatabaseRecord& db) {
+  db.entrySize[kTextndxSlot] = HeaderEntrySize(kTextndxSlot);
+  unsigned char header[8];
+  ReadDatabaseFileAt(kXrefndxSlot, 7, header, 0);
+  db.xrefndxHeader1 = header[1];
+  db.xrefndxHeader2 = header[2];
+  db.entrySize[kXrefndxSlot] = static_cast<std::uint16_t>(header[1] + header[2]);
+  bool countGiven = header[0] == 2;
+  if (countGiven) {
+    db.dictionarySize = platform::LoadU16(header + 3);
+    db.spellingBlockSize = static_cast<std::uint16_t>(2u * platform::LoadU16(header + 5));
+  } else {
+    db.spellingBlockSize = 0;
+  }
+  if (db.hasXrefndxs) db.entrySize[kXrefndxsSlot] = HeaderEntrySize(kXrefndxsSlot);
+  return countGiven;
+}
+
+// An XREFNDXS.DAT the decoders cannot read (empty, or an unusable entry
+// size) is treated as absent: the Bible opens without its numbered lists.
+void DropUnusableXrefndxs(DatabaseRecord& db, int n) {
+  if (!db.hasXrefndxs || UsablePartSize(db.entrySize[kXrefndxsSlot])) return;
+  CloseDatabaseFile(n, kXrefndxsSlot);
+  db.hasXrefndxs = 0;
+  db.entrySize[kXrefndxsSlot] = 0;
+}
+
+// The one check of the entry sizes: every decoder relies on it to stay
+// inside its block and the spelling buffer, and none checks them again.
+bool UsableEntrySizes(const DatabaseRecord& db) {
+  std::uint16_t dictionaryEntry = db.entrySize[kXrefndxSlot];
+  if (!UsablePartSize(db.entrySize[kTextndxSlot])) return false;
+  if (db.hasXrefndxs && !UsablePartSize(db.entrySize[kXrefndxsSlot])) return false;
+  if (dictionaryEntry != 7 && (dictionaryEntry < 35 || !UsablePartSize(dictionaryEntry - 35u))) return false;
+  return db.spellingBlockSize <= kSpellingBlockBufferSize;
+}
+
+}  // namespace
+
+int OpenDatabase(const std::string& directory) {
+  const int n = openDatabaseCount;
+  DatabaseRecord* previous = currentDatabase;
+  DatabaseRecord* db = NewRecord(n, directory);
+  if (db == nullptr) return 0;
   auto fail = [&]() {
     ReleaseRecord(n);
     --openDatabaseCount;
@@ -108,65 +201,13 @@ int OpenDatabase(const std::string& directory) {
     currentDatabase = previous;
     return 0;
   };
-
-  // XREFNDXS.DAT is optional: a directory of that name is no such file.
-  std::string xrefndxsPath = DatabaseFilePath(db->directory, kXrefndxsSlot);
-  db->hasXrefndxs = platform::IsRegularFile(xrefndxsPath) && platform::IsReadable(xrefndxsPath) ? 1 : 0;
-  for (int slot = 0; slot <= kIdSlot; ++slot) {
-    if (slot == kXrefndxsSlot && !db->hasXrefndxs) continue;
-    std::string path = DatabaseFilePath(db->directory, slot);
-    std::int64_t size = platform::FileSize(path);
-    std::uint32_t size32 = size < 0 ? 0 : size > 0xFFFFFFFF ? 0xFFFFFFFF : static_cast<std::uint32_t>(size);
-    if (slot == kTokensSlot) tokensSizes[n] = size32;
-    if (slot == kXrefndxSlot) xrefndxSizes[n] = size32;
-    if (slot == kTextndxSlot) textndxSizes[n] = size32;
-    if (!OpenDatabaseFile(n, slot, path)) return fail();
-    db->entrySize[slot] = 0;
-    db->filesOpen = 1;
-  }
-
-  ReadDatabaseFile(kVersionSlot, kVersionDataSize, db->versionData);
-  if (db->firstNumberToken() == 0) platform::StoreU16(db->versionData + 7, kDefaultFirstNumberToken);
-  CloseDatabaseFile(n, kVersionSlot);
-
-  unsigned char header[8];
-  ReadDatabaseFileAt(kTextndxSlot, 3, header, 0);
-  db->entrySize[kTextndxSlot] = header[0] != 0 ? header[1] : 3;
-
-  ReadDatabaseFileAt(kXrefndxSlot, 7, header, 0);
-  db->xrefndxHeader1 = header[1];
-  db->xrefndxHeader2 = header[2];
-  db->entrySize[kXrefndxSlot] = static_cast<std::uint16_t>(header[1] + header[2]);
-  bool countGiven = header[0] == 2;
-  if (countGiven) {
-    db->dictionarySize = platform::LoadU16(header + 3);
-    db->spellingBlockSize = static_cast<std::uint16_t>(2u * platform::LoadU16(header + 5));
-  } else {
-    db->spellingBlockSize = 0;
-  }
-
-  if (db->hasXrefndxs) {
-    ReadDatabaseFileAt(kXrefndxsSlot, 3, header, 0);
-    db->entrySize[kXrefndxsSlot] = header[0] != 0 ? header[1] : 3;
-  }
-
-  // Refuse what the decoders cannot read: every later read then stays inside
-  // its block and the spelling buffer.
-  std::uint16_t dictionaryEntry = db->entrySize[kXrefndxSlot];
-  if (!UsablePartSize(db->entrySize[kTextndxSlot])) return fail();
-  // An XREFNDXS.DAT the decoders cannot read (empty, or an unusable entry
-  // size) is treated as absent: the Bible opens without its numbered lists.
-  if (db->hasXrefndxs && !UsablePartSize(db->entrySize[kXrefndxsSlot])) {
-    CloseDatabaseFile(n, kXrefndxsSlot);
-    db->hasXrefndxs = 0;
-    db->entrySize[kXrefndxsSlot] = 0;
-  }
-  if (dictionaryEntry != 7 && (dictionaryEntry < 35 || !UsablePartSize(dictionaryEntry - 35u))) return fail();
-  if (db->spellingBlockSize > kSpellingBlockBufferSize) return fail();
-
+  if (!OpenFilesOfRecord(*db, n)) return fail();
+  ReadVersionData(*db, n);
+  bool countGiven = ReadIndexHeaders(*db);
+  DropUnusableXrefndxs(*db, n);
+  if (!UsableEntrySizes(*db)) return fail();
   if (!countGiven) db->dictionarySize = CountDictionaryEntries(*db, xrefndxSizes[n]);
-
-  db->partSeparator = 3;
+  db->partSeparator = kSeparatorToken;
   ReadDatabaseId(n);
   CloseDatabaseFiles(n);
   return 1;

@@ -2,6 +2,7 @@
 // text of a token.
 #include "olbroutines/decoding.h"
 
+#include <cassert>
 #include <cstdio>
 #include <cstring>
 
@@ -18,6 +19,16 @@ unsigned char rawListBuffer[0x10000 + 1];
 bool IsSmall(char c) { return c >= 'a' && c <= 'z'; }
 bool IsCapital(char c) { return c >= 'A' && c <= 'Z'; }
 
+// The entry size of an index file of the current database. OpenDatabase
+// admits only the sizes the decoders read, and no header byte gives more
+// than kMaxEntrySize: a kBlockBufferSize buffer always holds the entry and
+// the marker of a short read.
+std::uint16_t EntrySizeOf(int file) {
+  std::uint16_t size = currentDatabase->entrySize[file];
+  assert(size <= kMaxEntrySize);
+  return size;
+}
+
 }  // namespace
 
 std::uint32_t LoadU24(const unsigned char* p) {
@@ -26,7 +37,6 @@ std::uint32_t LoadU24(const unsigned char* p) {
 }
 
 void ReadIndexBlock(int file, std::uint16_t item, unsigned char* block, std::uint16_t entrySize) {
-  if (entrySize > kMaxEntrySize) entrySize = kMaxEntrySize;
   std::uint16_t number = static_cast<std::uint16_t>(static_cast<std::uint16_t>(item + 31) / 32);
   ReadDatabaseFileAt(file, entrySize, block, static_cast<std::uint32_t>(number) * entrySize);
 }
@@ -78,8 +88,7 @@ std::uint16_t DecodeBlockItem(std::uint16_t partSize, std::uint16_t item, std::u
 
 std::uint16_t LocateItem(std::uint16_t item, int file, std::uint32_t* offset) {
   std::uint16_t size = 0;
-  if (currentDatabase != nullptr && file >= 0 && file < kFileSlots) size = currentDatabase->entrySize[file];
-  if (size > kMaxEntrySize) size = kMaxEntrySize;
+  if (currentDatabase != nullptr && file >= 0 && file < kFileSlots) size = EntrySizeOf(file);
   unsigned char block[kBlockBufferSize];
   ReadIndexBlock(file, item, block, size);
   return DecodeBlockItem(size, item, offset, block, 255);
@@ -94,7 +103,7 @@ std::uint16_t ExpandVerseList(std::uint16_t* list, std::uint16_t rawLength, cons
   if ((raw[0] & 0x80) == 0) {
     unsigned count = rawLength / 2u;
     unsigned kept = count > kVerseListCapacity ? kVerseListCapacity : count;
-    for (unsigned i = 0; i < kept; ++i) list[1 + i] = LoadU16(raw + 2 * i);
+    for (unsigned i = 0; i < kept; ++i) list[1 + i] = platform::LoadU16(raw + 2 * i);
     if (count > kVerseListCapacity) return kListDidNotFit;
     list[0] = static_cast<std::uint16_t>(count);
     return list[0];
@@ -132,6 +141,7 @@ std::uint16_t NextToken(const unsigned char* bytes, std::size_t length, std::siz
   std::size_t i = *position;
   unsigned b0 = bytes[i];
   if (wide) {
+    // A checked read: a word cut short by the end reads its missing byte as 0.
     unsigned b1 = i + 1 < length ? bytes[i + 1] : 0;
     *position = i + 2;
     return static_cast<std::uint16_t>(b0 | (b1 << 8));
@@ -153,17 +163,12 @@ void DecodeTokens(const unsigned char* bytes, std::size_t length, bool wide, std
 }
 
 std::size_t ReadVerseBytes(std::uint16_t verse, std::vector<unsigned char>& bytes) {
-  DatabaseRecord* db = currentDatabase;
-  if (db == nullptr) {
+  if (currentDatabase == nullptr) {
     bytes.clear();
     return 0;
   }
-  std::uint16_t size = db->entrySize[kTextndxSlot];
-  if (size > kMaxEntrySize) size = kMaxEntrySize;
-  unsigned char block[kBlockBufferSize];
-  ReadIndexBlock(kTextndxSlot, verse, block, size);
   std::uint32_t offset = 0;
-  std::uint16_t length = DecodeBlockItem(size, verse, &offset, block, 255);
+  std::uint16_t length = LocateItem(verse, kTextndxSlot, &offset);
   bytes.resize(static_cast<std::size_t>(length) + 1);
   ReadDatabaseFileAt(kTextSlot, length, bytes.data(), offset);
   bytes.resize(length);
@@ -189,7 +194,7 @@ void ExpandSpellings(const unsigned char* block, std::size_t blockSize, char* de
 void ReadWord(std::uint16_t entry) {
   DatabaseRecord* db = currentDatabase;
   if (db == nullptr) return;
-  std::uint16_t size = db->entrySize[kXrefndxSlot];
+  const std::uint16_t size = EntrySizeOf(kXrefndxSlot);
   unsigned char block[kBlockBufferSize] = {};
   unsigned char control = 0;
   bool fixed = size == 7;
@@ -198,14 +203,16 @@ void ReadWord(std::uint16_t entry) {
     db->xrefOffset = LoadU24(block);
     control = block[3];
     db->tokensOffset = LoadU24(block + 4);
-    db->xrefLength = static_cast<std::uint16_t>(LoadU16(block + 7) - static_cast<std::uint16_t>(db->xrefOffset));
+    db->xrefLength =
+        static_cast<std::uint16_t>(platform::LoadU16(block + 7) - static_cast<std::uint16_t>(db->xrefOffset));
     // The entry's own control byte gives the spelling's length.
     if (db->spellingBlockSize == 0) db->spellingLength = static_cast<std::int8_t>(control & 31);
   } else {
-    if (size > kMaxEntrySize) size = kMaxEntrySize;
+    // A block entry is the 35-byte spelling part and the verse-list part.
+    assert(size >= 35 + 35);
     std::uint16_t item = static_cast<std::uint16_t>(entry + 1);
     ReadIndexBlock(kXrefndxSlot, item, block, size);
-    std::uint16_t listPart = size > 35 ? static_cast<std::uint16_t>(size - 35) : 0;
+    std::uint16_t listPart = static_cast<std::uint16_t>(size - 35);
     db->xrefLength = DecodeBlockItem(listPart, item, &db->xrefOffset, block + 35, 255);
     if (db->spellingBlockSize == 0) {
       db->spellingLength = static_cast<std::int8_t>(DecodeBlockItem(35, item, &db->tokensOffset, block, 31));

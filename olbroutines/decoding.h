@@ -27,6 +27,15 @@ constexpr std::uint16_t kListDidNotFit = 0xFFFF;
 // The first word token: dictionary entry e has token e + 257.
 constexpr std::uint16_t kFirstWordToken = 257;
 
+// Special tokens (0 to 127) that steer how verse text is read.
+constexpr std::uint16_t kAlternationToken = 0;  // switches between main text and alternatives
+constexpr std::uint16_t kSeparatorToken = 3;    // ends a verse part (the record's partSeparator)
+constexpr std::uint16_t kPhaseToken = 4;        // advances the phase in phased texts
+
+// Values of VERSION.DAT's text kind that change the filter's rules.
+constexpr std::uint8_t kMarkedAlternationsText = 2;  // separator and phase tokens act as alternations
+constexpr std::uint8_t kPhasedText = 4;              // phase tokens select phase 1 or 2
+
 // ---- Packed number lists ----
 
 // The little-endian three-byte number at p, widened to 32 bits.

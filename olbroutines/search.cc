@@ -25,7 +25,7 @@ bool KeepsPart(std::uint16_t partFlags, std::size_t part) {
 std::uint16_t TokenPassesPhase(std::uint16_t token) {
   DatabaseRecord* db = currentDatabase;
   if (db == nullptr) return 0;
-  if (token == 4) {
+  if (token == kPhaseToken) {
     if (++db->markerPhase >= 3) db->markerPhase = 0;
     return 0;
   }
@@ -37,9 +37,9 @@ std::uint16_t TokenPassesPhase(std::uint16_t token) {
 std::uint16_t TokenPassesFilter(std::uint16_t token) {
   DatabaseRecord* db = currentDatabase;
   if (db == nullptr) return 0;
-  if (db->textKind() == 4) {
+  if (db->textKind() == kPhasedText) {
     if (!TokenPassesPhase(token)) return 0;
-    if (token == 0) {
+    if (token == kAlternationToken) {
       if (++db->filterCounter > 1) db->filterCounter = 0;
       return 0;
     }
@@ -47,8 +47,11 @@ std::uint16_t TokenPassesFilter(std::uint16_t token) {
     if ((db->filterMode & 1) || (db->filterFlags & 1)) return db->filterCounter == 1 ? 1 : 0;
     return 0;
   }
-  if (db->textKind() == 2 && (token == 3 || token == 4)) token = 0;
-  if (token == 0) {
+  if (db->textKind() == kMarkedAlternationsText && (token == kSeparatorToken || token == kPhaseToken))
+    token = kAlternationToken;
+  if (token == kAlternationToken) {
+    // A text whose printed tokens start at 3 has no first alternative: the
+    // counter skips it.
     if (db->firstPrintedToken() == 3 && db->filterCounter == 0) db->filterCounter = 1;
     if (++db->filterCounter > 2) db->filterCounter = 0;
     return 0;
@@ -56,6 +59,33 @@ std::uint16_t TokenPassesFilter(std::uint16_t token) {
   if (db->filterCounter == 0) return 1;
   if (db->filterMode & 1) return db->filterCounter == 2 ? 1 : 0;
   return db->filterCounter == 1 ? 1 : 0;
+}
+
+bool operator==(const FilterState& a, const FilterState& b) {
+  return a.filterMode == b.filterMode && a.filterCounter == b.filterCounter && a.filterFlags == b.filterFlags &&
+         a.markerPhase == b.markerPhase;
+}
+
+bool operator!=(const FilterState& a, const FilterState& b) { return !(a == b); }
+
+FilterState SaveFilterState() {
+  FilterState state;
+  const DatabaseRecord* db = currentDatabase;
+  if (db == nullptr) return state;
+  state.filterMode = db->filterMode;
+  state.filterCounter = db->filterCounter;
+  state.filterFlags = db->filterFlags;
+  state.markerPhase = db->markerPhase;
+  return state;
+}
+
+void RestoreFilterState(const FilterState& state) {
+  DatabaseRecord* db = currentDatabase;
+  if (db == nullptr) return;
+  db->filterMode = state.filterMode;
+  db->filterCounter = state.filterCounter;
+  db->filterFlags = state.filterFlags;
+  db->markerPhase = state.markerPhase;
 }
 
 void FilterTokenBytes(const unsigned char* raw, std::size_t length, std::uint16_t partFlags,

@@ -47,6 +47,28 @@ std::uint16_t TokenPassesFilter(std::uint16_t token);
 // advances markerPhase at the phase token 4.
 std::uint16_t TokenPassesPhase(std::uint16_t token);
 
+// ---- Saving and restoring the filter state ----
+
+// Everything the filter reads and advances from one verse to the next: the
+// four state fields of the current database. A caller that filters verses
+// out of their turn saves the state a verse is entered with and restores it
+// later, and so gets what filtering the verses in turn would give.
+struct FilterState {
+  std::uint8_t filterMode = 0;
+  std::uint8_t filterCounter = 0;
+  std::uint8_t filterFlags = 0;
+  std::uint8_t markerPhase = 0;
+};
+
+bool operator==(const FilterState& a, const FilterState& b);
+bool operator!=(const FilterState& a, const FilterState& b);
+
+// The filter state of the current database (all zero when none is current).
+FilterState SaveFilterState();
+
+// Puts a saved state back into the current database.
+void RestoreFilterState(const FilterState& state);
+
 // ---- Word search and verse maps ----
 //
 // A verse list here is a std::vector<std::uint16_t> in the decoder's form:

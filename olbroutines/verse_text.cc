@@ -140,7 +140,8 @@ void ReadVerseRun(std::vector<unsigned char>& text, std::vector<std::uint16_t>& 
   if (db == nullptr || count == 0) return;
   // Verse numbers are 16-bit: the run ends at 65535.
   std::size_t m = std::min<std::size_t>(count, 65536u - firstVerse);
-  std::uint16_t size = std::min<std::uint16_t>(db->entrySize[kTextndxSlot], kMaxEntrySize);
+  // Checked at open: 35, 51 or 67.
+  const std::uint16_t size = db->entrySize[kTextndxSlot];
 
   // The index blocks of the whole run in one read. An item's block is
   // (item + 31) / 32 in 16 bits, as LocateItem takes it; the few items whose

@@ -350,8 +350,9 @@ void WalkWordTokens(std::uint32_t first, std::uint32_t end, const std::function<
   DatabaseRecord* db = currentDatabase;
   if (db == nullptr) return;
   end = std::min<std::uint32_t>(end, 65536);
+  // Checked at open: 7, or 70 to 102, which a kBlockBufferSize block holds.
   std::uint16_t size = db->entrySize[kXrefndxSlot];
-  if (size == 7 || db->spellingBlockSize == 0 || size > kMaxEntrySize) {
+  if (size == 7 || db->spellingBlockSize == 0) {
     // Each entry is read on its own in these layouts anyway.
     for (std::uint32_t t = first; t < end; ++t) {
       TokenToText(static_cast<std::uint16_t>(t));

@@ -41,6 +41,13 @@ void RemoveTemporary(std::string& tempPath, platform::File& file) {
   tempPath.clear();
 }
 
+// The message of a failed write, flush, sync or close: the disk is full as
+// far as the user can tell.
+void ReportDiskFull(const std::string& path, platform::Console& console) {
+  console.Write(
+      platform::Format("\a\nUnable to write %s\nMake sure the disk has room and restart.\n", path.c_str()));
+}
+
 void ReportReplaceFailure(const std::string& path, platform::Console& console) {
   console.Write(platform::Format("\a\nUnable to replace %s\nMake sure you have write access and restart.\n",
                                  path.c_str()));
@@ -55,6 +62,11 @@ bool FinishTemporary(platform::BufferedWriter& writer, platform::File& file) {
 }
 
 }  // namespace
+
+void ReportCreateFailure(const std::string& path, platform::Console& console) {
+  console.Write(platform::Format("\a\nUnable to create %s\nMake sure you have write access and restart.\n",
+                                 path.c_str()));
+}
 
 OutputFiles::~OutputFiles() {
   wds.reset();
@@ -75,13 +87,11 @@ bool CreateEmptyFile(const std::string& path) {
 
 bool OpenTemporaryFiles(OutputFiles& files, platform::Console& console) {
   if (!CreateTemporary(files.wdsPath, files.wdsTempPath, files.wdsTemp)) {
-    console.Write(platform::Format("\a\nUnable to create %s\nMake sure you have write access and restart.\n",
-                                   TemporaryName(files.wdsPath, 0).c_str()));
+    ReportCreateFailure(TemporaryName(files.wdsPath, 0), console);
     return false;
   }
   if (!CreateTemporary(files.xrfPath, files.xrfTempPath, files.xrfTemp)) {
-    console.Write(platform::Format("\a\nUnable to create %s\nMake sure you have write access and restart.\n",
-                                   TemporaryName(files.xrfPath, 0).c_str()));
+    ReportCreateFailure(TemporaryName(files.xrfPath, 0), console);
     return false;
   }
   files.wds = std::make_unique<platform::BufferedWriter>(files.wdsTemp);
@@ -91,21 +101,17 @@ bool OpenTemporaryFiles(OutputFiles& files, platform::Console& console) {
 
 void ReportWriteFailure(const OutputFiles& files, platform::Console& console) {
   bool wdsFailed = files.wds == nullptr || !files.wds->Ok();
-  const std::string& path = wdsFailed ? files.wdsPath : files.xrfPath;
-  console.Write(
-      platform::Format("\a\nUnable to write %s\nMake sure the disk has room and restart.\n", path.c_str()));
+  ReportDiskFull(wdsFailed ? files.wdsPath : files.xrfPath, console);
 }
 
 bool CommitOutputs(OutputFiles& files, platform::Console& console) {
   if (!FinishTemporary(*files.wds, files.wdsTemp)) {
-    console.Write(platform::Format("\a\nUnable to write %s\nMake sure the disk has room and restart.\n",
-                                   files.wdsPath.c_str()));
+    ReportDiskFull(files.wdsPath, console);
     AbandonOutputs(files);
     return false;
   }
   if (!FinishTemporary(*files.xrf, files.xrfTemp)) {
-    console.Write(platform::Format("\a\nUnable to write %s\nMake sure the disk has room and restart.\n",
-                                   files.xrfPath.c_str()));
+    ReportDiskFull(files.xrfPath, console);
     AbandonOutputs(files);
     return false;
   }
@@ -127,8 +133,7 @@ bool CommitOutputs(OutputFiles& files, platform::Console& console) {
   files.wdsTempPath.clear();
   std::string dir = platform::DirectoryPart(files.wdsPath);
   if (!platform::SyncDirectory(dir.empty() ? "." : dir)) {
-    console.Write(platform::Format("\a\nUnable to write %s\nMake sure the disk has room and restart.\n",
-                                   files.wdsPath.c_str()));
+    ReportDiskFull(files.wdsPath, console);
     AbandonOutputs(files);
     return false;
   }

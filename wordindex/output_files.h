@@ -40,6 +40,10 @@ struct OutputFiles {
 // exists in any form, or the directory refuses it).
 bool CreateEmptyFile(const std::string& path);
 
+// Prints "Unable to create" with the path of a file that could not be
+// created.
+void ReportCreateFailure(const std::string& path, platform::Console& console);
+
 // Creates the two temporary files beside the outputs and their writers.
 // Prints "Unable to create" with the temporary file's path and returns false
 // when one cannot be created.

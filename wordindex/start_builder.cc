@@ -21,6 +21,12 @@ std::string UpperCase(std::string text) {
   return text;
 }
 
+// The database in olbpath cannot be opened or its files cannot be read.
+void ReportUnusableDatabase(const std::string& olbpath, platform::Console& console) {
+  console.Write(platform::Format(
+      "\a\nUnable to initialize Online Bible routines.\n%s is likely invalid. Check and restart.\n", olbpath.c_str()));
+}
+
 // Asks before an existing output is replaced. Returns kReady when the file
 // is out of the way (absent, or deleted at the user's key).
 StartResult ClearExistingOutput(const std::string& path, platform::Console& console) {
@@ -47,8 +53,7 @@ StartResult CreateOutput(const std::string& path, bool& created, platform::Conso
   // Created exclusively: a name that still exists in any form (a read-only
   // file, a dangling link) is refused, never followed or overwritten.
   if (!CreateEmptyFile(path)) {
-    console.Write(platform::Format("\a\nUnable to create %s\nMake sure you have write access and restart.\n",
-                                   path.c_str()));
+    ReportCreateFailure(path, console);
     return StartResult::kFailed;
   }
   created = true;
@@ -87,18 +92,14 @@ StartResult StartBuilder(const std::vector<std::string>& args, platform::Console
   }
   const std::string& olbpath = args[0];
   if (!olb::OpenDatabase(platform::StripTrailingSeparators(olbpath))) {
-    console.Write(platform::Format("\a\nUnable to initialize Online Bible routines.\n%s is likely invalid. "
-                                   "Check and restart.\n",
-                                   olbpath.c_str()));
+    ReportUnusableDatabase(olbpath, console);
     return StartResult::kFailed;
   }
   // The database just opened is the last of the table (number 0 in a fresh
   // process).
   olb::SelectDatabase(olb::openDatabaseCount - 1, 1);
   if (olb::currentDatabase == nullptr || !olb::currentDatabase->filesOpen) {
-    console.Write(platform::Format("\a\nUnable to initialize Online Bible routines.\n%s is likely invalid. "
-                                   "Check and restart.\n",
-                                   olbpath.c_str()));
+    ReportUnusableDatabase(olbpath, console);
     return StartResult::kFailed;
   }
   if (args.size() == 2 && !platform::IsDirectory(platform::FindPath(args[1]))) {

@@ -26,7 +26,7 @@ void PrintHelp(platform::Console& console) {
 
 }  // namespace
 
-int RunTallygen(const std::vector<std::string>& args, platform::Console& console) {
+int RunTallygen(const std::vector<std::string>& args, platform::Console& console, const BuildOptions& options) {
   if (!args.empty() && (args[0] == "-h" || args[0] == "--help")) {
     PrintHelp(console);
     return kExitComplete;
@@ -42,7 +42,7 @@ int RunTallygen(const std::vector<std::string>& args, platform::Console& console
   StartResult started = StartBuilder(args, console, files);
   int status = kExitFailed;
   if (started == StartResult::kUsage) status = kExitUsage;
-  if (started == StartResult::kReady && BuildWordIndex(console, files, args[0])) status = kExitComplete;
+  if (started == StartResult::kReady && BuildWordIndex(console, files, args[0], options)) status = kExitComplete;
   console.Flush();
   olb::ResetDatabases();
   return status;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/console.h"
+#include "wordindex/word_index_build.h"
 
 namespace wordindex {
 
@@ -25,6 +26,7 @@ constexpr const char* kVersion = "1.0";
 
 // Runs the builder with the arguments after the program name; returns the
 // exit status. Starts from an empty table of open databases.
-int RunTallygen(const std::vector<std::string>& args, platform::Console& console);
+int RunTallygen(const std::vector<std::string>& args, platform::Console& console,
+                const BuildOptions& options = BuildOptions());
 
 }  // namespace wordindex

@@ -13,9 +13,10 @@
 //
 // Filtering every verse of every word's verse list in turn costs the total
 // length of the lists times the length of a verse. But the filter's result
-// for a verse depends only on the verse and on the state it is entered with
-// (the alternation counter and the phase, nine combinations at most), and
-// that state is in almost every verse the fresh one. So the words are taken
+// for a verse depends only on the verse and on the filter state it is
+// entered with (saved and restored whole through the library; in a build
+// only the alternation counter and the phase change, nine combinations at
+// most), and that state is in almost every verse the fresh one. So the words are taken
 // in chunks of whole verse lists, and for each chunk:
 //
 //   1. the verse lists are read, in dictionary order;
@@ -39,15 +40,13 @@ namespace wordindex {
 
 namespace {
 
+using olb::FilterState;
+
 constexpr std::uint16_t kAllParts = 7;
 constexpr std::uint8_t kDropNumbers = 0;
 // The entry with the highest token that 16 bits hold; the run ends there.
 constexpr std::uint32_t kEntryLimit = 65536 - olb::kFirstWordToken;
 constexpr std::size_t kVerses = 65536;
-// Pairs read before a chunk is processed: bounds the memory, however long
-// the lists of a dictionary are.
-constexpr std::size_t kDefaultChunkPairs = std::size_t{1} << 23;
-std::size_t chunkPairs = kDefaultChunkPairs;
 // Records kept for verses entered in an open alternative, before the cache
 // starts afresh.
 constexpr std::size_t kOpenStateEntries = std::size_t{1} << 22;
@@ -59,30 +58,17 @@ bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 // The bit of verse part p in a nibble.
 std::uint8_t PartBit(unsigned part) { return static_cast<std::uint8_t>(1u << std::min(part, 3u)); }
 
-// The filter state carried between verses: filterCounter and markerPhase.
-using FilterState = std::uint16_t;
-constexpr FilterState kFreshState = 0;
-
-FilterState CurrentState() {
-  return static_cast<FilterState>(olb::currentDatabase->filterCounter | (olb::currentDatabase->markerPhase << 8));
-}
-
-void EnterState(FilterState state) {
-  olb::currentDatabase->filterCounter = static_cast<std::uint8_t>(state & 0xFF);
-  olb::currentDatabase->markerPhase = static_cast<std::uint8_t>(state >> 8);
-}
-
 // Reads and filters one verse.
 class VerseFilter {
  public:
   // Filters verse v entered with `state`; tokens() holds the token list.
   // Returns the state the verse leaves behind.
-  FilterState Run(std::uint16_t verse, FilterState state) {
+  FilterState Run(std::uint16_t verse, const FilterState& state) {
     olb::ReadVerseBytes(verse, bytes_);
     list_.resize(bytes_.size() + 1);
-    EnterState(state);
+    olb::RestoreFilterState(state);
     olb::FilterTokenBytes(bytes_.data(), bytes_.size(), kAllParts, kDropNumbers, list_.data());
-    return CurrentState();
+    return olb::SaveFilterState();
   }
   std::uint16_t count() const { return list_[0]; }
   const std::uint16_t* tokens() const { return list_.data() + 1; }
@@ -95,7 +81,7 @@ class VerseFilter {
 // A verse filtered from a given state: the state it leaves and, for every
 // token in it, the parts it stands in (token << 4 | parts, sorted).
 struct VerseRecord {
-  FilterState exit = kFreshState;
+  FilterState exit;
   std::vector<std::uint32_t> parts;
 };
 
@@ -109,8 +95,9 @@ std::uint8_t PartsOf(const VerseRecord& record, std::uint16_t token) {
 // The verses met in a state other than the one step 2 covers.
 class OpenStateVerses {
  public:
-  const VerseRecord& Get(std::uint16_t verse, FilterState state, VerseFilter& filter, std::uint8_t separator) {
-    std::uint32_t key = (static_cast<std::uint32_t>(state) << 16) | verse;
+  const VerseRecord& Get(std::uint16_t verse, const FilterState& state, VerseFilter& filter,
+                         std::uint8_t separator) {
+    Key key{verse, state};
     auto it = records_.find(key);
     if (it != records_.end()) return it->second;
     if (held_ > kOpenStateEntries) {
@@ -119,6 +106,28 @@ class OpenStateVerses {
     }
     VerseRecord record;
     record.exit = filter.Run(verse, state);
+    CollectParts(filter, separator, record.parts);
+    held_ += record.parts.size() + 1;
+    return records_.emplace(key, std::move(record)).first->second;
+  }
+
+ private:
+  struct Key {
+    std::uint16_t verse;
+    FilterState state;
+    bool operator==(const Key& other) const { return verse == other.verse && state == other.state; }
+  };
+  // The hash only spreads the keys; equality is the state's own.
+  struct KeyHash {
+    std::size_t operator()(const Key& key) const {
+      const FilterState& s = key.state;
+      return std::uint32_t{key.verse} ^ std::uint32_t{s.filterCounter} << 16 ^ std::uint32_t{s.markerPhase} << 20 ^
+             std::uint32_t{s.filterMode} << 24 ^ std::uint32_t{s.filterFlags} << 28;
+    }
+  };
+
+  // One element per token of the list, its parts ORed together, sorted.
+  static void CollectParts(const VerseFilter& filter, std::uint8_t separator, std::vector<std::uint32_t>& parts) {
     unsigned part = 0;
     for (std::uint16_t i = 0; i < filter.count(); ++i) {
       std::uint16_t token = filter.tokens()[i];
@@ -126,25 +135,21 @@ class OpenStateVerses {
         ++part;
         continue;
       }
-      record.parts.push_back((static_cast<std::uint32_t>(token) << 4) | PartBit(part));
+      parts.push_back((static_cast<std::uint32_t>(token) << 4) | PartBit(part));
     }
-    std::sort(record.parts.begin(), record.parts.end());
-    // One element per token, its parts ORed together.
+    std::sort(parts.begin(), parts.end());
     std::size_t kept = 0;
-    for (std::uint32_t element : record.parts) {
-      if (kept > 0 && (record.parts[kept - 1] >> 4) == (element >> 4)) {
-        record.parts[kept - 1] |= element & 15;
+    for (std::uint32_t element : parts) {
+      if (kept > 0 && (parts[kept - 1] >> 4) == (element >> 4)) {
+        parts[kept - 1] |= element & 15;
       } else {
-        record.parts[kept++] = element;
+        parts[kept++] = element;
       }
     }
-    record.parts.resize(kept);
-    held_ += kept + 1;
-    return records_.emplace(key, std::move(record)).first->second;
+    parts.resize(kept);
   }
 
- private:
-  std::unordered_map<std::uint32_t, VerseRecord> records_;
+  std::unordered_map<Key, VerseRecord, KeyHash> records_;
   std::size_t held_ = 0;
 };
 
@@ -163,7 +168,7 @@ class ListReader {
     const std::uint64_t end = std::uint64_t{offset} + length;
     if (!held_ || offset < start_ || end > start_ + kWindow) {
       // Lists scattered over the file would make every window a waste.
-      if (length > kWindow || (loads_ >= 16 && loads_ * 4 > hits_)) {
+      if (loads_ >= 16 && loads_ * 4 > hits_) {
         olb::ReadVerseList(olb::kXrefSlot, length, list, offset);
         return;
       }
@@ -179,6 +184,8 @@ class ListReader {
 
  private:
   static constexpr std::size_t kWindow = std::size_t{1} << 18;
+  // A list is at most 65535 bytes: a window read at its offset holds it.
+  static_assert(kWindow > 0xFFFF, "the window holds the longest list");
   std::vector<unsigned char> window_ = std::vector<unsigned char>(kWindow + 1, 0);
   std::uint32_t start_ = 0;
   bool held_ = false;
@@ -199,6 +206,21 @@ bool SameVerses(const Pair* found, const std::uint16_t* verses, std::uint32_t n)
   return same;
 }
 
+// Walks a word's places in verse order beside its verse list (which never
+// goes down): the parts of each verse asked for, 0 where the word is not.
+class PlaceCursor {
+ public:
+  PlaceCursor(const Pair* begin, const Pair* end) : at_(begin), end_(end) {}
+  std::uint8_t PartsAt(std::uint16_t verse) {
+    while (at_ != end_ && at_->verse < verse) ++at_;
+    return at_ != end_ && at_->verse == verse ? at_->parts : 0;
+  }
+
+ private:
+  const Pair* at_;
+  const Pair* end_;
+};
+
 // The part of `found` a word fills: the next place and the end of its share.
 struct Slot {
   std::uint32_t next;
@@ -207,14 +229,12 @@ struct Slot {
 
 struct Chunk {
   std::uint32_t firstEntry = 0;
-  // The verse lists of the chunk's words, each read straight into place
-  // with its count in front: word w's verses are list[begin[w] .. end[w]).
+  // The verse lists of the chunk's words, one after the other: word w's
+  // verses are list[start[w] .. start[w + 1]).
   std::vector<std::uint16_t> list;
-  std::size_t used = 0;
-  std::vector<std::uint32_t> begin;
-  std::vector<std::uint32_t> end;
+  std::vector<std::uint32_t> start;
   // Where word w stands when the verses are entered with the fresh state:
-  // found[begin[w] .. slots[w].next), in verse order.
+  // found[start[w] .. slots[w].next), in verse order.
   std::vector<Pair> found;
   std::vector<Slot> slots;
   // Per word: 1 when `found` answers for its list (the list never goes down
@@ -223,43 +243,48 @@ struct Chunk {
 
   void Reset(std::uint32_t entry) {
     firstEntry = entry;
-    used = 0;
-    begin.clear();
-    end.clear();
+    list.clear();
+    start.assign(1, 0);
     usable.clear();
   }
-  std::uint32_t Words() const { return static_cast<std::uint32_t>(begin.size()); }
-  // Room for the next verse list (count first) at the end of `list`.
-  std::uint16_t* Tail() {
-    if (list.size() < used + olb::kVerseListElements)
-      list.resize(std::max(2 * list.size(), used + olb::kVerseListElements));
-    return list.data() + used;
+  std::uint32_t Words() const { return static_cast<std::uint32_t>(start.size() - 1); }
+  // Appends the next word's verse list (count first).
+  void Add(const std::uint16_t* verses) {
+    const std::uint16_t n = verses[0];
+    bool up = true;
+    for (std::uint16_t k = 2; k <= n; ++k) up &= verses[k] >= verses[k - 1];
+    list.insert(list.end(), verses + 1, verses + 1 + n);
+    usable.push_back(up ? 1 : 0);
+    start.push_back(static_cast<std::uint32_t>(list.size()));
   }
-  // Takes the list just read into Tail() as the next word's.
-  void Commit() {
-    const std::uint16_t* verses = list.data() + used + 1;
-    const std::uint32_t n = list[used];
-    unsigned down = 0;
-    for (std::uint32_t k = 1; k < n; ++k) down |= verses[k] < verses[k - 1];
-    usable.push_back(down ? 0 : 1);
-    begin.push_back(static_cast<std::uint32_t>(used + 1));
-    end.push_back(static_cast<std::uint32_t>(used + 1 + n));
-    used += 1 + n;
-  }
+};
+
+// The words of the chunk one verse holds, each listed once with its parts.
+struct VerseWords {
+  std::vector<std::uint32_t> words;  // chunk word numbers; Words() stands for any other token
+  std::vector<std::uint8_t> parts;   // by word number, that spare one included; 0 between verses
+  std::size_t count = 0;
 };
 
 class Builder {
  public:
-  Builder(platform::Console& console, platform::BufferedWriter& wds, platform::BufferedWriter& xrf)
-      : console_(console), wds_(wds), xrf_(xrf), db_(*olb::currentDatabase) {}
+  Builder(platform::Console& console, platform::BufferedWriter& wds, platform::BufferedWriter& xrf,
+          const BuildOptions& options)
+      : console_(console), wds_(wds), xrf_(xrf), options_(options), db_(*olb::currentDatabase) {}
 
   BuildOutcome Run();
 
  private:
   bool FindFirstWord();
   void PrintEstimateAndLoadCaches();
+  bool ReadChunk(std::uint32_t& entry, ListReader& lists, BuildOutcome& outcome);
   void FillFreshStateParts();
+  void PrepareSlots();
+  void MarkNamedVerses();
+  void GatherVerseWords(VerseWords& held) const;
+  void StorePlaces(std::uint16_t verse, VerseWords& held);
   bool WriteMaps();
+  void FillMap(std::uint32_t w);
   void Progress(const std::string& text);
   void ProgressNumber(std::uint32_t number);
   void FlushProgress();
@@ -267,17 +292,20 @@ class Builder {
   platform::Console& console_;
   platform::BufferedWriter& wds_;
   platform::BufferedWriter& xrf_;
+  const BuildOptions options_;
   olb::DatabaseRecord& db_;
 
   std::uint32_t end_ = 0;         // one past the last entry the walk may read
   std::uint32_t firstEntry_ = 0;  // s0
-  FilterState state_ = kFreshState;
+  FilterState fresh_;             // the state the build starts with
+  FilterState state_;             // the state carried to the next verse
   bool anyVerseLeavesState_ = false;  // in the chunk, entered with the fresh state
   Chunk chunk_;
   VerseFilter filter_;
   OpenStateVerses openState_;
-  std::vector<FilterState> freshExit_ = std::vector<FilterState>(kVerses, kFreshState);
+  std::vector<FilterState> freshExit_ = std::vector<FilterState>(kVerses);
   std::vector<std::uint8_t> named_ = std::vector<std::uint8_t>(kVerses, 0);
+  std::vector<std::uint16_t> verseList_ = std::vector<std::uint16_t>(olb::kVerseListElements, 0);
   std::vector<std::uint8_t> map_;
   std::string progress_;
 };
@@ -305,129 +333,177 @@ void Builder::PrintEstimateAndLoadCaches() {
   console_.Write(held + "\n");
 }
 
+// Step 1: the verse lists of the next words from `entry` on, up to the
+// chunk's bound or the end of the run; the first entry that does not begin
+// with a letter ends the run (end_ becomes that entry). False when a list
+// did not fit; `outcome` then says so.
+bool Builder::ReadChunk(std::uint32_t& entry, ListReader& lists, BuildOutcome& outcome) {
+  chunk_.Reset(entry);
+  // At least one word a chunk, whatever the bound.
+  while ((chunk_.list.size() < options_.chunkPairs || chunk_.Words() == 0) && entry < end_) {
+    olb::ReadWord(static_cast<std::uint16_t>(entry));
+    if (!IsLetter(db_.wordText[0])) {
+      end_ = entry;
+      break;
+    }
+    lists.Read(db_.xrefLength, db_.xrefOffset, verseList_.data());
+    if (verseList_[0] == olb::kListDidNotFit) {
+      outcome.status = BuildOutcome::kListTooLong;
+      outcome.word = db_.wordText;
+      return false;
+    }
+    chunk_.Add(verseList_.data());
+    ++entry;
+  }
+  return true;
+}
+
 // Step 2 of the chunk: every verse the chunk names, filtered once from the
 // fresh state; each word's verses are collected in verse order.
 void Builder::FillFreshStateParts() {
-  Chunk& c = chunk_;
-  const std::uint32_t words = c.Words();
-  const std::uint32_t firstToken = c.firstEntry + olb::kFirstWordToken;
   anyVerseLeavesState_ = false;
-  c.found.resize(c.used);
-  // One more slot and parts byte than there are words: tokens that are not
-  // words of the chunk all go to that one, so the scan below needs no
-  // branch for them.
-  c.slots.resize(words + 1);
-  for (std::uint32_t w = 0; w < words; ++w) c.slots[w] = Slot{c.begin[w], c.end[w]};
-  c.slots[words] = Slot{0, 0};
-  Slot* slots = c.slots.data();
-  Pair* found = c.found.data();
-  const std::uint8_t separator = db_.partSeparator;
-  std::vector<std::uint8_t> wordParts(words + 1, 0);
-  std::vector<std::uint32_t> touched;
-  for (std::uint32_t w = 0; w < words; ++w)
-    for (std::uint32_t i = c.begin[w]; i < c.end[w]; ++i) named_[c.list[i]] = 1;
+  PrepareSlots();
+  MarkNamedVerses();
+  const std::uint32_t words = chunk_.Words();
+  VerseWords held;
+  held.parts.assign(words + 1, 0);
   for (std::size_t v = 0; v < kVerses; ++v) {
     if (!named_[v]) continue;
     named_[v] = 0;
     const std::uint16_t verse = static_cast<std::uint16_t>(v);
-    freshExit_[v] = filter_.Run(verse, kFreshState);
-    anyVerseLeavesState_ |= freshExit_[v] != kFreshState;
-    const std::uint16_t* tokens = filter_.tokens();
-    const std::uint16_t count = filter_.count();
-    if (touched.size() < count + 1u) touched.resize(count + 1u);
-    std::uint32_t* touchedWords = touched.data();
-    std::size_t touchedCount = 0;
-    std::uint8_t* partsOf = wordParts.data();
-    unsigned part = 0;
-    std::uint8_t bit = PartBit(0);
-    for (std::uint16_t i = 0; i < count; ++i) {
-      const std::uint16_t token = tokens[i];
-      if (token == separator) {
-        bit = PartBit(++part);
-        continue;
-      }
-      const std::uint32_t offset = static_cast<std::uint32_t>(token) - firstToken;  // wraps below the chunk
-      const std::uint32_t w = offset < words ? offset : words;
-      // Branch-free: the word is listed once, the first time it shows.
-      touchedWords[touchedCount] = w;
-      touchedCount += partsOf[w] == 0;
-      partsOf[w] |= bit;
+    freshExit_[v] = filter_.Run(verse, fresh_);
+    anyVerseLeavesState_ |= freshExit_[v] != fresh_;
+    GatherVerseWords(held);
+    StorePlaces(verse, held);
+  }
+}
+
+// Each word's share of `found` is as long as its verse list. One more slot
+// than there are words: tokens that are not words of the chunk all go to
+// that one, so the scan of a verse needs no branch for them.
+void Builder::PrepareSlots() {
+  Chunk& c = chunk_;
+  const std::uint32_t words = c.Words();
+  c.found.resize(c.list.size());
+  c.slots.resize(words + 1);
+  for (std::uint32_t w = 0; w < words; ++w) c.slots[w] = Slot{c.start[w], c.start[w + 1]};
+  c.slots[words] = Slot{0, 0};
+}
+
+void Builder::MarkNamedVerses() {
+  for (std::uint16_t verse : chunk_.list) named_[verse] = 1;
+}
+
+// The chunk's words in the verse just filtered, with the parts they stand in.
+void Builder::GatherVerseWords(VerseWords& held) const {
+  const std::uint32_t words = chunk_.Words();
+  const std::uint32_t firstToken = chunk_.firstEntry + olb::kFirstWordToken;
+  const std::uint8_t separator = db_.partSeparator;
+  const std::uint16_t* tokens = filter_.tokens();
+  const std::uint16_t count = filter_.count();
+  if (held.words.size() < count + 1u) held.words.resize(count + 1u);
+  std::uint32_t* touched = held.words.data();
+  std::uint8_t* partsOf = held.parts.data();
+  std::size_t touchedCount = 0;
+  unsigned part = 0;
+  std::uint8_t bit = PartBit(0);
+  for (std::uint16_t i = 0; i < count; ++i) {
+    const std::uint16_t token = tokens[i];
+    if (token == separator) {
+      bit = PartBit(++part);
+      continue;
     }
-    // Each word's places go straight into its share of `found`: the shares
-    // are known from the list lengths, so this is a counting sort of the
-    // places from verse order into word order.
-    // The places lie far apart: ask for their cache lines first, so that
-    // the stores below do not wait on them one by one.
-    for (std::size_t i = 0; i < touchedCount; ++i) __builtin_prefetch(found + slots[touchedWords[i]].next, 1);
-    for (std::size_t i = 0; i < touchedCount; ++i) {
-      const std::uint32_t w = touchedWords[i];
-      if (w == words) {
-        partsOf[w] = 0;
-        continue;
-      }
-      Slot& slot = slots[w];
-      if (slot.next < slot.end) {
-        found[slot.next++] = Pair{verse, partsOf[w]};
-      } else {
-        c.usable[w] = 0;  // in more verses than its list names
-      }
+    const std::uint32_t offset = static_cast<std::uint32_t>(token) - firstToken;  // wraps below the chunk
+    const std::uint32_t w = offset < words ? offset : words;
+    // Branch-free: the word is listed once, the first time it shows.
+    touched[touchedCount] = w;
+    touchedCount += partsOf[w] == 0;
+    partsOf[w] |= bit;
+  }
+  held.count = touchedCount;
+}
+
+// Each word's places go straight into its share of `found`: the shares are
+// known from the list lengths, so this is a counting sort of the places
+// from verse order into word order. Leaves held.parts all 0 again.
+void Builder::StorePlaces(std::uint16_t verse, VerseWords& held) {
+  Chunk& c = chunk_;
+  const std::uint32_t words = c.Words();
+  Slot* slots = c.slots.data();
+  Pair* found = c.found.data();
+  const std::uint32_t* touched = held.words.data();
+  std::uint8_t* partsOf = held.parts.data();
+  // The places lie far apart: ask for their cache lines first, so that the
+  // stores below do not wait on them one by one.
+  for (std::size_t i = 0; i < held.count; ++i) __builtin_prefetch(found + slots[touched[i]].next, 1);
+  for (std::size_t i = 0; i < held.count; ++i) {
+    const std::uint32_t w = touched[i];
+    if (w == words) {
       partsOf[w] = 0;
+      continue;
     }
+    Slot& slot = slots[w];
+    if (slot.next < slot.end) {
+      found[slot.next++] = Pair{verse, partsOf[w]};
+    } else {
+      c.usable[w] = 0;  // in more verses than its list names
+    }
+    partsOf[w] = 0;
   }
 }
 
 // Step 3 of the chunk: the pairs in the build's order, and the files.
 bool Builder::WriteMaps() {
-  const Chunk& c = chunk_;
-  for (std::uint32_t w = 0; w < c.Words(); ++w) {
-    const std::uint32_t entry = c.firstEntry + w;
-    const std::uint16_t token = static_cast<std::uint16_t>(entry + olb::kFirstWordToken);
+  for (std::uint32_t w = 0; w < chunk_.Words(); ++w) {
     wds_.AppendU32(static_cast<std::uint32_t>(xrf_.Appended()));
-    ProgressNumber(entry);
-    const std::uint32_t first = c.begin[w];
-    const std::uint32_t n = c.end[w] - first;
-    const Pair* found = c.found.data() + first;
-    const Pair* foundEnd = c.found.data() + (c.usable[w] ? c.slots[w].next : first);
-    map_.assign((n + 1) / 2, 0);
-    const std::uint16_t* verses = c.list.data() + first;
-    std::uint32_t k = 0;
-    if (c.usable[w] && !anyVerseLeavesState_ && state_ == kFreshState) {
-      // No verse of the chunk changes the state: the whole list is read
-      // with the fresh state.
-      if (static_cast<std::uint32_t>(foundEnd - found) == n && SameVerses(found, verses, n)) {
-        // The usual case: the word stands in every verse of its list, so
-        // nibble k is its k-th place.
-        for (; k + 1 < n; k += 2)
-          map_[k / 2] = static_cast<std::uint8_t>(found[k].parts | (found[k + 1].parts << 4));
-        if (k < n) map_[k / 2] = found[k].parts;
-        k = n;
-      }
-      for (; k < n; ++k) {
-        const std::uint16_t verse = verses[k];
-        while (found != foundEnd && found->verse < verse) ++found;
-        const std::uint8_t parts = found != foundEnd && found->verse == verse ? found->parts : 0;
-        map_[k / 2] |= static_cast<std::uint8_t>(parts << (4 * (k & 1)));
-      }
-    }
-    for (; k < n; ++k) {
-      const std::uint16_t verse = verses[k];
-      std::uint8_t parts = 0;
-      if (state_ == kFreshState && c.usable[w]) {
-        while (found != foundEnd && found->verse < verse) ++found;
-        if (found != foundEnd && found->verse == verse) parts = found->parts;
-        state_ = freshExit_[verse];
-      } else {
-        const VerseRecord& record = openState_.Get(verse, state_, filter_, db_.partSeparator);
-        parts = PartsOf(record, token);
-        state_ = record.exit;
-      }
-      map_[k / 2] |= static_cast<std::uint8_t>(parts << (4 * (k & 1)));
-    }
+    ProgressNumber(chunk_.firstEntry + w);
+    FillMap(w);
     if (!map_.empty()) xrf_.Append(map_.data(), map_.size());
     Progress("\b\b\b\b\b");
     if (!wds_.Ok() || !xrf_.Ok()) return false;
   }
   return true;
+}
+
+// The map of chunk word w, carrying the filter state through its verses.
+void Builder::FillMap(std::uint32_t w) {
+  const Chunk& c = chunk_;
+  const std::uint16_t token = static_cast<std::uint16_t>(c.firstEntry + w + olb::kFirstWordToken);
+  const std::uint32_t first = c.start[w];
+  const std::uint32_t n = c.start[w + 1] - first;
+  const std::uint16_t* verses = c.list.data() + first;
+  const Pair* found = c.found.data() + first;
+  const Pair* foundEnd = c.found.data() + (c.usable[w] ? c.slots[w].next : first);
+  map_.assign((n + 1) / 2, 0);
+  auto setNibble = [&](std::uint32_t k, std::uint8_t parts) {
+    map_[k / 2] = static_cast<std::uint8_t>(map_[k / 2] | (parts << (4 * (k & 1))));
+  };
+  PlaceCursor places(found, foundEnd);
+  if (c.usable[w] && !anyVerseLeavesState_ && state_ == fresh_) {
+    // No verse of the chunk changes the state: the whole list is read with
+    // the fresh state.
+    if (static_cast<std::uint32_t>(foundEnd - found) == n && SameVerses(found, verses, n)) {
+      // The usual case: the word stands in every verse of its list, so
+      // nibble k is its k-th place.
+      std::uint32_t k = 0;
+      for (; k + 1 < n; k += 2) map_[k / 2] = static_cast<std::uint8_t>(found[k].parts | (found[k + 1].parts << 4));
+      if (k < n) map_[k / 2] = found[k].parts;
+      return;
+    }
+    for (std::uint32_t k = 0; k < n; ++k) setNibble(k, places.PartsAt(verses[k]));
+    return;
+  }
+  for (std::uint32_t k = 0; k < n; ++k) {
+    const std::uint16_t verse = verses[k];
+    if (state_ == fresh_ && c.usable[w]) {
+      setNibble(k, places.PartsAt(verse));
+      state_ = freshExit_[verse];
+    } else {
+      const VerseRecord& record = openState_.Get(verse, state_, filter_, db_.partSeparator);
+      setNibble(k, PartsOf(record, token));
+      state_ = record.exit;
+    }
+  }
 }
 
 void Builder::Progress(const std::string& text) {
@@ -455,6 +531,8 @@ void Builder::FlushProgress() {
 BuildOutcome Builder::Run() {
   BuildOutcome outcome;
   olb::SetTextFilter(kAllParts, 0);
+  fresh_ = olb::SaveFilterState();
+  state_ = fresh_;
   if (!FindFirstWord()) {
     outcome.status = BuildOutcome::kNoLetterWord;
     return outcome;
@@ -464,57 +542,31 @@ BuildOutcome Builder::Run() {
 
   ListReader lists;
   std::uint32_t entry = firstEntry_;
-  bool more = true;
-  while (more) {
-    chunk_.Reset(entry);
-    while (chunk_.used < chunkPairs) {
-      if (entry >= end_) {
-        more = false;
-        break;
-      }
-      olb::ReadWord(static_cast<std::uint16_t>(entry));
-      if (!IsLetter(db_.wordText[0])) {
-        more = false;
-        break;
-      }
-      std::uint16_t* list = chunk_.Tail();
-      lists.Read(db_.xrefLength, db_.xrefOffset, list);
-      if (list[0] == olb::kListDidNotFit) {
-        FlushProgress();
-        olb::LoadIndexCaches(0);
-        outcome.status = BuildOutcome::kListTooLong;
-        outcome.word = db_.wordText;
-        return outcome;
-      }
-      chunk_.Commit();
-      ++entry;
-    }
+  while (entry < end_ && outcome.status == BuildOutcome::kComplete) {
+    if (!ReadChunk(entry, lists, outcome)) break;
     FillFreshStateParts();
-    if (!WriteMaps()) {
-      FlushProgress();
-      olb::LoadIndexCaches(0);
-      outcome.status = BuildOutcome::kWriteFailed;
-      return outcome;
-    }
+    if (!WriteMaps()) outcome.status = BuildOutcome::kWriteFailed;
   }
-  wds_.AppendU32(static_cast<std::uint32_t>(xrf_.Appended()));
+  if (outcome.status == BuildOutcome::kComplete) {
+    wds_.AppendU32(static_cast<std::uint32_t>(xrf_.Appended()));
+    if (!wds_.Ok() || !xrf_.Ok()) outcome.status = BuildOutcome::kWriteFailed;
+  }
   FlushProgress();
   olb::LoadIndexCaches(0);
-  if (!wds_.Ok() || !xrf_.Ok()) outcome.status = BuildOutcome::kWriteFailed;
   return outcome;
 }
 
 }  // namespace
 
-void SetChunkPairs(std::size_t pairs) { chunkPairs = pairs == 0 ? kDefaultChunkPairs : pairs; }
-
-BuildOutcome WriteWordIndex(platform::Console& console, platform::BufferedWriter& wds, platform::BufferedWriter& xrf) {
-  Builder builder(console, wds, xrf);
+BuildOutcome WriteWordIndex(platform::Console& console, platform::BufferedWriter& wds, platform::BufferedWriter& xrf,
+                            const BuildOptions& options) {
+  Builder builder(console, wds, xrf, options);
   return builder.Run();
 }
 
-bool BuildWordIndex(platform::Console& console, OutputFiles& files, const std::string& olbpath) {
-  BuildOutcome outcome = WriteWordIndex(console, *files.wds, *files.xrf);
+bool BuildWordIndex(platform::Console& console, OutputFiles& files, const std::string& olbpath,
+                    const BuildOptions& options) {
+  BuildOutcome outcome = WriteWordIndex(console, *files.wds, *files.xrf, options);
   switch (outcome.status) {
     case BuildOutcome::kComplete:
       return CommitOutputs(files, console);

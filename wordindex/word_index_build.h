@@ -32,6 +32,13 @@
 
 namespace wordindex {
 
+struct BuildOptions {
+  // The number of (word, verse) pairs read before they are processed, which
+  // bounds the build's memory. Tests make it small so that the carried
+  // filter state crosses the boundaries; the files never depend on it.
+  std::size_t chunkPairs = std::size_t{1} << 23;
+};
+
 struct BuildOutcome {
   enum Status {
     kComplete,       // every word written, the final length too
@@ -47,16 +54,13 @@ struct BuildOutcome {
 // through the two writers, printing the "Processing approx" line, the cache
 // messages and the progress counter. Holds the index caches while it runs;
 // the TEXTNDX.DAT cache stays.
-BuildOutcome WriteWordIndex(platform::Console& console, platform::BufferedWriter& wds, platform::BufferedWriter& xrf);
+BuildOutcome WriteWordIndex(platform::Console& console, platform::BufferedWriter& wds, platform::BufferedWriter& xrf,
+                            const BuildOptions& options = BuildOptions());
 
 // WriteWordIndex into the temporary files of `files`, then the renames over
 // the empty outputs. On a failure prints its message (olbpath names the
 // database), removes the new files and returns false.
-bool BuildWordIndex(platform::Console& console, OutputFiles& files, const std::string& olbpath);
-
-// The number of (word, verse) pairs read before they are processed, which
-// bounds the build's memory; 0 restores the default. Tests make it small so
-// that the carried filter state crosses the boundaries.
-void SetChunkPairs(std::size_t pairs);
+bool BuildWordIndex(platform::Console& console, OutputFiles& files, const std::string& olbpath,
+                    const BuildOptions& options = BuildOptions());
 
 }  // namespace wordindex

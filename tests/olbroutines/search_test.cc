@@ -142,6 +142,44 @@ TEST_F(FilterTest, StateCarriesFromVerseToVerse) {
   EXPECT_EQ(Filter(Narrow({c, 4, d})), (Tokens{d}));
 }
 
+// A verse filtered out of turn between save and restore leaves no trace:
+// the verses in turn get what filtering them one after the other gives.
+TEST_F(FilterTest, SavedStateRestoresEveryField) {
+  struct Case {
+    std::uint8_t textKind;
+    int flags;
+    int mode;
+    Tokens first;   // leaves an alternative or a phase open
+    Tokens second;  // filtered in turn after `first`
+  };
+  const Case cases[] = {
+      {0, 7, 0, {x, 0, y, 0}, {z, 0, w}},
+      {0, 0, 1, {x, 0}, {y, 0, z}},
+      {4, 1, 0, {a, 0, b}, {c, 0, d}},
+      {4, 0, 2, {a, 4, b}, {c, 4, d, 4, e}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(std::to_string(k.textKind) + " " + std::to_string(k.flags) + " " + std::to_string(k.mode));
+    Configure(k.textKind, 5, false);
+    olb::SetTextFilter(k.flags, k.mode);
+    Filter(Narrow(k.first));
+    const Tokens inTurn = Filter(Narrow(k.second));
+
+    olb::SetTextFilter(k.flags, k.mode);
+    Filter(Narrow(k.first));
+    const olb::FilterState saved = olb::SaveFilterState();
+    EXPECT_EQ(saved.filterFlags, k.flags);
+    EXPECT_EQ(saved.filterMode, k.mode);
+    // Out of turn, with another setting of every field.
+    olb::SetTextFilter(k.flags ^ 1, k.mode ^ 3);
+    Filter(Narrow({0, 4, 0}));
+    EXPECT_NE(olb::SaveFilterState(), saved);
+    olb::RestoreFilterState(saved);
+    EXPECT_EQ(olb::SaveFilterState(), saved);
+    EXPECT_EQ(Filter(Narrow(k.second)), inTurn);
+  }
+}
+
 TEST_F(FilterTest, LongVersesAreFilteredWhole) {
   Tokens tokens;
   for (int i = 0; i < 3000; ++i) tokens.push_back(i % 500 == 499 ? S : x);

@@ -35,10 +35,11 @@ struct Outcome {
 };
 
 // Runs the builder in this process on the database in dir/NAME.
-Outcome Build(const std::string& dbDir, const std::string& name) {
+Outcome Build(const std::string& dbDir, const std::string& name,
+              const wordindex::BuildOptions& options = wordindex::BuildOptions()) {
   FakeConsole console;
   Outcome run;
-  run.status = wordindex::RunTallygen({dbDir}, console);
+  run.status = wordindex::RunTallygen({dbDir}, console, options);
   run.output = console.output;
   run.wds = ReadFile(platform::JoinPath(dbDir, name + ".WDS"));
   run.xrf = ReadFile(platform::JoinPath(dbDir, name + ".XRF"));
@@ -289,9 +290,9 @@ TEST(WordIndexBuild, CarriedFilterStateMatchesTheReference) {
       layout.firstPrintedToken = static_cast<std::uint16_t>(c.firstPrintedToken);
       layout.wideTokens = c.wide;
       WriteTextDatabase(dir, AlternatingVerses(400, ++seed), layout);
-      wordindex::SetChunkPairs(chunk);
-      Outcome run = Build(dir, "ALT");
-      wordindex::SetChunkPairs(0);
+      wordindex::BuildOptions options;
+      if (chunk != 0) options.chunkPairs = chunk;
+      Outcome run = Build(dir, "ALT", options);
       ASSERT_EQ(run.status, wordindex::kExitComplete) << run.output;
       ExpectMatchesLiteral(dir, run);
     }
@@ -305,10 +306,10 @@ TEST(WordIndexBuild, ChunkBoundariesChangeNothing) {
   Outcome whole = Build(dir, "DB");
   ASSERT_EQ(whole.status, wordindex::kExitComplete);
   ExpectMatchesWriter(written, whole);
-  for (std::size_t pairs : {std::size_t{1}, std::size_t{2}, std::size_t{50}}) {
-    wordindex::SetChunkPairs(pairs);
-    Outcome chunked = Build(dir, "DB");
-    wordindex::SetChunkPairs(0);
+  for (std::size_t pairs : {std::size_t{0}, std::size_t{1}, std::size_t{2}, std::size_t{50}}) {
+    wordindex::BuildOptions options;
+    options.chunkPairs = pairs;
+    Outcome chunked = Build(dir, "DB", options);
     EXPECT_EQ(Difference(chunked.wds, whole.wds), "") << pairs;
     EXPECT_EQ(Difference(chunked.xrf, whole.xrf), "") << pairs;
   }
