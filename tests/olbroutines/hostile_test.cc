@@ -2,7 +2,13 @@
 // bytes set to awkward values, and random bytes changed (a fixed seed). Each
 // damaged database is opened and, when it opens, every entry and verse is
 // read with and without the caches. Run under the sanitizers, any read or
-// write outside a buffer fails the test.
+// write outside a buffer fails the test; in every build the results must
+// keep the invariants callers rely on: an open that fails leaves no database
+// and no file open, wordText is NUL-terminated within its 32 bytes, a verse
+// list holds at most 32000 numbers or is marked 0xFFFF, and a filtered token
+// list is no longer than the verse's bytes.
+#include <dirent.h>
+
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -25,25 +31,72 @@ using testsupport::WriteFile;
 const char* const kFiles[] = {"TEXT.DAT", "TEXTNDX.DAT", "TOKENS.DAT", "XREF.DAT",
                               "XREFNDX.DAT", "XREFNDXS.DAT", "VERSION.DAT", "ID.DAT"};
 
+// The file descriptors this process holds open.
+int OpenDescriptors() {
+  int count = 0;
+  DIR* dir = ::opendir("/proc/self/fd");
+  if (dir == nullptr) return -1;
+  while (const dirent* entry = ::readdir(dir)) count += entry->d_name[0] != '.';
+  ::closedir(dir);
+  return count - 1;  // the listing's own descriptor
+}
+
+// The first broken invariant of a walk, "" while there is none.
+class Invariants {
+ public:
+  void Word(const char* after) {
+    if (std::memchr(olb::currentDatabase->wordText, '\0', olb::kWordTextSize) == nullptr)
+      Note(std::string("wordText not NUL-terminated after ") + after);
+  }
+  void List(const std::uint16_t* list, const char* after) {
+    if (list[0] > olb::kVerseListCapacity && list[0] != olb::kListDidNotFit)
+      Note(std::string("verse list count ") + std::to_string(list[0]) + " after " + after);
+  }
+  void Tokens(const std::uint16_t* tokens, std::size_t bytes, std::uint16_t verse) {
+    if (tokens[0] > bytes)
+      Note("token list of " + std::to_string(tokens[0]) + " from " + std::to_string(bytes) + " bytes, verse " +
+           std::to_string(verse));
+  }
+  void Note(const std::string& what) {
+    if (first_.empty()) first_ = what;
+  }
+  const std::string& First() const { return first_; }
+
+ private:
+  std::string first_;
+};
+
 // Reads everything a program could: entries (and some past the end), their
 // lists and texts, lookups, verses (and some past the end) filtered several
 // ways, the numbers' index.
-void ReadEverything() {
+void ReadEverything(Invariants& check) {
   olb::DatabaseRecord* db = olb::currentDatabase;
   std::vector<std::uint16_t> list(olb::kVerseListElements);
   unsigned entries = db->dictionarySize + 40u;
   if (entries > 700) entries = 700;
   for (unsigned e = 0; e < entries; ++e) {
     olb::ReadWord(static_cast<std::uint16_t>(e));
+    check.Word("ReadWord");
     olb::ReadVerseList(olb::kXrefSlot, db->xrefLength, list.data(), db->xrefOffset);
+    check.List(list.data(), "a word's ReadVerseList");
     olb::TokenToText(static_cast<std::uint16_t>(e + 257));
+    check.Word("TokenToText of a word");
   }
   olb::ReadWord(65535);
+  check.Word("ReadWord(65535)");
   std::uint8_t found = 0;
-  for (const char* spelling : {"the", "zuz", "zzz", "", "LORD", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"})
+  for (const char* spelling : {"the", "zuz", "zzz", "", "LORD", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"}) {
     olb::FindWord(spelling, &found);
-  for (unsigned t = 0; t < 300; t += 7) olb::TokenToText(static_cast<std::uint16_t>(t));
-  for (std::uint16_t t : std::initializer_list<std::uint16_t>{23899, 23900, 56668, 65535}) olb::TokenToText(t);
+    check.Word("FindWord");
+  }
+  for (unsigned t = 0; t < 300; t += 7) {
+    olb::TokenToText(static_cast<std::uint16_t>(t));
+    check.Word("TokenToText");
+  }
+  for (unsigned t : {23899u, 23900u, 56668u, 65535u}) {
+    olb::TokenToText(static_cast<std::uint16_t>(t));
+    check.Word("TokenToText of a number");
+  }
   unsigned verses = db->lastVerse() + 40u;
   if (verses > 200) verses = 200;
   std::vector<std::uint16_t> tokens;
@@ -51,29 +104,51 @@ void ReadEverything() {
   olb::SetTextFilter(7, 0);
   for (unsigned v = 0; v < verses; ++v) {
     auto verse = static_cast<std::uint16_t>(v);
-    olb::ReadFilteredVerse(verse, tokens, 7, 7, 0, 1);
-    olb::ReadFilteredVerse(verse, tokens, 2, 0, 3, 0);
     std::size_t length = olb::ReadVerseBytes(verse, bytes);
+    olb::ReadFilteredVerse(verse, tokens, 7, 7, 0, 1);
+    check.Tokens(tokens.data(), length, verse);
+    olb::ReadFilteredVerse(verse, tokens, 2, 0, 3, 0);
+    check.Tokens(tokens.data(), length, verse);
     std::vector<std::uint16_t> inPlace(length + 1);
     if (length > 0) std::memcpy(inPlace.data(), bytes.data(), length);
     olb::FilterVerseTokens(inPlace.data(), length, 5, 1);
+    check.Tokens(inPlace.data(), length, verse);
     std::uint32_t offset = 0;
     if (db->hasXrefndxs) {
       std::uint16_t n = olb::LocateItem(verse, olb::kXrefndxsSlot, &offset);
       olb::ReadVerseList(olb::kXrefSlot, n, list.data(), offset);
+      check.List(list.data(), "a number's ReadVerseList");
     }
   }
 }
 
-void OpenAndRead(const std::string& dir) {
+// Opens refused so far, so that a test can tell that the checks of a failed
+// open were reached.
+int failedOpens = 0;
+
+// Opens the database in a fresh table and reads it; returns the first broken
+// invariant, "" when there is none.
+std::string OpenAndRead(const std::string& dir) {
   olb::ResetDatabases();
-  if (olb::OpenDatabase(dir) != 1) return;
+  Invariants check;
+  const int descriptors = OpenDescriptors();
+  if (olb::OpenDatabase(dir) != 1) {
+    ++failedOpens;
+    if (olb::openDatabaseCount != 0 || olb::databaseTable[0] != nullptr) check.Note("a failed open left a database");
+    if (OpenDescriptors() != descriptors) check.Note("a failed open left a file open");
+    return check.First();
+  }
+  if (OpenDescriptors() != descriptors || olb::currentDatabase->filesOpen)
+    check.Note("files left open after the open");
   olb::SelectDatabase(0, 1);
-  ReadEverything();
+  ReadEverything(check);
   olb::LoadIndexCaches(1);
   olb::LoadFileCache(olb::kTextndxSlot, olb::textndxSizes[0]);
-  ReadEverything();
+  ReadEverything(check);
   olb::LoadIndexCaches(0);
+  olb::ResetDatabases();
+  if (OpenDescriptors() != descriptors) check.Note("files left open after the reset");
+  return check.First();
 }
 
 std::vector<dbwriter::Layout> Layouts() {
@@ -106,6 +181,7 @@ class HostileTest : public ::testing::TestWithParam<const char*> {
 
 TEST_P(HostileTest, TruncatedCorruptedAndRandomFilesStayInBounds) {
   const std::string file = GetParam();
+  failedOpens = 0;
   std::uint32_t seed = 12345;
   auto next = [&]() {
     seed = seed * 1103515245u + 12345u;
@@ -122,7 +198,7 @@ TEST_P(HostileTest, TruncatedCorruptedAndRandomFilesStayInBounds) {
     // Truncated: every length up to 80, then in steps.
     for (std::size_t length = 0; length < original.size(); length += length < 80 ? 1 : 1 + original.size() / 40) {
       WriteFile(path, original.substr(0, length));
-      OpenAndRead(dir.Path());
+      EXPECT_EQ(OpenAndRead(dir.Path()), "") << file << " cut at " << length;
     }
     // Header bytes set to awkward values.
     const int values[] = {0, 1, 2, 3, 7, 35, 51, 67, 0x7F, 0x80, 0xFF};
@@ -131,7 +207,7 @@ TEST_P(HostileTest, TruncatedCorruptedAndRandomFilesStayInBounds) {
         std::string damaged = original;
         damaged[at] = static_cast<char>(value);
         WriteFile(path, damaged);
-        OpenAndRead(dir.Path());
+        EXPECT_EQ(OpenAndRead(dir.Path()), "") << file << " byte " << at << " set to " << value;
       }
     }
     // Random bytes changed anywhere.
@@ -140,9 +216,14 @@ TEST_P(HostileTest, TruncatedCorruptedAndRandomFilesStayInBounds) {
       int changes = static_cast<int>(1 + next() % 12);
       for (int i = 0; i < changes; ++i) damaged[next() % damaged.size()] = static_cast<char>(next() & 0xFF);
       WriteFile(path, damaged);
-      OpenAndRead(dir.Path());
+      EXPECT_EQ(OpenAndRead(dir.Path()), "") << file << " random round " << round;
     }
     WriteFile(path, original);
+  }
+  // Damaged index headers give entry sizes that the open refuses (a bad
+  // XREFNDXS.DAT header only leaves that file out).
+  if (file == "TEXTNDX.DAT" || file == "XREFNDX.DAT") {
+    EXPECT_GT(failedOpens, 0);
   }
 }
 
