@@ -21,8 +21,6 @@
 //   - an index too short to hold the marker counts as modified, so the pair is
 //     compacted and its index rebuilt.
 // Both cases that lose or skip something are reported after "OK!".
-#include <cerrno>
-#include <cstring>
 #include <vector>
 
 #include "compactor/notepack.h"
@@ -38,15 +36,13 @@ namespace {
 using platform::Console;
 using platform::File;
 using platform::OpenMode;
+using platform::Status;
 
 constexpr std::size_t kIoBuffer = 1 << 18;
 
 void Say(Console& console, const std::string& text) { console.Write(text + "\n"); }
 
 std::string Quoted(const std::string& name) { return "\"" + name + "\""; }
-
-// errno as text; a failure that set no errno is reported as an I/O error.
-std::string Reason(int error) { return std::strerror(error != 0 ? error : EIO); }
 
 // A temporary file beside the pair; removed again unless it was renamed.
 // While it exists under its temporary name it is registered with the signal
@@ -80,35 +76,31 @@ class TemporaryFile {
     return true;
   }
 
-  // Puts the written bytes on the disk and closes the file; 0 or errno.
-  int Seal() {
-    if (!file_.Sync()) return errno != 0 ? errno : EIO;
-    if (!file_.Close()) return errno != 0 ? errno : EIO;
-    return 0;
+  // Puts the written bytes on the disk and closes the file.
+  Status Seal() {
+    Status status = file_.Sync();
+    if (!status) return status;
+    return file_.Close();
   }
 
-  // Gives the file its final name; 0 or errno.
-  int MoveTo(const std::string& target) {
+  // Gives the file its final name.
+  Status MoveTo(const std::string& target) {
     file_.Close();
-    if (!platform::RenameFile(path_, target)) return errno != 0 ? errno : EIO;
-    Gone();
-    return 0;
+    Status status = platform::RenameFile(path_, target);
+    if (status) Gone();
+    return status;
   }
 
-  // Closes and deletes the file; 0 (also when there is none) or errno.
-  int Discard() {
+  // Closes and deletes the file; succeeds also when there is none.
+  Status Discard() {
     file_.Close();
-    if (!present_) return 0;
-    if (platform::DeleteFile(path_)) {
+    if (!present_) return Status();
+    Status status = platform::DeleteFile(path_);
+    if (status || !platform::PathExists(path_)) {
       Gone();
-      return 0;
+      return Status();
     }
-    int error = errno != 0 ? errno : EIO;
-    if (!platform::PathExists(path_)) {
-      Gone();
-      return 0;
-    }
-    return error;
+    return status;
   }
 
  private:
@@ -156,11 +148,10 @@ class IndexImage {
 // What went wrong in a pass over the files.
 struct IoFailure {
   enum Kind { kNone, kRead, kWrite } kind = kNone;
-  int error = 0;
+  Status status;
 };
 
-// Taken right after the failed call, before anything can change errno.
-IoFailure Failed(IoFailure::Kind kind) { return IoFailure{kind, errno}; }
+IoFailure Failed(IoFailure::Kind kind, const Status& status) { return IoFailure{kind, status}; }
 
 struct CopyReport {
   IoFailure failure;
@@ -199,15 +190,16 @@ CopyReport CopyLiveRecords(File& data, File& temp, IndexImage& image, ProgressBa
     }
     if (!image.Place(key, out.Appended())) ++report.unindexed;
     if (!out.Append(header, sizeof header) || !out.Append(text.data(), length)) {
-      report.failure = Failed(IoFailure::kWrite);
+      report.failure = Failed(IoFailure::kWrite, out.Failure());
       return report;
     }
   }
   if (in.Failed()) {
-    report.failure = Failed(IoFailure::kRead);
+    report.failure = Failed(IoFailure::kRead, in.Failure());
     return report;
   }
-  if (!out.Flush()) report.failure = Failed(IoFailure::kWrite);
+  Status flushed = out.Flush();
+  if (!flushed) report.failure = Failed(IoFailure::kWrite, flushed);
   return report;
 }
 
@@ -216,18 +208,22 @@ CopyReport CopyLiveRecords(File& data, File& temp, IndexImage& image, ProgressBa
 IoFailure WriteNewIndex(const IndexImage& image, File& oldIndex, File& temp) {
   platform::BufferedWriter out(temp, kIoBuffer);
   const std::vector<unsigned char>& bytes = image.Bytes();
-  if (!out.Append(bytes.data(), bytes.size())) return Failed(IoFailure::kWrite);
-  if (oldIndex.IsOpen() && oldIndex.Size() > static_cast<std::int64_t>(bytes.size())) {
-    if (!oldIndex.Seek(bytes.size())) return Failed(IoFailure::kRead);
+  if (!out.Append(bytes.data(), bytes.size())) return Failed(IoFailure::kWrite, out.Failure());
+  std::uint64_t oldSize = 0;
+  if (oldIndex.IsOpen() && oldIndex.Size(oldSize) && oldSize > bytes.size()) {
+    Status status = oldIndex.Seek(bytes.size());
+    if (!status) return Failed(IoFailure::kRead, status);
     std::vector<char> chunk(kIoBuffer);
     for (;;) {
-      long got = oldIndex.Read(chunk.data(), chunk.size());
-      if (got < 0) return Failed(IoFailure::kRead);
+      std::size_t got = 0;
+      status = oldIndex.Read(chunk.data(), chunk.size(), got);
+      if (!status) return Failed(IoFailure::kRead, status);
       if (got == 0) break;
-      if (!out.Append(chunk.data(), static_cast<std::size_t>(got))) return Failed(IoFailure::kWrite);
+      if (!out.Append(chunk.data(), got)) return Failed(IoFailure::kWrite, out.Failure());
     }
   }
-  if (!out.Flush()) return Failed(IoFailure::kWrite);
+  Status flushed = out.Flush();
+  if (!flushed) return Failed(IoFailure::kWrite, flushed);
   return IoFailure();
 }
 
@@ -239,7 +235,8 @@ bool CleanupRequired(const std::string& indexPath, int markerEntry) {
   if (!index.IsOpen()) return true;
   unsigned char marker[recordpair::kEntrySize];
   if (!index.Seek(static_cast<std::uint64_t>(markerEntry) * recordpair::kEntrySize)) return true;
-  if (index.Read(marker, sizeof marker) != static_cast<long>(sizeof marker)) return true;
+  std::size_t got = 0;
+  if (!index.Read(marker, sizeof marker, got) || got != sizeof marker) return true;
   return platform::LoadU32(marker) != recordpair::kNoRecord;
 }
 
@@ -255,16 +252,10 @@ File OpenData(const std::string& dataPath) {
 // when the free space cannot be told the copy goes ahead, its checked writes
 // being the guard.
 bool EnoughSpace(const File& data, const std::string& dir, const NotepackOptions& options) {
-  std::int64_t size = data.Size();
-  if (size < 0 || !options.freeSpace) return true;
+  std::uint64_t size = 0;
+  if (!data.Size(size) || !options.freeSpace) return true;
   std::optional<std::uint64_t> free = options.freeSpace(dir);
-  return !free || static_cast<std::uint64_t>(size) <= *free;
-}
-
-// Puts a rename on the disk; 0 or errno.
-int SyncDirectory(const std::string& dir) {
-  if (platform::SyncDirectory(dir)) return 0;
-  return errno != 0 ? errno : EIO;
+  return !free || size <= *free;
 }
 
 // Ends the pair as failed: the message is shown, the temporary files are
@@ -272,8 +263,8 @@ int SyncDirectory(const std::string& dir) {
 int Abandon(Console& console, const std::string& message, std::initializer_list<TemporaryFile*> temporaries) {
   console.WritePrompt(message + "\n");
   for (TemporaryFile* temporary : temporaries) {
-    int error = temporary->Discard();
-    if (error != 0) Say(console, "Unable to delete " + Quoted(temporary->Name()) + ": " + Reason(error) + ".");
+    Status discarded = temporary->Discard();
+    if (!discarded) Say(console, "Unable to delete " + Quoted(temporary->Name()) + ": " + discarded.Reason() + ".");
   }
   console.ReadKey();
   return 0;
@@ -282,7 +273,7 @@ int Abandon(Console& console, const std::string& message, std::initializer_list<
 std::string IoMessage(const IoFailure& failure, const std::string& readName, const std::string& writeName) {
   const std::string& name = failure.kind == IoFailure::kRead ? readName : writeName;
   return "\nUnable to " + std::string(failure.kind == IoFailure::kRead ? "read " : "write ") + name + ": " +
-         Reason(failure.error) + ".  Press <Any Key>.";
+         failure.status.Reason() + ".  Press <Any Key>.";
 }
 
 // The notes on records of a damaged data file, shown after "OK!".
@@ -400,7 +391,8 @@ bool WriteNewFiles(Compaction& run, Console& console) {
   }
   IoFailure dataFailure = run.report.failure;
   if (dataFailure.kind == IoFailure::kNone) {
-    if (int error = run.dataTemp.Seal()) dataFailure = {IoFailure::kWrite, error};
+    Status sealed = run.dataTemp.Seal();
+    if (!sealed) dataFailure = {IoFailure::kWrite, sealed};
   }
   if (dataFailure.kind != IoFailure::kNone) {
     Abandon(console, IoMessage(dataFailure, paths.dataName, Quoted(run.dataTemp.Name())),
@@ -409,7 +401,8 @@ bool WriteNewFiles(Compaction& run, Console& console) {
   }
   IoFailure indexFailure = WriteNewIndex(image, run.oldIndex, run.indexTemp.Handle());
   if (indexFailure.kind == IoFailure::kNone) {
-    if (int error = run.indexTemp.Seal()) indexFailure = {IoFailure::kWrite, error};
+    Status sealed = run.indexTemp.Seal();
+    if (!sealed) indexFailure = {IoFailure::kWrite, sealed};
   }
   if (indexFailure.kind != IoFailure::kNone) {
     Abandon(console, IoMessage(indexFailure, paths.indexName, Quoted(run.indexTemp.Name())),
@@ -428,32 +421,36 @@ bool PutInPlace(Compaction& run, Console& console) {
   const PairPaths& paths = run.paths;
   const std::string dataTempName = Quoted(run.dataTemp.Name());
   const std::string indexTempName = Quoted(run.indexTemp.Name());
-  if (int error = run.dataTemp.MoveTo(paths.dataTarget)) {
+  Status done = run.dataTemp.MoveTo(paths.dataTarget);
+  if (!done) {
     Abandon(console,
-            "\nUnable to rename " + dataTempName + " to " + paths.dataName + ": " + Reason(error) + ". " +
+            "\nUnable to rename " + dataTempName + " to " + paths.dataName + ": " + done.Reason() + ". " +
                 paths.dataName + " and " + paths.indexName + " are unchanged.  Press <Any Key>.",
             {&run.dataTemp, &run.indexTemp});
     return false;
   }
   const std::string again = ". " + paths.dataName + " is compacted but " + paths.indexName +
                             " is not rebuilt; run NOTEPACK again.  Press <Any Key>.";
-  if (int error = SyncDirectory(paths.dataDir)) {
+  done = platform::SyncDirectory(paths.dataDir);
+  if (!done) {
     Abandon(console,
             "\nUnable to flush the directory after renaming " + dataTempName + " to " + paths.dataName + ": " +
-                Reason(error) + again,
+                done.Reason() + again,
             {&run.indexTemp});
     return false;
   }
-  if (int error = run.indexTemp.MoveTo(paths.indexTarget)) {
+  done = run.indexTemp.MoveTo(paths.indexTarget);
+  if (!done) {
     Abandon(console,
-            "\nUnable to rename " + indexTempName + " to " + paths.indexName + ": " + Reason(error) + again,
+            "\nUnable to rename " + indexTempName + " to " + paths.indexName + ": " + done.Reason() + again,
             {&run.indexTemp});
     return false;
   }
-  if (int error = SyncDirectory(paths.indexDir)) {
+  done = platform::SyncDirectory(paths.indexDir);
+  if (!done) {
     Abandon(console,
             "\nUnable to flush the directory after renaming " + indexTempName + " to " + paths.indexName + ": " +
-                Reason(error) + ".  Press <Any Key>.",
+                done.Reason() + ".  Press <Any Key>.",
             {});
     return false;
   }

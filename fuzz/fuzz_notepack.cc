@@ -18,7 +18,6 @@
 // failed). A second run without a fault always ends with the model's pair.
 // No run leaves a temporary file.
 #include <cstdint>
-#include <memory>
 #include <string>
 
 #include "compactor/notepack.h"
@@ -27,6 +26,7 @@
 #include "platform/files.h"
 #include "tests/compactor/compaction_model.h"
 #include "tests/support/fake_console.h"
+#include "tests/support/faulty_file_system.h"
 
 namespace {
 
@@ -81,11 +81,6 @@ bool HasTemporaryFiles(const std::string& dir) {
   return FileExists(dir + "/" + notepack::kDataTemporary) || FileExists(dir + "/" + notepack::kIndexTemporary);
 }
 
-platform::FaultHook FailFrom(platform::FileOp op, int n) {
-  auto count = std::make_shared<int>(0);
-  return [=](platform::FileOp actual, const std::string&) { return actual == op && ++*count >= n; };
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -116,9 +111,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   static const platform::FileOp kOps[] = {platform::FileOp::Create, platform::FileOp::Write,
                                           platform::FileOp::Sync, platform::FileOp::Rename};
-  if (faultKind != 0) platform::SetFaultHook(FailFrom(kOps[faultKind - 1], faultAt));
-  const Run run = RunCompactor(dir);
-  platform::ClearFaults();
+  Run run;
+  {
+    // No hook when no fault is asked for: nothing fails.
+    platform::ScopedFaultHook fault(faultKind != 0 ? platform::FailingFrom(kOps[faultKind - 1], faultAt)
+                                                   : platform::FaultHook());
+    run = RunCompactor(dir);
+  }
 
   Check(!HasTemporaryFiles(dir), "a temporary file is left: " + run.output);
   const Pair after = PairIn(dir, listed);

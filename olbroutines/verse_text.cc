@@ -177,9 +177,14 @@ void ReadVerseRun(std::vector<unsigned char>& text, std::vector<std::uint16_t>& 
   std::uint64_t spanEnd = static_cast<std::uint64_t>(offsets[m - 1]) + lengths[m - 1];
   std::uint64_t span = spanEnd > offsets[0] ? spanEnd - offsets[0] : 0;
   std::uint64_t wanted = std::max(sum, span);
-  std::int64_t fileSize = db->cacheState[kTextSlot] == 1 ? static_cast<std::int64_t>(db->cacheData[kTextSlot].size())
-                                                         : db->fileHandle[kTextSlot].Size();
-  std::uint64_t available = fileSize > offsets[0] ? static_cast<std::uint64_t>(fileSize) - offsets[0] : 0;
+  // A size that cannot be told leaves nothing to read.
+  std::uint64_t fileSize = 0;
+  if (db->cacheState[kTextSlot] == 1) {
+    fileSize = db->cacheData[kTextSlot].size();
+  } else if (!db->fileHandle[kTextSlot].Size(fileSize)) {
+    fileSize = 0;
+  }
+  std::uint64_t available = fileSize > offsets[0] ? fileSize - offsets[0] : 0;
   std::size_t readSize = static_cast<std::size_t>(std::min(wanted, available));
   text.resize(readSize + 1);
   ReadDatabaseFileAt(kTextSlot, readSize, text.data(), offsets[0]);

@@ -92,6 +92,20 @@ std::string VerseMapFileOf(const std::string& wordFile) {
   return ReadableFile(dir.empty() ? name : platform::JoinPath(dir, name));
 }
 
+// The size of an open file, or -1 when it cannot be told.
+std::int64_t SizeOf(const platform::File& file) {
+  std::uint64_t size = 0;
+  if (!file.Size(size)) return -1;
+  return size > static_cast<std::uint64_t>(INT64_MAX) ? INT64_MAX : static_cast<std::int64_t>(size);
+}
+
+// Reads exactly n bytes at the file's position; false on a failure or when
+// the file ends first.
+bool ReadExactly(platform::File& file, void* buffer, std::size_t n) {
+  std::size_t got = 0;
+  return file.Read(buffer, n, got) && got == n;
+}
+
 // Both supplemental files, opened once and read as words ask for their
 // maps: the .WDS whole for a search of many words (it is small) or 8 bytes
 // at a time for one word, each map from the .XRF, or from one read of the
@@ -103,28 +117,31 @@ class SupplementalFiles {
     if (wdsPath.empty()) return;
     wdsFile_ = platform::File::Open(wdsPath, platform::OpenMode::ReadOnly);
     if (!wdsFile_.IsOpen()) return;
-    wdsSize_ = wdsFile_.Size();
+    wdsSize_ = SizeOf(wdsFile_);
     if (wdsSize_ < 2) return;
     if (wholeWordFile) {
       // No entry lies beyond 2 + 4 * 65536 + 4 bytes: a longer file is read
       // only that far.
       std::size_t wanted = static_cast<std::size_t>(std::min<std::int64_t>(wdsSize_, 2 + 4 * 65537));
       wds_.resize(wanted);
-      long got = wdsFile_.Read(wds_.data(), wanted);
-      wds_.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+      // What was read before a failure is used; its entries are checked
+      // against the bytes held.
+      std::size_t got = 0;
+      wdsFile_.Read(wds_.data(), wanted, got);
+      wds_.resize(got);
       wdsFile_.Close();
       if (wds_.size() < 2) return;
       firstToken_ = platform::LoadU16(wds_.data());
       whole_ = true;
     } else {
       unsigned char head[2];
-      if (wdsFile_.Read(head, 2) != 2) return;
+      if (!ReadExactly(wdsFile_, head, 2)) return;
       firstToken_ = platform::LoadU16(head);
     }
     std::string xrfPath = VerseMapFileOf(wdsPath);
     if (xrfPath.empty()) return;
     xrf_ = platform::File::Open(xrfPath, platform::OpenMode::ReadOnly);
-    if (xrf_.IsOpen()) xrfSize_ = xrf_.Size();
+    if (xrf_.IsOpen()) xrfSize_ = SizeOf(xrf_);
   }
 
   bool Usable() const { return xrf_.IsOpen() && xrfSize_ >= 0; }
@@ -151,7 +168,7 @@ class SupplementalFiles {
       bytes = wds_.data() + at;
     } else {
       if (static_cast<std::uint64_t>(at) + 8 > static_cast<std::uint64_t>(wdsSize_)) return false;
-      if (!wdsFile_.Seek(at) || wdsFile_.Read(entry, 8) != 8) return false;
+      if (!wdsFile_.Seek(at) || !ReadExactly(wdsFile_, entry, 8)) return false;
     }
     start = platform::LoadU32(bytes);
     end = platform::LoadU32(bytes + 4);
@@ -165,7 +182,7 @@ class SupplementalFiles {
   void Preload(std::uint64_t from, std::uint64_t to) {
     if (!Usable() || to <= from || to > static_cast<std::uint64_t>(xrfSize_)) return;
     std::vector<unsigned char> span(static_cast<std::size_t>(to - from));
-    if (!xrf_.Seek(from) || xrf_.Read(span.data(), span.size()) != static_cast<long>(span.size())) return;
+    if (!xrf_.Seek(from) || !ReadExactly(xrf_, span.data(), span.size())) return;
     span_.swap(span);
     spanStart_ = from;
   }
@@ -176,7 +193,7 @@ class SupplementalFiles {
     if (start >= spanStart_ && start - spanStart_ + need <= span_.size()) return span_.data() + (start - spanStart_);
     groups_.resize(need + 1);
     if (need == 0) return groups_.data();
-    if (!xrf_.Seek(start) || xrf_.Read(groups_.data(), need) != static_cast<long>(need)) return nullptr;
+    if (!xrf_.Seek(start) || !ReadExactly(xrf_, groups_.data(), need)) return nullptr;
     return groups_.data();
   }
 
@@ -250,7 +267,7 @@ class ScanCaches {
     for (int i = 0; i < 2; ++i) {
       if (!loaded_[i]) continue;
       int slot = i == 0 ? kTokensSlot : kXrefndxSlot;
-      std::vector<unsigned char>().swap(db->cacheData[slot]);
+      platform::Block().swap(db->cacheData[slot]);
       db->cacheState[slot] = 0;
     }
   }

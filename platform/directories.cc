@@ -1,23 +1,11 @@
 #include "platform/directories.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
+#include "platform/file_system.h"
 
 namespace platform {
 
-bool MakeDirectory(const std::string& path) {
-  errno = 0;
-  return ::mkdir(path.c_str(), 0777) == 0;
-}
+Status MakeDirectory(const std::string& path) { return Files().MakeDirectory(path); }
 
-bool RemoveDirectory(const std::string& path) {
-  errno = 0;
-  return ::rmdir(path.c_str()) == 0;
-}
-
-std::string LastErrorText() { return std::strerror(errno != 0 ? errno : EIO); }
+Status RemoveDirectory(const std::string& path) { return Files().RemoveDirectory(path); }
 
 }  // namespace platform

@@ -7,6 +7,7 @@
 
 #include "platform/files.h"
 #include "tests/support/fake_console.h"
+#include "tests/support/faulty_file_system.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/v6_module_writer.h"
 
@@ -93,6 +94,10 @@ TEST(ConvertGroupTest, ReportsHowTheGroupEnded) {
   run.style = modconv::kNewStyle;
   run.pair.dataPath = dir / "LEX.DAT";
   run.pair.indexPath = dir / "LEX.NDX";
+  bool failWrites = false;
+  const platform::FaultHook diskFull = platform::FailingFrom(platform::FileOp::Write, 1, ".DAT");
+  platform::ScopedFaultHook fault(
+      [&](platform::FileOp op, const std::string& path) { return failWrites && diskFull(op, path); });
   ASSERT_EQ(recordpair::CreateRecordPair(run.pair, recordpair::kLexiconRecords), 1);
   const modconv::GroupParams params{modconv::kModuleHebrew, 0, 0, recordpair::kLexiconRecords, 0, 0};
 
@@ -104,9 +109,10 @@ TEST(ConvertGroupTest, ReportsHowTheGroupEnded) {
   EXPECT_TRUE(run.pair.open);
   EXPECT_TRUE(testsupport::FileExists(run.pair.dataPath));
 
-  platform::FailWritesFrom(1, ".DAT");
+  // The pair's files were opened before: the hook covers them from the
+  // start and begins to fail writes here.
+  failWrites = true;
   const modconv::GroupOutcome outcome = modconv::ConvertGroup(run, params, 100);
-  platform::ClearFaults();
   EXPECT_EQ(outcome, modconv::GroupOutcome::kPairDeleted);
   EXPECT_FALSE(run.pair.open);
   EXPECT_FALSE(testsupport::FileExists(run.pair.dataPath));

@@ -26,6 +26,13 @@ void SetBit(olb::VerseBitmap& bitmap, std::uint16_t v) {
 
 bool Readable(const std::string& path) { return platform::IsRegularFile(path) && platform::IsReadable(path); }
 
+// Exactly n bytes at the file's position; false for a file that is not open,
+// a failed read or a file that ends first.
+bool ReadExactly(platform::File& file, void* buffer, std::size_t n) {
+  std::size_t got = 0;
+  return file.Read(buffer, n, got) && got == n;
+}
+
 }  // namespace
 
 void WordVerseMap(std::uint16_t token, olb::VerseBitmap& bitmap, std::uint16_t part) {
@@ -48,9 +55,9 @@ void WordVerseMap(std::uint16_t token, olb::VerseBitmap& bitmap, std::uint16_t p
     platform::File wds = platform::File::Open(wdsPath, platform::OpenMode::ReadOnly);
     unsigned char head[2];
     unsigned char range[8];
-    if (wds.IsOpen() && wds.Read(head, 2) == 2) {
+    if (ReadExactly(wds, head, 2)) {
       std::uint16_t t0 = platform::LoadU16(head);
-      if (token >= t0 && wds.Seek(2 + 4 * static_cast<std::uint64_t>(token - t0)) && wds.Read(range, 8) == 8) {
+      if (token >= t0 && wds.Seek(2 + 4 * static_cast<std::uint64_t>(token - t0)) && ReadExactly(wds, range, 8)) {
         std::uint32_t start = platform::LoadU32(range);
         std::uint32_t end = platform::LoadU32(range + 4);
         std::size_t need = (count + 1) / 2;
@@ -61,7 +68,7 @@ void WordVerseMap(std::uint16_t token, olb::VerseBitmap& bitmap, std::uint16_t p
           std::string xrfPath = platform::FindPath(dir.empty() ? name : platform::JoinPath(dir, name));
           platform::File xrf = platform::File::Open(xrfPath, platform::OpenMode::ReadOnly);
           data.resize(need + 1);
-          if (xrf.IsOpen() && xrf.Seek(start) && xrf.Read(data.data(), need) == static_cast<long>(need))
+          if (xrf.Seek(start) && ReadExactly(xrf, data.data(), need))
             haveData = true;
         }
       }

@@ -9,6 +9,7 @@
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "tests/olbroutines/olb_fixture.h"
+#include "tests/support/faulty_file_system.h"
 #include "tests/support/temp_dir.h"
 #include "tools/makedb/database_writer.h"
 
@@ -34,9 +35,11 @@ TEST(WriteFailureTest, FailedWriteLeavesTheOldDatabase) {
   // The n-th write fails, for every n up to the last of the ten files.
   for (long n = 1; n <= 10; ++n) {
     SCOPED_TRACE(n);
-    platform::FailWritesFrom(n);
-    bool written = dbwriter::WriteDatabase(dir / "db", spec, dbwriter::Layout(), nullptr, &error);
-    platform::ClearFaults();
+    bool written;
+    {
+      auto fault = platform::FailOperationsFrom(platform::FileOp::Write, n);
+      written = dbwriter::WriteDatabase(dir / "db", spec, dbwriter::Layout(), nullptr, &error);
+    }
     ASSERT_FALSE(written);
     EXPECT_NE(error.find("No space left on device"), std::string::npos) << error;
     EXPECT_EQ(Names(dir / "db"), before);
@@ -60,10 +63,12 @@ TEST(WriteFailureTest, FailedFirstRenameLeavesTheOldDatabase) {
       << error;
   std::vector<std::string> before = Names(dir / "db");
   std::string oldText = testsupport::ReadFile(dir / "db/TEXT.DAT");
-  platform::SetFaultHook([](platform::FileOp op, const std::string&) { return op == platform::FileOp::Rename; });
-  bool written = dbwriter::WriteDatabase(dir / "db", olbtest::SpecFromText({"new text"}), dbwriter::Layout(),
-                                         nullptr, &error);
-  platform::ClearFaults();
+  bool written;
+  {
+    auto fault = platform::FailOperationsFrom(platform::FileOp::Rename, 1);
+    written = dbwriter::WriteDatabase(dir / "db", olbtest::SpecFromText({"new text"}), dbwriter::Layout(), nullptr,
+                                      &error);
+  }
   EXPECT_FALSE(written);
   EXPECT_NE(error.find("cannot rename " + dir / "db/TEXT.DAT.makedb-tmp to " + dir / "db/TEXT.DAT: Permission denied"),
             std::string::npos)

@@ -165,8 +165,11 @@ class FileSet {
     platform::RegisterTemporaryFile(temporary);
     temporaries_.push_back({temporary, out.path});
     platform::File file = platform::File::Create(temporary);
-    if (!file.IsOpen() || !file.Write(out.bytes->data(), out.bytes->size()) || !file.Close()) {
-      *error = "cannot write " + temporary + ": " + platform::LastErrorText();
+    platform::Status status = file.OpenStatus();
+    if (status) status = file.Write(out.bytes->data(), out.bytes->size());
+    if (status) status = file.Close();
+    if (!status) {
+      *error = "cannot write " + temporary + ": " + status.Reason();
       return false;
     }
     return true;
@@ -175,8 +178,9 @@ class FileSet {
   bool RenameAll(std::string* error) {
     while (!temporaries_.empty()) {
       const Pending& p = temporaries_.front();
-      if (!platform::RenameFile(p.temporary, p.target)) {
-        *error = "cannot rename " + p.temporary + " to " + p.target + ": " + platform::LastErrorText();
+      platform::Status renamed = platform::RenameFile(p.temporary, p.target);
+      if (!renamed) {
+        *error = "cannot rename " + p.temporary + " to " + p.target + ": " + renamed.Reason();
         return false;
       }
       platform::ForgetTemporaryFile(p.temporary);
@@ -226,8 +230,9 @@ bool WriteFiles(const std::string& directory, const Layout& layout, const Encode
   if (files.withCxref) {
     w.cxrefDirectory = CxrefDirectory(directory);
     if (!platform::IsDirectory(w.cxrefDirectory)) {
-      if (!platform::MakeDirectory(w.cxrefDirectory)) {
-        *error = "cannot create the directory " + w.cxrefDirectory + ": " + platform::LastErrorText();
+      platform::Status made = platform::MakeDirectory(w.cxrefDirectory);
+      if (!made) {
+        *error = "cannot create the directory " + w.cxrefDirectory + ": " + made.Reason();
         return false;
       }
       set.CreatedDirectory(w.cxrefDirectory);

@@ -4,6 +4,7 @@
 
 #include "platform/cleanup.h"
 #include "platform/console.h"
+#include "platform/file_system.h"
 #include "tools/makedb/makedb_main.h"
 
 namespace {
@@ -16,6 +17,7 @@ bool Put(std::FILE* stream, const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  platform::InstallFileSystem(&platform::RealFileSystem());
   // An interrupted run removes its temporary files.
   platform::InstallSignalCleanup();
   std::string out;

@@ -28,7 +28,6 @@
 // 9 bytes of VERSION.DAT (a mark is at most 7 bytes: one UTF-8 character).
 #include <cstdlib>
 
-#include "platform/directories.h"
 #include "platform/files.h"
 #include "tools/makedb/database_writer.h"
 #include "tools/makedb/writer_internal.h"
@@ -255,8 +254,9 @@ bool AddVerseLine(const std::string& line, DatabaseSpec& spec, const TsvOptions&
 
 bool ReadVerseTsv(const std::string& path, DatabaseSpec& spec, std::string* error, const TsvOptions& options) {
   std::string content;
-  if (!platform::ReadWholeFile(path, content)) {
-    *error = "cannot read " + path + ": " + platform::LastErrorText();
+  platform::Status read = platform::ReadWholeFile(path, content);
+  if (!read) {
+    *error = "cannot read " + path + ": " + read.Reason();
     return false;
   }
   std::size_t lineNumber = 0;
