@@ -18,6 +18,11 @@ namespace {
 
 const char kDiskFull[] = "\n\aError! Likely insufficient disk space.";
 
+// Lexicon entry 2971 (Hebrew record 2972) is expected to be defined twice
+// in the Hebrew lexicon modules: its second definition is dropped without a
+// warning.
+constexpr long kSilentDuplicateEntry = 2971;
+
 void Print(PairWriter& pair, const std::string& text) { pair.console->Write(text); }
 
 int FailWrite(PairWriter& pair) {
@@ -83,7 +88,7 @@ int AppendRecord(PairWriter& pair, const char* text, std::size_t length, long ke
   }
   std::uint32_t& slot = pair.index[static_cast<std::size_t>(entry)];
   if (slot != kNoRecord) {
-    if (limit != kVerseKeyedRecords && entry != 2971)
+    if (limit != kVerseKeyedRecords && entry != kSilentDuplicateEntry)
       Print(pair, platform::Format(
                       "\n\aPossible Error! Two definitions for record# %ld. Second will be discarded.\n", entry));
     return 1;

@@ -18,11 +18,19 @@ const SourceModule kModules[kModuleCount] = {
 const SourceModule& Module(int module) { return kModules[module]; }
 
 long RenumberVerse(long sourceNumber) {
-  return sourceNumber > 7957 ? sourceNumber - 7957 : sourceNumber + 23145;
+  return sourceNumber > kNewTestamentVerses ? sourceNumber - kNewTestamentVerses
+                                            : sourceNumber + kOldTestamentVerses;
 }
 
+// Group offsets are turned into source numbers with a split one verse later
+// and a shift one verse smaller than RenumberVerse's, which fixes the file
+// each offset of the loops reads (V07950 for offset 0, V02850 for 26045).
+constexpr long kNewTestamentFromOffset = kOldTestamentVerses + 1;  // 23146
+constexpr long kOldTestamentShift = kNewTestamentVerses - 1;       // 7956
+
 long SourceOffset(long outputOffset) {
-  return outputOffset >= 23146 ? outputOffset - 23146 : outputOffset + 7956;
+  return outputOffset >= kNewTestamentFromOffset ? outputOffset - kNewTestamentFromOffset
+                                                 : outputOffset + kOldTestamentShift;
 }
 
 std::string AddBackslash(const std::string& path) {
@@ -33,8 +41,9 @@ std::string AddBackslash(const std::string& path) {
 std::string BuildSourcePath(const std::string& basePath, int module, int style, long offset) {
   const SourceModule& m = Module(module);
   if (m.verseRenumbered) offset = SourceOffset(offset);
-  const long first = (offset / 50) * 50;
-  const long sub = (offset / 3000) * 30;
+  const long first = (offset / kGroupRecords) * kGroupRecords;
+  // The directory's number: its first record number divided by 100.
+  const long sub = (offset / kDirectoryRecords) * (kDirectoryRecords / 100);
   const std::string digits = platform::Format("%03ld", sub);
   std::string path = AddBackslash(basePath);
   if (style == kNewStyle) {

@@ -21,7 +21,31 @@ namespace modconv {
 
 constexpr int kOldStyle = 0;
 constexpr int kNewStyle = 1;
+
+// The source modules, by the number the converter passes around.
+constexpr int kModuleHebrew = 0;
+constexpr int kModuleHebrew2 = 1;
+constexpr int kModuleGreek = 2;
+constexpr int kModuleGreek2 = 3;
+constexpr int kModuleTsk = 4;
+constexpr int kModuleNotes = 5;
+constexpr int kModuleTopics = 6;
+constexpr int kModuleTopics2 = 7;
+constexpr int kModulePnt = 8;
+constexpr int kModuleMarginot = 9;
+constexpr int kModuleWordPictures = 10;
 constexpr int kModuleCount = 11;
+
+// Each source file holds a group of 50 record numbers, each source directory
+// the groups of 3000 numbers.
+constexpr long kGroupRecords = 50;
+constexpr long kDirectoryRecords = 3000;
+
+// Verse-keyed modules number the 7957 New Testament verses first (1 to
+// 7957), then the 23145 Old Testament verses; the pairs put the Old
+// Testament first.
+constexpr long kNewTestamentVerses = 7957;
+constexpr long kOldTestamentVerses = 23145;
 
 struct SourceModule {
   const char* directoryName;
@@ -34,10 +58,10 @@ struct SourceModule {
 // PNT, MARGINOT, RWP.
 const SourceModule& Module(int module);
 
-// Verse numbers: the source counts the 7957 New Testament verses first, the
-// output the 23145 Old Testament verses first.
+// A verse's source number turned into the output numbering.
 long RenumberVerse(long sourceNumber);
-// A group offset in the output numbering turned into the source numbering.
+// A group offset in the output numbering turned into the source numbering:
+// offsets from 23146 on lose 23146, the others gain 7956.
 long SourceOffset(long outputOffset);
 
 // Appends the path separator unless the path already ends in one.

@@ -24,15 +24,18 @@ struct GroupReader {
   bool recordOpen = false;
   long n = 0;  // the open record's number, renumbered
 
-  // Hands the open record to the writer when it qualifies; 0 when the write
-  // failed.
-  int FlushRecord() {
-    if (!recordOpen || run.text.empty() || !(n > params.floor)) return 1;
+  // Hands the open record to the writer when it qualifies; false when the
+  // write failed (the pair has been deleted).
+  bool FlushRecord() {
+    if (!recordOpen || run.text.empty() || !(n > params.floor)) return true;
     const long key = params.keyOffset + params.base + n;
-    if (params.module == 10 && !(params.low <= key && key < params.limit)) return 1;
+    // Only Word Pictures bounds its keys: the files at the edges of its two
+    // loops may also hold verses of the books it leaves out (John, Hebrews
+    // to Revelation).
+    if (params.module == kModuleWordPictures && !(params.low <= key && key < params.limit)) return true;
     const long entry = params.base + n - Module(params.module).entryAdjustment;
     return recordpair::AppendRecord(run.pair, run.text.data(), run.text.size(), key, entry,
-                                    static_cast<int>(params.limit));
+                                    static_cast<int>(params.limit)) != 0;
   }
 
   // Appends to the open record when the text stays within the limit.
@@ -49,7 +52,7 @@ struct GroupReader {
 
 }  // namespace
 
-std::size_t CleanLine(char* line, std::size_t length) {
+std::size_t CleanLine(char* line, std::size_t length, bool continuesLine) {
   // Most lines hold neither a pair of backslashes nor a pair of spaces: each
   // pass starts where its first pair is, if there is one.
   std::string_view view(line, length);
@@ -75,7 +78,9 @@ std::size_t CleanLine(char* line, std::size_t length) {
     }
     length = out;
   }
-  if (length > 0 && line[0] == ' ') {
+  // A piece that continues a physical line keeps its leading space: that
+  // space stands between two words of the line.
+  if (!continuesLine && length > 0 && line[0] == ' ') {
     std::memmove(line, line + 1, length - 1);
     --length;
   }
@@ -92,19 +97,19 @@ long ParseRecordNumber(const char* line, std::size_t length) {
   return value;
 }
 
-int ConvertGroup(ConverterRun& run, const GroupParams& params, long offset) {
+GroupOutcome ConvertGroup(ConverterRun& run, const GroupParams& params, long offset) {
   run.console.Write(platform::Format("\b\b\b\b\b\b\b\b%ld...", params.base + offset));
   const std::string path = run.sources.Locate(BuildSourcePath(run.basePath, params.module, run.style, offset));
-  if (path.empty()) return 1;  // a missing group is skipped
+  if (path.empty()) return GroupOutcome::kDone;  // a missing group is skipped
   // Source files are a few kilobytes: a small buffer is enough.
   platform::DosTextStream in(platform::File::Open(path, platform::OpenMode::ReadOnly), kReadBuffer);
-  if (!in.IsOpen()) return 1;  // a missing group is skipped
+  if (!in.IsOpen()) return GroupOutcome::kDone;  // a missing group is skipped
   if (in.PeekRawFirstByte() == kDietMarker) {
     run.console.Write(platform::Format(
         "\n\aError! %s is probably a DIET compressed file.\nEither load \"DIET -Z\" or de-compresss the files "
         "manually.\nSee the %s file.",
         path.c_str(), platform::JoinPath(run.basePath, "DIET.DOC").c_str()));
-    return 0;
+    return GroupOutcome::kPairKept;
   }
 
   GroupReader group{run, params};
@@ -112,27 +117,36 @@ int ConvertGroup(ConverterRun& run, const GroupParams& params, long offset) {
   run.text.clear();
   char line[kLineBuffer];
   bool midLine = false;      // the last piece did not end its physical line
+  bool headerLine = false;   // the physical line being read is a header line
   bool lineHasText = false;  // pieces of this physical line went into the record
   for (;;) {
     const std::size_t got = in.ReadLine(line, sizeof line);
     if (got == 0) break;
+    // A piece continues the physical line when the piece before it filled
+    // the buffer without reaching a newline. It is never a header line,
+    // whatever its first character.
     const bool continues = midLine;
     midLine = line[got - 1] != '\n';
-    if (!continues) lineHasText = false;
+    if (!continues) {
+      headerLine = false;
+      lineHasText = false;
+    } else if (headerLine) {
+      continue;  // the rest of a header line is ignored, like the words after its number
+    }
     // The text ends at a NUL byte, as a C string would.
     std::size_t length = strnlen(line, got);
 
-    if (length > 0 && IsDigit(line[0])) {
-      if (!group.FlushRecord()) return 0;
+    if (!continues && length > 0 && IsDigit(line[0])) {
+      if (!group.FlushRecord()) return GroupOutcome::kPairDeleted;
       group.recordOpen = true;
       run.text.clear();
       group.n = ParseRecordNumber(line, length);
       if (renumbered) group.n = RenumberVerse(group.n);
-      lineHasText = false;
+      headerLine = true;
       continue;
     }
 
-    length = CleanLine(line, length);
+    length = CleanLine(line, length, continues);
     if (length == 1 && line[0] == '\n') {
       // A newline of its own (or after spaces that cleaning removed): a blank
       // line, or the end of a physical line whose earlier pieces went into
@@ -147,9 +161,9 @@ int ConvertGroup(ConverterRun& run, const GroupParams& params, long offset) {
   }
   if (in.Failed()) {
     run.console.Write(platform::Format("\n\aError! Unable to read %s\nProgram Terminated", path.c_str()));
-    return 0;
+    return GroupOutcome::kPairKept;
   }
-  return group.FlushRecord();
+  return group.FlushRecord() ? GroupOutcome::kDone : GroupOutcome::kPairDeleted;
 }
 
 }  // namespace modconv

@@ -4,7 +4,9 @@
 // A source file is DOS text. A line that begins with a digit is a header: its
 // leading digits are the number of the record whose text lines follow, up to
 // the next header or the end of the file. Lines before the first header
-// belong to no record. Lines are read in pieces of at most 199 characters.
+// belong to no record. Lines are read in pieces of at most 199 characters;
+// a piece that continues a long line is text of that line (or the ignored
+// rest of a header line), never a header of its own.
 #pragma once
 
 #include <cstddef>
@@ -38,23 +40,30 @@ struct GroupParams {
   int module;
   long base;       // number base: added to n for key and entry
   long floor;      // a record is written only if n > floor
-  long limit;      // upper bound of keys (module 10) and the duplicate rule
+  long limit;      // upper bound of keys (Word Pictures) and the duplicate rule
   long keyOffset;  // added to the key
-  long low;        // lower bound of keys (module 10)
+  long low;        // lower bound of keys (Word Pictures)
+};
+
+// How reading a group ended.
+enum class GroupOutcome {
+  kDone,         // read, or skipped as missing: go on with the next group
+  kPairDeleted,  // a write failed: the pair has been deleted; stop
+  kPairKept,     // the source cannot be read: stop, the pair is still open
 };
 
 // Cleans one piece of a line in place: each pair of backslashes becomes an
 // asterisk (left to right), runs of spaces become one space, and one leading
-// space is removed. Returns the new length.
-std::size_t CleanLine(char* line, std::size_t length);
+// space is removed unless the piece continues a physical line (the pieces
+// before it went without a newline). Returns the new length.
+std::size_t CleanLine(char* line, std::size_t length, bool continuesLine = false);
 
 // The value of the digits at the start of `line` (at least one), held at
 // 999999999 when it is larger: such numbers fit no index.
 long ParseRecordNumber(const char* line, std::size_t length);
 
-// Reads the group at `offset` (ConvertGroup). Returns 1 to go on with the
-// next group, 0 to stop the run (a message has been printed; the pair has
-// been deleted when a write failed, and is still open otherwise).
-int ConvertGroup(ConverterRun& run, const GroupParams& params, long offset);
+// Reads the group at `offset` (ConvertGroup). Every outcome but kDone has
+// printed its message.
+GroupOutcome ConvertGroup(ConverterRun& run, const GroupParams& params, long offset);
 
 }  // namespace modconv

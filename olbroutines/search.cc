@@ -17,7 +17,7 @@ std::vector<unsigned char> verseTokenBuffer;
 
 // Parts from 3 on follow part 2's flag.
 bool KeepsPart(std::uint16_t partFlags, std::size_t part) {
-  return ((partFlags >> (part < 2 ? part : 2)) & 1u) != 0;
+  return ((static_cast<unsigned>(partFlags) >> (part < 2 ? part : 2)) & 1u) != 0;
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // Runs the built modconv on module trees written by the fixture writer and
 // compares the printed text and the pair's bytes.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -115,12 +116,29 @@ TEST_F(ModconvTest, CommandLineErrorsPrintUsage) {
   EXPECT_FALSE(testsupport::FileExists(vk + "/LEX.DAT"));
 }
 
+// The help names every argument, every file type with its pair, and the
+// exit status, and points to no document.
 TEST_F(ModconvTest, HelpAndVersionExitZero) {
-  for (const char* flag : {"-h", "--help"}) {
-    testsupport::ProgramResult r = testsupport::RunProgram(testsupport::ProgramPath("modconv"), {flag});
-    EXPECT_EQ(r.exitCode, 0);
-    EXPECT_EQ(r.output, kUsage + "\n");
-  }
+  const std::string program = testsupport::ProgramPath("modconv");
+  testsupport::ProgramResult help = testsupport::RunProgram(program, {"--help"});
+  EXPECT_EQ(help.exitCode, 0);
+  EXPECT_EQ(help.output.rfind("Usage: modconv [olb path] [dest path] [file type] [Demo]\n", 0), 0u) << help.output;
+  for (const char* text : {"  olb path ", "  dest path ", "  file type ", "  Demo ", "Exit status: 0",
+                           "1  Standard Heb/Grk Lexicon  HEBREW, GREEK    LEX.DAT, LEX.NDX\n",
+                           "2  Secondary Lexicon         2HEBREW, 2GREEK  LEX2.DAT, LEX2.NDX\n",
+                           "3  Treasury SK               TSK              TSK.DAT, TSK.NDX\n",
+                           "4  Notes (Commentary)        NOTES            COMMENT.VKC, COMMENT.NDX\n",
+                           "5  Peoples NT                PNT              PNT.DAT, PNT.NDX\n",
+                           "6  Standard Topics           TOPICS           TOPICS.DAT, TOPICS.NDX\n",
+                           "7  Secondary Topics          2TOPICS          TOPICS2.DAT, TOPICS2.NDX\n",
+                           "8  Marginot Notes            MARGINOT         MARGINOT.DAT, MARGINOT.NDX\n",
+                           "9  Word Pictures NT          RWP              RWP.DAT, RWP.NDX\n"})
+    EXPECT_NE(help.output.find(text), std::string::npos) << text;
+  EXPECT_EQ(help.output.find(".DOC"), std::string::npos);
+  EXPECT_EQ(help.output.find("Program Terminated"), std::string::npos);
+  EXPECT_EQ(help.output.back(), '\n');
+  EXPECT_EQ(testsupport::RunProgram(program, {"-h"}).output, help.output);
+
   testsupport::ProgramResult r = testsupport::RunProgram(testsupport::ProgramPath("modconv"), {"--version"});
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_EQ(r.output, "modconv 1.0\n");
@@ -265,12 +283,11 @@ TEST_F(ModconvTest, LongLinesJoinAndKeepTheirLineBreaks) {
   hebrew.AddRecord(1, {std::string(450, 'x'), "next"});   // pieces 199 + 199 + 52
   hebrew.AddRecord(2, {a199, "next"});                    // its newline comes alone
   hebrew.AddRecord(3, {a199 + b199, "next", a199});       // 398, and one at the end
-  hebrew.AddRecord(4, {a199 + "  cc", "next"});           // a piece loses its leading space
-  hebrew.AddRecord(5, {a199 + "7 header in a piece", "seven"});
+  hebrew.AddRecord(4, {a199 + "  cc", "next"});           // two spaces shrink to one, which stays
+  hebrew.AddRecord(5, {a199 + "7 not a header", "seven"});
   hebrew.AddRecord(8, {"", a199, ""});
   hebrew.AddRaw(8, std::string(199, ' ') + "\r\nafter spaces\r\n");  // a line of spaces only
-  // The last piece is a space, which cleaning takes away: the line still
-  // ends there and keeps its break.
+  // The last piece is a space, which the line keeps, with its break.
   hebrew.AddRecord(9, {a199 + " ", "next"});
   // 200 lines of 148 + CR, then 199 characters: exactly 29,999. The CR of
   // that line no longer fits, nor does the next line.
@@ -291,12 +308,39 @@ TEST_F(ModconvTest, LongLinesJoinAndKeepTheirLineBreaks) {
              {{0, 1, std::string(450, 'x') + "\rnext"},
               {1, 2, a199 + "\rnext"},
               {2, 3, a199 + b199 + "\rnext\r" + a199},
-              {3, 4, a199 + "cc\rnext"},
-              {4, 5, a199},
-              {6, 7, "seven"},
+              {3, 4, a199 + " cc\rnext"},
+              {4, 5, a199 + "7 not a header\rseven"},
               {7, 8, a199 + "\rafter spaces"},
-              {8, 9, a199 + "\rnext"},
+              {8, 9, a199 + " \rnext"},
               {9, 10, text10}});
+}
+
+// A piece that continues a long line belongs to that line, whatever it
+// begins with: it opens no record (topics would keep a record 0) and keeps
+// its leading space, so words are not glued. The rest of a long header line
+// is ignored as the words after its number are.
+TEST_F(ModconvTest, ContinuationPiecesStayInTheirLine) {
+  const std::string a199(199, 'a'), h194(194, 'h');
+  V6ModuleWriter topics(bible, "TOPICS", 'T');
+  topics.AddRecord(1, {a199 + "0 starts a piece", "tail"});
+  topics.AddRecord(2, {a199 + " one space", a199 + "  two spaces", a199 + a199 + "3 third piece", "x"});
+  topics.AddRecord(3, {"three"});
+  topics.AddRecord(4, {"four"}, h194 + "6 in the header");
+  topics.AddRecord(5, {"five"}, h194);  // the header's newline comes alone
+  topics.AddRecord(7, {"seven"}, h194 + " 8 title words" + std::string(300, 't'));
+  topics.AddRecord(8, {"eight"});
+  topics.Write();
+  Outcome r = Modconv({bible, vk, "6"});
+  EXPECT_EQ(r.text, Start(vk + "/TOPICS.DAT", vk + "/TOPICS.NDX", 32767) + Progress(0, 32800) + kFinished);
+  EXPECT_EQ(r.exitCode, 0);
+  ExpectPair("TOPICS.DAT", "TOPICS.NDX", 32767,
+             {{1, 1, a199 + "0 starts a piece\rtail"},
+              {2, 2, a199 + " one space\r" + a199 + " two spaces\r" + a199 + a199 + "3 third piece\rx"},
+              {3, 3, "three"},
+              {4, 4, "four"},
+              {5, 5, "five"},
+              {7, 7, "seven"},
+              {8, 8, "eight"}});
 }
 
 TEST_F(ModconvTest, TopicsKeepRecordZeroAndTruncateLongRecords) {
@@ -445,13 +489,16 @@ TEST_F(ModconvTest, DietFileStopsWithACompletePair) {
   EXPECT_EQ(r.text, "\n\aError! File " + vk + "/LEX.DAT already exists!\nProgram Terminated");
 }
 
-// A run stopped by a signal leaves no pair behind: the source file it is
-// waiting on is a FIFO that nobody writes.
+// A run stopped by a signal leaves no pair behind. The second source file
+// is a FIFO: the run is known to be inside it once a writer can open the
+// FIFO without waiting (a reader has it open), and it stays there, reading,
+// as long as the writer sends nothing.
 TEST_F(ModconvTest, SignalRemovesTheUnfinishedPair) {
   V6ModuleWriter topics(bible, "TOPICS", 'T');
   topics.AddRecord(1, {"one"});
   topics.Write();
-  ASSERT_EQ(::mkfifo((bible + "/TOPICS.000/T00050").c_str(), 0600), 0);
+  const std::string fifo = bible + "/TOPICS.000/T00050";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   const std::string program = testsupport::ProgramPath("modconv");
   pid_t pid = ::fork();
   ASSERT_GE(pid, 0);
@@ -460,14 +507,19 @@ TEST_F(ModconvTest, SignalRemovesTheUnfinishedPair) {
     ::execl(program.c_str(), program.c_str(), bible.c_str(), vk.c_str(), "6", static_cast<char*>(nullptr));
     ::_exit(127);
   }
+  int writer = -1;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (writer < 0 && std::chrono::steady_clock::now() < deadline) {
+    writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+    if (writer < 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  EXPECT_GE(writer, 0) << "modconv never opened the FIFO";
   const std::string index = vk + "/TOPICS.NDX";
-  for (int i = 0; i < 500 && ReadFile(index).size() != 131104; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_EQ(ReadFile(index).size(), 131104u);
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));  // on its way to the FIFO
   ::kill(pid, SIGTERM);
   int status = 0;
   ::waitpid(pid, &status, 0);
+  if (writer >= 0) ::close(writer);
   EXPECT_TRUE(WIFSIGNALED(status));
   EXPECT_FALSE(testsupport::FileExists(index));
   EXPECT_FALSE(testsupport::FileExists(vk + "/TOPICS.DAT"));

@@ -1,6 +1,6 @@
 // Converts modules generated from the real corpora (Strong's lexicons,
-// Nave's topics, the KJV) and checks every record whose text the reader's
-// rules leave as it was written.
+// Nave's topics, the KJV) and compares every record's text with the text
+// of its source lines.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -20,39 +20,57 @@ using testsupport::ReadFile;
 using testsupport::V6ModuleWriter;
 
 constexpr std::size_t kPiece = 199;
+constexpr std::size_t kMaxText = 29999;
 
-// The record text expected for an entry when its lines pass unchanged:
-// no piece after the first begins with a digit (a header) or a space
-// (dropped), nothing for the cleaning to change, no blank lines. Lines
-// joined by CR; ProtectLine's leading space is cleaned away.
-bool ExpectedText(const CorpusEntry& entry, std::string& text, bool& hasWholePieceLine) {
-  text.clear();
-  hasWholePieceLine = false;
-  for (std::size_t i = 0; i < entry.lines.size(); ++i) {
-    const std::string& written = entry.lines[i];
-    std::string line = written;
-    if (!line.empty() && line[0] == ' ') line.erase(0, 1);
-    if (line.empty() || line[0] == ' ') return false;
-    if (written.find("  ") != std::string::npos || written.find("\\\\") != std::string::npos) return false;
-    for (std::size_t at = kPiece; at < written.size(); at += kPiece) {
-      const char c = written[at];
-      if (c == ' ' || (c >= '0' && c <= '9')) return false;
+// One written line as the reader turns it into record text: read in pieces
+// of 199 characters, each piece cleaned by itself (a pair of backslashes
+// becomes an asterisk, a run of spaces one space); only the first piece of
+// the line loses a leading space, so a piece that continues the line keeps
+// the space between its words. ProtectLine's space goes that way.
+std::string ReadBackLine(const std::string& written) {
+  std::string line;
+  for (std::size_t at = 0; at < written.size(); at += kPiece) {
+    const std::string piece = written.substr(at, kPiece);
+    std::string stars;
+    for (std::size_t i = 0; i < piece.size(); ++i) {
+      if (piece[i] == '\\' && i + 1 < piece.size() && piece[i + 1] == '\\') {
+        stars += '*';
+        ++i;
+      } else {
+        stars += piece[i];
+      }
     }
-    // Such a line followed by another loses its break without the mend.
-    if (written.size() % kPiece == 0 && i + 1 < entry.lines.size()) hasWholePieceLine = true;
+    std::string cleaned;
+    for (char c : stars)
+      if (!(c == ' ' && !cleaned.empty() && cleaned.back() == ' ')) cleaned += c;
+    if (at == 0 && !cleaned.empty() && cleaned[0] == ' ') cleaned.erase(0, 1);
+    line += cleaned;
+  }
+  return line;
+}
+
+// The record text of an entry: its lines read back, those left empty
+// dropped, joined by CR.
+std::string ExpectedText(const CorpusEntry& entry) {
+  std::string text;
+  for (const std::string& written : entry.lines) {
+    const std::string line = ReadBackLine(written);
+    if (line.empty()) continue;
     if (!text.empty()) text += '\r';
     text += line;
   }
-  return !text.empty() && text.size() < 30000;
+  return text;
 }
 
 struct Check {
-  int plain = 0;
-  int wholePieceLines = 0;
+  int compared = 0;   // records whose text was compared
+  int unchanged = 0;  // of them, text equal to the source lines joined by CR
+  int truncated = 0;  // records over 29,999 characters, only looked up
 };
 
-// Compares each entry's record; `entryOf` maps a module number to the entry.
-// A number defined twice keeps its first definition.
+// Compares every entry's record with its source text; `entryOf` maps a
+// module number to the index entry. A number defined twice keeps its first
+// definition.
 template <typename EntryOf>
 Check CheckPair(const std::vector<CorpusEntry>& entries, const std::string& index, const std::string& data,
                 EntryOf entryOf) {
@@ -60,17 +78,22 @@ Check CheckPair(const std::vector<CorpusEntry>& entries, const std::string& inde
   std::set<long> seen;
   for (const CorpusEntry& entry : entries) {
     if (!seen.insert(entry.number).second) continue;
-    std::string expected;
-    bool wholePieces = false;
+    const std::string expected = ExpectedText(entry);
     const std::string got = expectedpair::TextAt(index, data, entryOf(entry.number));
-    if (ExpectedText(entry, expected, wholePieces)) {
-      EXPECT_EQ(got, expected) << "record " << entry.number;
-      ++check.plain;
-      if (wholePieces) ++check.wholePieceLines;
-    } else {
+    if (expected.size() > kMaxText) {  // truncated: only its presence is checked
       EXPECT_NE(got, "<none>") << "record " << entry.number;
       EXPECT_NE(got, "<bad>") << "record " << entry.number;
+      ++check.truncated;
+      continue;
     }
+    EXPECT_EQ(got, expected.empty() ? "<none>" : expected) << "record " << entry.number;
+    ++check.compared;
+    std::string source;
+    for (const std::string& line : entry.lines) {
+      if (!source.empty()) source += '\r';
+      source += !line.empty() && line[0] == ' ' ? line.substr(1) : line;
+    }
+    if (got == source) ++check.unchanged;
   }
   return check;
 }
@@ -103,9 +126,9 @@ TEST(ModconvRealDataTest, StrongsLexicons) {
   ASSERT_EQ(index.size(), 59040u);
   Check he = CheckPair(hebrew, index, pairData, [](long n) { return n - 1; });
   Check gr = CheckPair(greek, index, pairData, [](long n) { return 8852 + n; });
-  // Most entries pass unchanged. (Their lines of whole pieces all end an
-  // entry; Nave's has such lines inside topics.)
-  EXPECT_GT(he.plain + gr.plain, 13000);
+  EXPECT_GT(he.compared + gr.compared, 14000);
+  // The lexicons hold no pair of spaces or backslashes: text passes unchanged.
+  EXPECT_EQ(he.unchanged + gr.unchanged, he.compared + gr.compared);
   EXPECT_EQ(index.substr(14753 * 4, 4), "\xff\xff\xff\xff");
 }
 
@@ -118,12 +141,17 @@ TEST(ModconvRealDataTest, NavesTopics) {
   V6ModuleWriter t(dir / "olb", "TOPICS", 'T', {testsupport::V6Layout::Old, false, false});
   t.AddEntries(topics);
   t.Write();
-  Convert(dir / "olb", dir / "vk", "6");
+  // Pieces of long lines that begin with a digit open no record: no second
+  // definitions, and no record 0.
+  const std::string output = Convert(dir / "olb", dir / "vk", "6");
+  EXPECT_EQ(output.find("Possible Error"), std::string::npos);
   const std::string index = ReadFile(dir / "vk/TOPICS.NDX"), pairData = ReadFile(dir / "vk/TOPICS.DAT");
   ASSERT_EQ(index.size(), 131104u);
+  EXPECT_EQ(expectedpair::TextAt(index, pairData, 0), "<none>");
   Check c = CheckPair(topics, index, pairData, [](long n) { return n; });
-  EXPECT_GT(c.plain, 4500);
-  EXPECT_GE(c.wholePieceLines, 1);
+  EXPECT_EQ(c.compared, 5321);
+  EXPECT_EQ(c.truncated, 1);
+  EXPECT_EQ(c.unchanged, c.compared);
   EXPECT_EQ(expectedpair::TextAt(index, pairData, 1).substr(0, 6), "AARON\r");
 }
 
@@ -141,9 +169,13 @@ TEST(ModconvRealDataTest, KjvAsVerseKeyedNotes) {
   const std::string index = ReadFile(dir / "vk/COMMENT.NDX"), pairData = ReadFile(dir / "vk/COMMENT.VKC");
   ASSERT_EQ(index.size(), 124416u);
   // Keys are the canon position: the renumbering undone.
+  // Every verse is compared, the 4030 longer than a piece included: words on
+  // both sides of a piece boundary stay apart. Only the two verses with a
+  // pair of spaces change.
   Check c = CheckPair(verses, index, pairData,
                       [](long n) { return n > 7957 ? n - 7958 : n + 23144; });
-  EXPECT_GT(c.plain, 29000);
+  EXPECT_EQ(c.compared, 31102);
+  EXPECT_EQ(c.unchanged, 31100);
   int key = -1;
   EXPECT_EQ(expectedpair::TextAt(index, pairData, 0, &key).substr(0, 16), "In the beginning");
   EXPECT_EQ(key, 0);

@@ -3,6 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
+
+#include "platform/files.h"
+#include "tests/support/fake_console.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/v6_module_writer.h"
 
 namespace {
 
@@ -11,9 +17,9 @@ struct CleanCase {
   std::string out;
 };
 
-std::string Clean(std::string line) {
+std::string Clean(std::string line, bool continuesLine = false) {
   line.resize(line.size() + 1);  // room for the NUL
-  std::size_t n = modconv::CleanLine(&line[0], line.size() - 1);
+  std::size_t n = modconv::CleanLine(&line[0], line.size() - 1, continuesLine);
   EXPECT_EQ(line[n], '\0');
   return line.substr(0, n);
 }
@@ -38,6 +44,21 @@ TEST(CleanLineTest, AppliesTheRulesInOrder) {
   for (const CleanCase& c : cases) EXPECT_EQ(Clean(c.in), c.out) << "input: " << c.in;
 }
 
+// A piece that continues a long line keeps the space that separates it from
+// the piece before; the other rules apply as to any piece.
+TEST(CleanLineTest, ContinuationKeepsItsLeadingSpace) {
+  const CleanCase cases[] = {
+      {" a\n", " a\n"},
+      {"  a", " a"},
+      {"   a  b", " a b"},
+      {" \n", " \n"},
+      {"\\\\ x", "* x"},
+      {"1 two", "1 two"},
+      {"", ""},
+  };
+  for (const CleanCase& c : cases) EXPECT_EQ(Clean(c.in, true), c.out) << "input: " << c.in;
+}
+
 TEST(ParseRecordNumberTest, ReadsLeadingDigitsAndCapsHugeOnes) {
   EXPECT_EQ(modconv::ParseRecordNumber("12 two words\n", 13), 12);
   EXPECT_EQ(modconv::ParseRecordNumber("00001", 5), 1);
@@ -46,6 +67,50 @@ TEST(ParseRecordNumberTest, ReadsLeadingDigitsAndCapsHugeOnes) {
   EXPECT_EQ(modconv::ParseRecordNumber("123456789012345678901234567890", 30), 999999999);
   // The length bounds the digits read.
   EXPECT_EQ(modconv::ParseRecordNumber("123", 2), 12);
+}
+
+}  // namespace
+
+namespace {
+
+// The three ways a group ends, as the run loop tells them apart: read (or
+// missing) and go on; unreadable, the pair still open for the caller to
+// close; a failed write, the pair already deleted.
+TEST(ConvertGroupTest, ReportsHowTheGroupEnded) {
+  testsupport::TempDir dir;
+  testsupport::V6ModuleWriter hebrew(dir / "bible", "HEBREW", 'H');
+  hebrew.AddRecord(1, {"one"});
+  hebrew.AddRecord(50, {"packed"});
+  hebrew.MarkDiet(50);
+  // More than the data file's 64 KB buffer: written while the group is read.
+  const std::vector<std::string> longLines(149, std::string(199, 'x'));
+  for (long n = 100; n < 103; ++n) hebrew.AddRecord(n, longLines);
+  hebrew.Write();
+
+  testsupport::FakeConsole console;
+  modconv::ConverterRun run(console);
+  run.basePath = dir / "bible";
+  run.style = modconv::kNewStyle;
+  run.pair.dataPath = dir / "LEX.DAT";
+  run.pair.indexPath = dir / "LEX.NDX";
+  ASSERT_EQ(recordpair::CreateRecordPair(run.pair, recordpair::kLexiconRecords), 1);
+  const modconv::GroupParams params{modconv::kModuleHebrew, 0, 0, recordpair::kLexiconRecords, 0, 0};
+
+  EXPECT_EQ(modconv::ConvertGroup(run, params, 0), modconv::GroupOutcome::kDone);
+  EXPECT_EQ(modconv::ConvertGroup(run, params, 3000), modconv::GroupOutcome::kDone);  // no such file
+
+  EXPECT_EQ(modconv::ConvertGroup(run, params, 50), modconv::GroupOutcome::kPairKept);
+  EXPECT_NE(console.output.find("is probably a DIET compressed file"), std::string::npos) << console.output;
+  EXPECT_TRUE(run.pair.open);
+  EXPECT_TRUE(testsupport::FileExists(run.pair.dataPath));
+
+  platform::FailWritesFrom(1, ".DAT");
+  const modconv::GroupOutcome outcome = modconv::ConvertGroup(run, params, 100);
+  platform::ClearFaults();
+  EXPECT_EQ(outcome, modconv::GroupOutcome::kPairDeleted);
+  EXPECT_FALSE(run.pair.open);
+  EXPECT_FALSE(testsupport::FileExists(run.pair.dataPath));
+  EXPECT_FALSE(testsupport::FileExists(run.pair.indexPath));
 }
 
 }  // namespace
