@@ -3,3 +3,4 @@
 add_executable(notepack_pairgen
   ${CMAKE_CURRENT_SOURCE_DIR}/notepack_pairgen.cc
   ${CMAKE_SOURCE_DIR}/tests/support/pair_writer.cc)
+target_include_directories(notepack_pairgen PRIVATE ${PROJECT_SOURCE_DIR})

@@ -21,8 +21,6 @@
 //   - an index too short to hold the marker counts as modified, so the pair is
 //     compacted and its index rebuilt.
 // Both cases that lose or skip something are reported after "OK!".
-#include <cerrno>
-#include <cstring>
 #include <vector>
 
 #include "compactor/notepack.h"
@@ -38,15 +36,13 @@ namespace {
 using platform::Console;
 using platform::File;
 using platform::OpenMode;
+using platform::Status;
 
 constexpr std::size_t kIoBuffer = 1 << 18;
 
 void Say(Console& console, const std::string& text) { console.Write(text + "\n"); }
 
 std::string Quoted(const std::string& name) { return "\"" + name + "\""; }
-
-// errno as text; a failure that set no errno is reported as an I/O error.
-std::string Reason(int error) { return std::strerror(error != 0 ? error : EIO); }
 
 // A temporary file beside the pair; removed again unless it was renamed.
 // While it exists under its temporary name it is registered with the signal
@@ -80,35 +76,31 @@ class TemporaryFile {
     return true;
   }
 
-  // Puts the written bytes on the disk and closes the file; 0 or errno.
-  int Seal() {
-    if (!file_.Sync()) return errno != 0 ? errno : EIO;
-    if (!file_.Close()) return errno != 0 ? errno : EIO;
-    return 0;
+  // Puts the written bytes on the disk and closes the file.
+  Status Seal() {
+    Status status = file_.Sync();
+    if (!status) return status;
+    return file_.Close();
   }
 
-  // Gives the file its final name; 0 or errno.
-  int MoveTo(const std::string& target) {
+  // Gives the file its final name.
+  Status MoveTo(const std::string& target) {
     file_.Close();
-    if (!platform::RenameFile(path_, target)) return errno != 0 ? errno : EIO;
-    Gone();
-    return 0;
+    Status status = platform::RenameFile(path_, target);
+    if (status) Gone();
+    return status;
   }
 
-  // Closes and deletes the file; 0 (also when there is none) or errno.
-  int Discard() {
+  // Closes and deletes the file; succeeds also when there is none.
+  Status Discard() {
     file_.Close();
-    if (!present_) return 0;
-    if (platform::DeleteFile(path_)) {
+    if (!present_) return Status();
+    Status status = platform::DeleteFile(path_);
+    if (status || !platform::PathExists(path_)) {
       Gone();
-      return 0;
+      return Status();
     }
-    int error = errno != 0 ? errno : EIO;
-    if (!platform::PathExists(path_)) {
-      Gone();
-      return 0;
-    }
-    return error;
+    return status;
   }
 
  private:
@@ -156,11 +148,10 @@ class IndexImage {
 // What went wrong in a pass over the files.
 struct IoFailure {
   enum Kind { kNone, kRead, kWrite } kind = kNone;
-  int error = 0;
+  Status status;
 };
 
-// Taken right after the failed call, before anything can change errno.
-IoFailure Failed(IoFailure::Kind kind) { return IoFailure{kind, errno}; }
+IoFailure Failed(IoFailure::Kind kind, const Status& status) { return IoFailure{kind, status}; }
 
 struct CopyReport {
   IoFailure failure;
@@ -199,15 +190,16 @@ CopyReport CopyLiveRecords(File& data, File& temp, IndexImage& image, ProgressBa
     }
     if (!image.Place(key, out.Appended())) ++report.unindexed;
     if (!out.Append(header, sizeof header) || !out.Append(text.data(), length)) {
-      report.failure = Failed(IoFailure::kWrite);
+      report.failure = Failed(IoFailure::kWrite, out.Failure());
       return report;
     }
   }
   if (in.Failed()) {
-    report.failure = Failed(IoFailure::kRead);
+    report.failure = Failed(IoFailure::kRead, in.Failure());
     return report;
   }
-  if (!out.Flush()) report.failure = Failed(IoFailure::kWrite);
+  Status flushed = out.Flush();
+  if (!flushed) report.failure = Failed(IoFailure::kWrite, flushed);
   return report;
 }
 
@@ -216,18 +208,22 @@ CopyReport CopyLiveRecords(File& data, File& temp, IndexImage& image, ProgressBa
 IoFailure WriteNewIndex(const IndexImage& image, File& oldIndex, File& temp) {
   platform::BufferedWriter out(temp, kIoBuffer);
   const std::vector<unsigned char>& bytes = image.Bytes();
-  if (!out.Append(bytes.data(), bytes.size())) return Failed(IoFailure::kWrite);
-  if (oldIndex.IsOpen() && oldIndex.Size() > static_cast<std::int64_t>(bytes.size())) {
-    if (!oldIndex.Seek(bytes.size())) return Failed(IoFailure::kRead);
+  if (!out.Append(bytes.data(), bytes.size())) return Failed(IoFailure::kWrite, out.Failure());
+  std::uint64_t oldSize = 0;
+  if (oldIndex.IsOpen() && oldIndex.Size(oldSize) && oldSize > bytes.size()) {
+    Status status = oldIndex.Seek(bytes.size());
+    if (!status) return Failed(IoFailure::kRead, status);
     std::vector<char> chunk(kIoBuffer);
     for (;;) {
-      long got = oldIndex.Read(chunk.data(), chunk.size());
-      if (got < 0) return Failed(IoFailure::kRead);
+      std::size_t got = 0;
+      status = oldIndex.Read(chunk.data(), chunk.size(), got);
+      if (!status) return Failed(IoFailure::kRead, status);
       if (got == 0) break;
-      if (!out.Append(chunk.data(), static_cast<std::size_t>(got))) return Failed(IoFailure::kWrite);
+      if (!out.Append(chunk.data(), got)) return Failed(IoFailure::kWrite, out.Failure());
     }
   }
-  if (!out.Flush()) return Failed(IoFailure::kWrite);
+  Status flushed = out.Flush();
+  if (!flushed) return Failed(IoFailure::kWrite, flushed);
   return IoFailure();
 }
 
@@ -239,7 +235,8 @@ bool CleanupRequired(const std::string& indexPath, int markerEntry) {
   if (!index.IsOpen()) return true;
   unsigned char marker[recordpair::kEntrySize];
   if (!index.Seek(static_cast<std::uint64_t>(markerEntry) * recordpair::kEntrySize)) return true;
-  if (index.Read(marker, sizeof marker) != static_cast<long>(sizeof marker)) return true;
+  std::size_t got = 0;
+  if (!index.Read(marker, sizeof marker, got) || got != sizeof marker) return true;
   return platform::LoadU32(marker) != recordpair::kNoRecord;
 }
 
@@ -263,16 +260,10 @@ bool OpenOldIndex(const std::string& indexPath, File& oldIndex) {
 // when the free space cannot be told the copy goes ahead, its checked writes
 // being the guard.
 bool EnoughSpace(const File& data, const NotepackOptions& options) {
-  std::int64_t size = data.Size();
-  if (size < 0 || !options.freeSpace) return true;
+  std::uint64_t size = 0;
+  if (!data.Size(size) || !options.freeSpace) return true;
   std::optional<std::uint64_t> free = options.freeSpace(options.directory);
-  return !free || static_cast<std::uint64_t>(size) <= *free;
-}
-
-// Puts a rename on the disk; 0 or errno.
-int SyncDirectory(const std::string& dir) {
-  if (platform::SyncDirectory(dir)) return 0;
-  return errno != 0 ? errno : EIO;
+  return !free || size <= *free;
 }
 
 // Ends the pair as failed: the message is shown, the temporary files are
@@ -280,8 +271,8 @@ int SyncDirectory(const std::string& dir) {
 int Abandon(Console& console, const std::string& message, std::initializer_list<TemporaryFile*> temporaries) {
   Say(console, message);
   for (TemporaryFile* temporary : temporaries) {
-    int error = temporary->Discard();
-    if (error != 0) Say(console, "Unable to delete " + Quoted(temporary->Name()) + ": " + Reason(error) + ".");
+    Status discarded = temporary->Discard();
+    if (!discarded) Say(console, "Unable to delete " + Quoted(temporary->Name()) + ": " + discarded.Reason() + ".");
   }
   console.ReadKey();
   return 0;
@@ -290,7 +281,7 @@ int Abandon(Console& console, const std::string& message, std::initializer_list<
 std::string IoMessage(const IoFailure& failure, const std::string& readName, const std::string& writeName) {
   const std::string& name = failure.kind == IoFailure::kRead ? readName : writeName;
   return "\nUnable to " + std::string(failure.kind == IoFailure::kRead ? "read " : "write ") + name + ": " +
-         Reason(failure.error) + ".  Press <Any Key>.";
+         failure.status.Reason() + ".  Press <Any Key>.";
 }
 
 // The notes on records of a damaged data file, shown after "OK!".
@@ -347,12 +338,14 @@ int CompactPair(int pairNumber, Console& console, const NotepackOptions& options
   }
   if (report.failure.kind != IoFailure::kNone)
     return Abandon(console, IoMessage(report.failure, dataName, Quoted(dataTemp.Name())), {&dataTemp, &indexTemp});
-  if (int error = dataTemp.Seal())
-    return Abandon(console, IoMessage({IoFailure::kWrite, error}, dataName, Quoted(dataTemp.Name())),
+  Status sealed = dataTemp.Seal();
+  if (!sealed)
+    return Abandon(console, IoMessage({IoFailure::kWrite, sealed}, dataName, Quoted(dataTemp.Name())),
                    {&dataTemp, &indexTemp});
   IoFailure indexFailure = WriteNewIndex(image, oldIndex, indexTemp.Handle());
   if (indexFailure.kind == IoFailure::kNone) {
-    if (int error = indexTemp.Seal()) indexFailure = {IoFailure::kWrite, error};
+    sealed = indexTemp.Seal();
+    if (!sealed) indexFailure = {IoFailure::kWrite, sealed};
   }
   if (indexFailure.kind != IoFailure::kNone)
     return Abandon(console, IoMessage(indexFailure, indexName, Quoted(indexTemp.Name())), {&dataTemp, &indexTemp});
@@ -361,26 +354,30 @@ int CompactPair(int pairNumber, Console& console, const NotepackOptions& options
 
   // The data file first: until the index is replaced too, the old index with
   // its set marker makes the next run compact the pair again.
-  if (int error = dataTemp.MoveTo(dataPath))
+  Status done = dataTemp.MoveTo(dataPath);
+  if (!done)
     return Abandon(console,
-                   "\nUnable to rename " + Quoted(dataTemp.Name()) + " to " + dataName + ": " + Reason(error) +
+                   "\nUnable to rename " + Quoted(dataTemp.Name()) + " to " + dataName + ": " + done.Reason() +
                        ". " + dataName + " and " + indexName + " are unchanged.  Press <Any Key>.",
                    {&dataTemp, &indexTemp});
   const std::string again =
       ". " + dataName + " is compacted but " + indexName + " is not rebuilt; run NOTEPACK again.  Press <Any Key>.";
-  if (int error = SyncDirectory(dir))
+  done = platform::SyncDirectory(dir);
+  if (!done)
     return Abandon(console,
                    "\nUnable to flush the directory after renaming " + Quoted(dataTemp.Name()) + " to " + dataName +
-                       ": " + Reason(error) + again,
+                       ": " + done.Reason() + again,
                    {&indexTemp});
-  if (int error = indexTemp.MoveTo(indexPath))
+  done = indexTemp.MoveTo(indexPath);
+  if (!done)
     return Abandon(console,
-                   "\nUnable to rename " + Quoted(indexTemp.Name()) + " to " + indexName + ": " + Reason(error) + again,
+                   "\nUnable to rename " + Quoted(indexTemp.Name()) + " to " + indexName + ": " + done.Reason() + again,
                    {&indexTemp});
-  if (int error = SyncDirectory(dir))
+  done = platform::SyncDirectory(dir);
+  if (!done)
     return Abandon(console,
                    "\nUnable to flush the directory after renaming " + Quoted(indexTemp.Name()) + " to " + indexName +
-                       ": " + Reason(error) + ".  Press <Any Key>.",
+                       ": " + done.Reason() + ".  Press <Any Key>.",
                    {});
 
   Say(console, "OK!        ");

@@ -6,8 +6,10 @@
 #include "compactor/notepack.h"
 #include "platform/cleanup.h"
 #include "platform/console.h"
+#include "platform/file_system.h"
 
 int main(int argc, char** argv) {
+  platform::InstallFileSystem(&platform::RealFileSystem());
   platform::InstallSignalCleanup();
   std::vector<std::string> args(argv + 1, argv + argc);
   return notepack::RunNotepack(platform::StandardConsole(), args);

@@ -5,8 +5,10 @@
 #include "converter/modconv.h"
 #include "platform/cleanup.h"
 #include "platform/console.h"
+#include "platform/file_system.h"
 
 int main(int argc, char** argv) {
+  platform::InstallFileSystem(&platform::RealFileSystem());
   platform::InstallSignalCleanup();
   std::vector<std::string> args(argv + 1, argv + argc);
   return modconv::RunModconv(args, platform::StandardConsole());

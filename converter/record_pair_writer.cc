@@ -124,7 +124,7 @@ int SaveRecordIndex(PairWriter& pair) {
 int CloseRecordPair(PairWriter& pair) {
   if (!SaveRecordIndex(pair)) return 0;
   pair.data.reset();
-  bool closed = pair.dataFile.Close();
+  bool closed = pair.dataFile.Close().Ok();
   closed = pair.indexFile.Close() && closed;
   if (!closed) return FailWrite(pair);
   platform::ForgetTemporaryFile(pair.dataPath);

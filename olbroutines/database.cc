@@ -20,11 +20,8 @@ DatabaseRecord* currentDatabase = nullptr;
 std::uint32_t textndxSizes[kMaxDatabases] = {};
 std::uint32_t tokensSizes[kMaxDatabases] = {};
 std::uint32_t xrefndxSizes[kMaxDatabases] = {};
-std::function<bool(std::size_t bytes)> allocationFaultHook;
 
 namespace {
-
-bool AllocationRefused(std::size_t bytes) { return allocationFaultHook && allocationFaultHook(bytes); }
 
 DatabaseRecord* RecordOf(int number) {
   if (number < 0 || number >= kMaxDatabases) return nullptr;
@@ -74,7 +71,8 @@ std::uint16_t CountDictionaryEntries(DatabaseRecord& db, std::uint32_t fileSize)
 void ReleaseRecord(int n) {
   DatabaseRecord* db = databaseTable[n];
   for (int slot = 0; slot < kFileSlots; ++slot) db->fileHandle[slot].Close();
-  delete db;
+  db->~DatabaseRecord();
+  platform::MemoryInUse().Release(db);
   databaseTable[n] = nullptr;
 }
 
@@ -92,9 +90,9 @@ std::string DatabaseFilePath(const std::string& directory, int slot) {
 int OpenDatabase(const std::string& directory) {
   int n = openDatabaseCount;
   if (n >= kMaxDatabases) return 0;
-  if (AllocationRefused(sizeof(DatabaseRecord))) return 0;
-  DatabaseRecord* db = new (std::nothrow) DatabaseRecord;
-  if (db == nullptr) return 0;
+  void* storage = platform::MemoryInUse().Allocate(sizeof(DatabaseRecord));
+  if (storage == nullptr) return 0;
+  DatabaseRecord* db = new (storage) DatabaseRecord;
   DatabaseRecord* previous = currentDatabase;
   databaseTable[n] = db;
   currentDatabase = db;
@@ -217,19 +215,19 @@ long ReadDatabaseFile(int slot, std::size_t length, unsigned char* buffer) {
     MarkShortRead(buffer, 0, length);
     return -1;
   }
-  long got = db->fileHandle[slot].Read(buffer, length);
-  if (got < 0) {
+  std::size_t got = 0;
+  if (!db->fileHandle[slot].Read(buffer, length, got)) {
     MarkShortRead(buffer, 0, length);
     return -1;
   }
-  if (static_cast<std::size_t>(got) < length) MarkShortRead(buffer, static_cast<std::size_t>(got), length);
-  return got;
+  if (got < length) MarkShortRead(buffer, got, length);
+  return static_cast<long>(got);
 }
 
 void ReadDatabaseFileAt(int slot, std::size_t length, unsigned char* buffer, std::uint32_t offset) {
   DatabaseRecord* db = currentDatabase;
   if (db != nullptr && slot >= 0 && slot < kFileSlots && db->cacheState[slot] == 1) {
-    const std::vector<unsigned char>& cache = db->cacheData[slot];
+    const platform::Block& cache = db->cacheData[slot];
     std::size_t available = offset < cache.size() ? cache.size() - offset : 0;
     std::size_t got = available < length ? available : length;
     if (got > 0) std::memcpy(buffer, cache.data() + offset, got);
@@ -283,19 +281,18 @@ int LoadFileCache(int slot, std::uint32_t size) {
   DatabaseRecord* db = currentDatabase;
   if (db == nullptr || slot < 0 || slot >= kFileSlots) return 1;
   if (size >= kCacheLimit) return 1;
-  if (AllocationRefused(size)) return 0;
-  std::vector<unsigned char>& cache = db->cacheData[slot];
+  platform::Block& cache = db->cacheData[slot];
   try {
     cache.assign(size, 0);
   } catch (const std::bad_alloc&) {
     return 0;
   }
   platform::File& file = db->fileHandle[slot];
-  long got = file.IsOpen() && file.Seek(0) ? file.Read(cache.data(), size) : -1;
-  if (got == static_cast<long>(size)) {
+  std::size_t got = 0;
+  if (file.IsOpen() && file.Seek(0) && file.Read(cache.data(), size, got) && got == size) {
     db->cacheState[slot] = 1;
   } else {
-    std::vector<unsigned char>().swap(cache);
+    platform::Block().swap(cache);
   }
   return 1;
 }
@@ -314,7 +311,7 @@ void LoadIndexCaches(int load) {
   }
   for (int slot : {kTokensSlot, kXrefndxSlot}) {
     if (db->cacheState[slot] == 1) {
-      std::vector<unsigned char>().swap(db->cacheData[slot]);
+      platform::Block().swap(db->cacheData[slot]);
       db->cacheState[slot] = 0;
     }
   }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/memory.h"
 
 namespace olb {
 
@@ -64,7 +65,7 @@ struct DatabaseRecord {
   char wordText[kWordTextSize] = {};      // text of the current word or token
   std::uint16_t entrySize[kFileSlots] = {};  // bytes of one index entry (block) per slot
   std::uint16_t dictionarySize = 0;       // words in the dictionary
-  std::vector<unsigned char> cacheData[kFileSlots];  // copy of a whole file per slot
+  platform::Block cacheData[kFileSlots];  // copy of a whole file per slot
   std::uint8_t cacheState[kFileSlots] = {};          // 1 = reads served from cacheData
   std::string directory;                  // as given to OpenDatabase, no trailing separator
   std::uint8_t filesOpen = 0;             // 1 while the main files are open
@@ -178,9 +179,5 @@ int CurrentDatabaseNumber();
 // Frees every record and empties the table: the state of a fresh process.
 // For tests and for programs that open databases more than five times.
 void ResetDatabases();
-
-// Test hook: asked before a record or a cache is allocated, with the number
-// of bytes; answering true makes that allocation fail. Empty: never fails.
-extern std::function<bool(std::size_t bytes)> allocationFaultHook;
 
 }  // namespace olb

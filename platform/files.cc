@@ -1,10 +1,5 @@
 #include "platform/files.h"
 
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -13,155 +8,86 @@
 namespace platform {
 
 namespace {
-FaultHook& Hook() {
-  static FaultHook hook;
-  return hook;
-}
+FileSystem* installed = nullptr;
 }  // namespace
 
-void SetFaultHook(FaultHook hook) { Hook() = std::move(hook); }
+FileSystem& Files() { return installed != nullptr ? *installed : RealFileSystem(); }
 
-void FailWritesFrom(long n, const std::string& suffix) {
-  auto count = std::make_shared<long>(0);
-  SetFaultHook([n, suffix, count](FileOp op, const std::string& path) {
-    if (op != FileOp::Write) return false;
-    if (!suffix.empty() &&
-        (path.size() < suffix.size() || path.compare(path.size() - suffix.size(), suffix.size(), suffix) != 0))
-      return false;
-    return ++*count >= n;
-  });
-}
-
-void ClearFaults() { Hook() = nullptr; }
-
-bool FaultInjected(FileOp op, const std::string& path) {
-  FaultHook& hook = Hook();
-  if (hook && hook(op, path)) {
-    errno = (op == FileOp::Write || op == FileOp::Sync) ? ENOSPC : EACCES;
-    return true;
-  }
-  return false;
-}
-
-File::~File() { Close(); }
-
-File::File(File&& other) noexcept : fd_(other.fd_), path_(std::move(other.path_)) { other.fd_ = -1; }
-
-File& File::operator=(File&& other) noexcept {
-  if (this != &other) {
-    Close();
-    fd_ = other.fd_;
-    path_ = std::move(other.path_);
-    other.fd_ = -1;
-  }
-  return *this;
+FileSystem* InstallFileSystem(FileSystem* files) {
+  FileSystem* previous = &Files();
+  installed = files;
+  return previous;
 }
 
 File File::Open(const std::string& path, OpenMode mode) {
-  int flags = (mode == OpenMode::ReadOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC;
-  int fd;
-  do {
-    fd = ::open(path.c_str(), flags);
-  } while (fd < 0 && errno == EINTR);
-  if (fd >= 0) {
-    struct stat st;
-    // A directory opens read-only on POSIX but is no file to read.
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-      ::close(fd);
-      errno = EISDIR;
-      return File();
-    }
-  }
-  return fd < 0 ? File() : File(fd, path);
+  File file;
+  file.path_ = path;
+  file.openStatus_ = Files().Open(path, mode, file.handle_);
+  if (!file.openStatus_) file.handle_.reset();
+  return file;
 }
 
 File File::Create(const std::string& path) {
-  if (FaultInjected(FileOp::Create, path)) return File();
-  int fd;
-  do {
-    fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  } while (fd < 0 && errno == EINTR);
-  return fd < 0 ? File() : File(fd, path);
+  File file;
+  file.path_ = path;
+  file.openStatus_ = Files().Create(path, file.handle_);
+  if (!file.openStatus_) file.handle_.reset();
+  return file;
 }
 
 File File::CreateExclusive(const std::string& path) {
-  if (FaultInjected(FileOp::Create, path)) return File();
-  int fd;
-  do {
-    fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-  } while (fd < 0 && errno == EINTR);
-  return fd < 0 ? File() : File(fd, path);
+  File file;
+  file.path_ = path;
+  file.openStatus_ = Files().CreateExclusive(path, file.handle_);
+  if (!file.openStatus_) file.handle_.reset();
+  return file;
 }
 
-long File::Read(void* buffer, std::size_t n) {
-  if (fd_ < 0) return -1;
-  char* p = static_cast<char*>(buffer);
-  std::size_t done = 0;
-  while (done < n) {
-    ssize_t got = ::read(fd_, p + done, n - done);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return done > 0 ? static_cast<long>(done) : -1;
-    }
-    if (got == 0) break;
-    done += static_cast<std::size_t>(got);
-  }
-  return static_cast<long>(done);
+namespace {
+Status NotOpen() { return Status::Failure("Bad file descriptor"); }
+}  // namespace
+
+Status File::Read(void* buffer, std::size_t n, std::size_t& got) {
+  got = 0;
+  if (!handle_) return NotOpen();
+  return handle_->Read(buffer, n, got);
 }
 
-bool File::Write(const void* buffer, std::size_t n) {
-  if (fd_ < 0) return false;
-  if (n == 0) return true;
-  if (FaultInjected(FileOp::Write, path_)) return false;
-  const char* p = static_cast<const char*>(buffer);
-  std::size_t done = 0;
-  while (done < n) {
-    ssize_t put = ::write(fd_, p + done, n - done);
-    if (put < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    if (put == 0) return false;
-    done += static_cast<std::size_t>(put);
-  }
-  return true;
+Status File::Write(const void* buffer, std::size_t n) {
+  if (!handle_) return NotOpen();
+  if (n == 0) return Status();
+  return handle_->Write(buffer, n);
 }
 
-bool File::Seek(std::uint64_t position) {
-  if (fd_ < 0) return false;
-  return ::lseek(fd_, static_cast<off_t>(position), SEEK_SET) == static_cast<off_t>(position);
+Status File::Seek(std::uint64_t position) {
+  if (!handle_) return NotOpen();
+  return handle_->Seek(position);
 }
 
-std::int64_t File::Tell() const {
-  if (fd_ < 0) return -1;
-  return ::lseek(fd_, 0, SEEK_CUR);
+Status File::Size(std::uint64_t& size) const {
+  size = 0;
+  if (!handle_) return NotOpen();
+  return handle_->Size(size);
 }
 
-std::int64_t File::Size() const {
-  if (fd_ < 0) return -1;
-  struct stat st;
-  if (::fstat(fd_, &st) != 0) return -1;
-  return st.st_size;
+Status File::Sync() {
+  if (!handle_) return NotOpen();
+  return handle_->Sync();
 }
 
-bool File::Sync() {
-  if (fd_ < 0) return false;
-  if (FaultInjected(FileOp::Sync, path_)) return false;
-  return ::fsync(fd_) == 0;
+Status File::CopyModeFrom(const File& other) {
+  if (!handle_ || !other.handle_) return NotOpen();
+  std::uint32_t bits = 0;
+  Status status = other.handle_->Permissions(bits);
+  if (!status) return status;
+  return handle_->SetPermissions(bits);
 }
 
-bool File::CopyModeFrom(const File& other) {
-  if (fd_ < 0 || other.fd_ < 0) return false;
-  struct stat st;
-  if (::fstat(other.fd_, &st) != 0) return false;
-  return ::fchmod(fd_, st.st_mode & 07777) == 0;
-}
-
-bool File::Close() {
-  if (fd_ < 0) return true;
-  int rc = ::close(fd_);
-  fd_ = -1;
-  return rc == 0;
+Status File::Close() {
+  if (!handle_) return Status();
+  Status status = handle_->Close();
+  handle_.reset();
+  return status;
 }
 
 BufferedWriter::BufferedWriter(File& file, std::size_t capacity) : file_(file), capacity_(capacity) {
@@ -171,13 +97,13 @@ BufferedWriter::BufferedWriter(File& file, std::size_t capacity) : file_(file), 
 BufferedWriter::~BufferedWriter() { Flush(); }
 
 bool BufferedWriter::Append(const void* data, std::size_t n) {
-  if (!ok_) return false;
+  if (!failure_) return false;
   appended_ += n;
   if (buffer_.size() + n > capacity_) {
     if (!Flush()) return false;
     if (n >= capacity_) {
-      ok_ = file_.Write(data, n);
-      return ok_;
+      failure_ = file_.Write(data, n);
+      return failure_.Ok();
     }
   }
   buffer_.append(static_cast<const char*>(data), n);
@@ -196,29 +122,32 @@ bool BufferedWriter::AppendU32(std::uint32_t value) {
   return Append(b, 4);
 }
 
-bool BufferedWriter::Flush() {
-  if (!ok_) return false;
-  if (buffer_.empty()) return true;
-  ok_ = file_.Write(buffer_.data(), buffer_.size());
+Status BufferedWriter::Flush() {
+  if (!failure_ || buffer_.empty()) return failure_;
+  failure_ = file_.Write(buffer_.data(), buffer_.size());
   buffer_.clear();
-  return ok_;
+  return failure_;
 }
 
 BufferedReader::BufferedReader(File& file, std::size_t capacity) : file_(file), buffer_(capacity, '\0') {}
 
 bool BufferedReader::Fill() {
-  if (eof_ || failed_) return false;
-  long got = file_.Read(&buffer_[0], buffer_.size());
-  if (got < 0) {
-    failed_ = true;
+  if (eof_ || !failure_) return false;
+  std::size_t got = 0;
+  Status status = file_.Read(&buffer_[0], buffer_.size(), got);
+  // Bytes read before a failure are delivered; the failure shows at the
+  // next refill.
+  if (got == 0) {
+    if (status) eof_ = true;
+    failure_ = status;
     return false;
   }
-  if (got == 0) {
+  if (!status) {
     eof_ = true;
-    return false;
+    failure_ = status;
   }
   start_ = 0;
-  end_ = static_cast<std::size_t>(got);
+  end_ = got;
   return true;
 }
 
@@ -246,24 +175,28 @@ std::uint64_t BufferedReader::Skip(std::uint64_t n) {
   return done;
 }
 
-bool ReadWholeFile(const std::string& path, std::string& out) {
-  File f = File::Open(path, OpenMode::ReadOnly);
-  if (!f.IsOpen()) return false;
-  std::int64_t size = f.Size();
+Status ReadWholeFile(const std::string& path, std::string& out) {
   out.clear();
-  if (size > 0) out.resize(static_cast<std::size_t>(size));
-  long got = out.empty() ? 0 : f.Read(&out[0], out.size());
-  if (got < 0) return false;
-  out.resize(static_cast<std::size_t>(got));
+  File f = File::Open(path, OpenMode::ReadOnly);
+  if (!f.IsOpen()) return f.OpenStatus();
+  std::uint64_t size = 0;
+  Status status = f.Size(size);
+  if (!status) return status;
+  out.resize(static_cast<std::size_t>(size));
+  std::size_t got = 0;
+  status = f.Read(&out[0], out.size(), got);
+  out.resize(got);
+  if (!status) return status;
   // A file that grew while being read is read to its real end.
   char extra[4096];
   for (;;) {
-    long more = f.Read(extra, sizeof extra);
-    if (more < 0) return false;
+    std::size_t more = 0;
+    status = f.Read(extra, sizeof extra, more);
+    out.append(extra, more);
+    if (!status) return status;
     if (more == 0) break;
-    out.append(extra, static_cast<std::size_t>(more));
   }
-  return true;
+  return Status();
 }
 
 }  // namespace platform

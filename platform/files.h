@@ -1,45 +1,29 @@
-// Files: unbuffered handles, buffered writers and a fault hook for tests.
+// Files: handles, buffered writers and readers over the file system in use.
 //
-// This layer is the only code that talks to the operating system about
-// files. Every operation reports failure through its result; nothing throws.
+// Every operation reports failure through its result; nothing throws.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
+#include <memory>
 #include <string>
+
+#include "platform/file_system.h"
 
 namespace platform {
 
-// The operations a test can make fail. The hook is asked before the real
-// call; when it answers true the operation fails as if the disk were full
-// (writes, syncs) or the file system refused it (the rest).
-enum class FileOp { Create, Write, Sync, Rename, Delete };
-using FaultHook = std::function<bool(FileOp op, const std::string& path)>;
-
-// Installs the hook (an empty function removes it). Tests only.
-void SetFaultHook(FaultHook hook);
-
-// Convenience hook: fail the n-th write (1-based) of any file whose path
-// ends with `suffix` (empty suffix: any file), and every later one.
-void FailWritesFrom(long n, const std::string& suffix = std::string());
-void ClearFaults();
-// Asks the hook; used by the platform layer before each such operation.
-bool FaultInjected(FileOp op, const std::string& path);
-
-enum class OpenMode { ReadOnly, ReadWrite };
-
-// A move-only file handle. Reads and writes move the file position.
+// A move-only handle on a file of the file system in use (see
+// file_system.h). Reads and writes move the file position.
 class File {
  public:
   File() = default;
-  ~File();
-  File(File&& other) noexcept;
-  File& operator=(File&& other) noexcept;
+  File(File&& other) noexcept = default;
+  File& operator=(File&& other) noexcept = default;
   File(const File&) = delete;
   File& operator=(const File&) = delete;
 
-  // Opens an existing file.
+  // Opens an existing file. On a failure the File is not open and
+  // OpenStatus() tells why.
   static File Open(const std::string& path, OpenMode mode);
   // Creates the file, or empties an existing one, for reading and writing.
   static File Create(const std::string& path);
@@ -47,29 +31,31 @@ class File {
   // any form (a symbolic link is never followed).
   static File CreateExclusive(const std::string& path);
 
-  bool IsOpen() const { return fd_ >= 0; }
+  bool IsOpen() const { return handle_ != nullptr; }
   const std::string& Path() const { return path_; }
+  // How the open or creation went.
+  const Status& OpenStatus() const { return openStatus_; }
 
-  // Reads up to n bytes; returns the count read (0 at the end), -1 on error.
-  // Retries short reads until n bytes or the end of the file.
-  long Read(void* buffer, std::size_t n);
-  // Writes all n bytes; false when any byte could not be written.
-  bool Write(const void* buffer, std::size_t n);
-  bool Seek(std::uint64_t position);
-  std::int64_t Tell() const;
-  std::int64_t Size() const;
+  // Reads up to n bytes; `got` is the count read (0 at the end). Short reads
+  // are retried until n bytes or the end of the file.
+  Status Read(void* buffer, std::size_t n, std::size_t& got);
+  // Writes all n bytes.
+  Status Write(const void* buffer, std::size_t n);
+  Status Seek(std::uint64_t position);
+  Status Size(std::uint64_t& size) const;
   // Flushes the file's data to the disk.
-  bool Sync();
-  // Gives this file the permission bits of `other` (both open), so that a
-  // file written to replace another keeps its access rights.
-  bool CopyModeFrom(const File& other);
-  // Closes the handle; false when the close reported an error.
-  bool Close();
+  Status Sync();
+  // Gives this file the permissions of `other` (both open), so that a file
+  // written to replace another keeps its access rights.
+  Status CopyModeFrom(const File& other);
+  // Closes the handle; a failure means data may not have reached the file.
+  // Closing a file that is not open succeeds.
+  Status Close();
 
  private:
-  File(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
-  int fd_ = -1;
+  std::unique_ptr<FileHandle> handle_;
   std::string path_;
+  Status openStatus_;
 };
 
 // A write buffer over a File: appends are collected and written in large
@@ -81,12 +67,16 @@ class BufferedWriter {
   BufferedWriter(const BufferedWriter&) = delete;
   BufferedWriter& operator=(const BufferedWriter&) = delete;
 
+  // False once a write has failed (the appends are cheap and frequent, so
+  // they answer with a flag; Failure() keeps the reason).
   bool Append(const void* data, std::size_t n);
   bool AppendU16(std::uint16_t value);
   bool AppendU32(std::uint32_t value);
   // Writes what is buffered to the file (not to the disk: see File::Sync).
-  bool Flush();
-  bool Ok() const { return ok_; }
+  Status Flush();
+  bool Ok() const { return failure_.Ok(); }
+  // The first failed write.
+  const Status& Failure() const { return failure_; }
   // Bytes appended so far, flushed or not, counted from construction.
   std::uint64_t Appended() const { return appended_; }
 
@@ -95,7 +85,7 @@ class BufferedWriter {
   std::string buffer_;
   std::size_t capacity_;
   std::uint64_t appended_ = 0;
-  bool ok_ = true;
+  Status failure_;
 };
 
 // A read buffer over a File, for sequential passes.
@@ -107,7 +97,9 @@ class BufferedReader {
   std::size_t Read(void* data, std::size_t n);
   // Skips n bytes; returns the count skipped.
   std::uint64_t Skip(std::uint64_t n);
-  bool Failed() const { return failed_; }
+  bool Failed() const { return !failure_.Ok(); }
+  // The failed read.
+  const Status& Failure() const { return failure_; }
 
  private:
   bool Fill();
@@ -115,12 +107,12 @@ class BufferedReader {
   std::string buffer_;
   std::size_t start_ = 0;
   std::size_t end_ = 0;
-  bool failed_ = false;
+  Status failure_;
   bool eof_ = false;
 };
 
-// Reads a whole file into `out`; false when it cannot be opened or read.
-bool ReadWholeFile(const std::string& path, std::string& out);
+// Reads a whole file into `out`.
+Status ReadWholeFile(const std::string& path, std::string& out);
 
 // Little-endian helpers for bytes taken from or put into files.
 inline std::uint16_t LoadU16(const unsigned char* p) {

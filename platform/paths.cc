@@ -1,15 +1,8 @@
 #include "platform/paths.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <sys/statvfs.h>
-#include <unistd.h>
-
-#include <cstdio>
 #include <vector>
 
-#include "platform/files.h"
+#include "platform/file_system.h"
 
 namespace platform {
 
@@ -27,9 +20,16 @@ bool SameIgnoringCase(const std::string& a, const char* b) {
   return i == a.size() && b[i] == '\0';
 }
 
+// The name exists, as a file, a directory or a link (dangling or not).
 bool Exists(const std::string& path) {
-  struct stat st;
-  return ::lstat(path.c_str(), &st) == 0 || ::stat(path.c_str(), &st) == 0;
+  FileInfo info;
+  return Files().Stat(path, info) && (info.kind != FileKind::Missing || info.isLink);
+}
+
+FileInfo InfoOf(const std::string& path) {
+  FileInfo info;
+  if (!Files().Stat(path, info)) info = FileInfo();
+  return info;
 }
 
 // Splits a native path into its components (empty components dropped).
@@ -51,17 +51,11 @@ std::vector<std::string> Components(const std::string& path) {
 // The name in `dir` that matches `name` ignoring case, or "".
 std::string MatchInDirectory(const std::string& dir, const std::string& name) {
   if (name == "." || name == "..") return name;
-  DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
-  if (d == nullptr) return std::string();
-  std::string found;
-  while (struct dirent* entry = ::readdir(d)) {
-    if (SameIgnoringCase(name, entry->d_name)) {
-      found = entry->d_name;
-      break;
-    }
-  }
-  ::closedir(d);
-  return found;
+  std::vector<std::string> names;
+  Files().ListDirectory(dir, names);
+  for (const std::string& entry : names)
+    if (SameIgnoringCase(name, entry.c_str())) return entry;
+  return std::string();
 }
 
 }  // namespace
@@ -106,12 +100,9 @@ std::string AbsolutePath(const std::string& path) {
   if (!native.empty() && native[0] == kSeparator) {
     full = native;
   } else {
-    std::vector<char> cwd(4096);
-    while (::getcwd(cwd.data(), cwd.size()) == nullptr) {
-      if (cwd.size() > (1u << 20)) return native;
-      cwd.resize(cwd.size() * 2);
-    }
-    full = JoinPath(cwd.data(), native);
+    std::string cwd;
+    if (!Files().CurrentDirectory(cwd)) return native;
+    full = JoinPath(cwd, native);
   }
   std::vector<std::string> kept;
   for (const std::string& part : Components(full)) {
@@ -155,69 +146,38 @@ std::string FindParentOf(const std::string& path) {
 
 std::vector<std::string> ListDirectory(const std::string& dir) {
   std::vector<std::string> names;
-  DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
-  if (d == nullptr) return names;
-  while (struct dirent* entry = ::readdir(d)) {
-    const std::string name = entry->d_name;
-    if (name != "." && name != "..") names.push_back(name);
-  }
-  ::closedir(d);
+  if (!Files().ListDirectory(dir, names)) names.clear();
   return names;
 }
 
-bool PathExists(const std::string& path) {
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0;
-}
+bool PathExists(const std::string& path) { return InfoOf(path).kind != FileKind::Missing; }
 
-bool IsDirectory(const std::string& path) {
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
+bool IsDirectory(const std::string& path) { return InfoOf(path).kind == FileKind::Directory; }
 
-bool IsRegularFile(const std::string& path) {
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
+bool IsRegularFile(const std::string& path) { return InfoOf(path).kind == FileKind::Regular; }
 
-bool IsSymbolicLink(const std::string& path) {
-  struct stat st;
-  return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
-}
+bool IsSymbolicLink(const std::string& path) { return InfoOf(path).isLink; }
 
-bool IsReadable(const std::string& path) { return ::access(path.c_str(), R_OK) == 0; }
+bool IsReadable(const std::string& path) { return Files().CheckAccess(path, OpenMode::ReadOnly).Ok(); }
 
-bool IsReadWrite(const std::string& path) { return ::access(path.c_str(), R_OK | W_OK) == 0; }
+bool IsReadWrite(const std::string& path) { return Files().CheckAccess(path, OpenMode::ReadWrite).Ok(); }
 
 std::int64_t FileSize(const std::string& path) {
-  struct stat st;
-  if (::stat(path.c_str(), &st) != 0) return -1;
-  return st.st_size;
+  FileInfo info;
+  if (!Files().Stat(path, info) || info.kind == FileKind::Missing) return -1;
+  return static_cast<std::int64_t>(info.size);
 }
 
-bool DeleteFile(const std::string& path) {
-  if (FaultInjected(FileOp::Delete, path)) return false;
-  return ::unlink(path.c_str()) == 0;
-}
+Status DeleteFile(const std::string& path) { return Files().Delete(path); }
 
-bool RenameFile(const std::string& from, const std::string& to) {
-  if (FaultInjected(FileOp::Rename, to)) return false;
-  return ::rename(from.c_str(), to.c_str()) == 0;
-}
+Status RenameFile(const std::string& from, const std::string& to) { return Files().Rename(from, to); }
 
-bool SyncDirectory(const std::string& dir) {
-  if (FaultInjected(FileOp::Sync, dir)) return false;
-  int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return false;
-  int rc = ::fsync(fd);
-  ::close(fd);
-  return rc == 0;
-}
+Status SyncDirectory(const std::string& dir) { return Files().SyncDirectory(dir); }
 
 std::optional<std::uint64_t> FreeSpace(const std::string& dir) {
-  struct statvfs vfs;
-  if (::statvfs(dir.empty() ? "." : dir.c_str(), &vfs) != 0) return std::nullopt;
-  return static_cast<std::uint64_t>(vfs.f_bavail) * static_cast<std::uint64_t>(vfs.f_frsize);
+  std::uint64_t bytes = 0;
+  if (!Files().FreeSpace(dir, bytes)) return std::nullopt;
+  return bytes;
 }
 
 }  // namespace platform

@@ -1,5 +1,5 @@
 // Paths: separators, case-insensitive lookup, file tests, delete, rename and
-// free space.
+// free space, over the file system in use (file_system.h).
 //
 // Arguments may separate components with '/' or '\'; the paths formed here use
 // the native separator. On a case-sensitive file system a name that does not
@@ -10,6 +10,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "platform/status.h"
 
 namespace platform {
 
@@ -61,13 +63,14 @@ bool IsReadWrite(const std::string& path);
 // The size of a file from its status, or -1.
 std::int64_t FileSize(const std::string& path);
 
-bool DeleteFile(const std::string& path);
+Status DeleteFile(const std::string& path);
 // Replaces `to` atomically when it exists.
-bool RenameFile(const std::string& from, const std::string& to);
+Status RenameFile(const std::string& from, const std::string& to);
 // Flushes a directory's entries (after a rename) to the disk.
-bool SyncDirectory(const std::string& dir);
+Status SyncDirectory(const std::string& dir);
 
-// Bytes available to this user on the file system that holds `dir`.
+// Bytes available to this user on the file system that holds `dir`;
+// nullopt when it cannot be told.
 std::optional<std::uint64_t> FreeSpace(const std::string& dir);
 
 }  // namespace platform

@@ -11,15 +11,21 @@ DosTextStream DosTextStream::Open(const std::string& path) {
 }
 
 bool DosTextStream::Fill() {
-  if (eof_ || failed_ || !file_.IsOpen()) return false;
-  long got = file_.Read(&buffer_[0], buffer_.size());
-  if (got < 0) failed_ = true;
-  if (got <= 0) {
+  if (eof_ || !file_.IsOpen()) return false;
+  std::size_t got = 0;
+  Status status = file_.Read(&buffer_[0], buffer_.size(), got);
+  // Bytes read before a failure are still delivered; the failure ends the
+  // text after them.
+  if (!status) {
+    failure_ = status;
+    eof_ = true;
+  }
+  if (got == 0) {
     eof_ = true;
     return false;
   }
   start_ = 0;
-  end_ = static_cast<std::size_t>(got);
+  end_ = got;
   return true;
 }
 

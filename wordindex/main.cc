@@ -4,9 +4,11 @@
 
 #include "platform/cleanup.h"
 #include "platform/console.h"
+#include "platform/file_system.h"
 #include "wordindex/tallygen.h"
 
 int main(int argc, char** argv) {
+  platform::InstallFileSystem(&platform::RealFileSystem());
   platform::InstallSignalCleanup();
   std::vector<std::string> args(argv + 1, argv + argc);
   return wordindex::RunTallygen(args, platform::StandardConsole());

@@ -1,17 +1,14 @@
 // Failures of writes, flushes, renames and the free-space test, made with the
-// file fault hook; and a crash before every file operation. Whatever happens,
-// no live record is lost and a later run ends with the right pair.
-#include <sys/wait.h>
-#include <unistd.h>
-
+// fault-injecting file system; and a crash before every change to the disk.
+// Whatever happens, no live record is lost and a later run ends with the
+// right pair.
 #include <gtest/gtest.h>
 
-#include <memory>
-
 #include "compactor/notepack.h"
-#include "platform/files.h"
 #include "tests/compactor/notepack_fixture.h"
+#include "tests/support/crash_harness.h"
 #include "tests/support/fake_console.h"
+#include "tests/support/faulty_file_system.h"
 #include "tests/support/temp_dir.h"
 
 namespace compactortest {
@@ -28,8 +25,7 @@ bool EndsWith(const std::string& s, const std::string& tail) {
 
 // Fails the n-th operation `op` on a path ending in `suffix`, and the later ones.
 platform::FaultHook FailNth(FileOp op, const std::string& suffix, int n = 1) {
-  auto count = std::make_shared<int>(0);
-  return [=](FileOp actual, const std::string& path) { return actual == op && EndsWith(path, suffix) && ++*count >= n; };
+  return platform::FailingFrom(op, n, suffix);
 }
 
 class NotepackFaultTest : public ::testing::Test {
@@ -41,11 +37,8 @@ class NotepackFaultTest : public ::testing::Test {
     expected_ = ModelCompaction(PairKind::VerseKeyed, before_).files;
     WriteListedPair(dir_.Path(), kTsk, before_);
   }
-  void TearDown() override { platform::ClearFaults(); }
-
   // A clean run after the failure must finish the job.
   void ExpectRerunFinishes() {
-    platform::ClearFaults();
     InProcessRun rerun = RunInProcess(dir_.Path());
     EXPECT_EQ(rerun.status, 0) << rerun.output;
     PairFiles after = ReadPair(dir_.Path(), kTsk);
@@ -103,9 +96,11 @@ TEST_F(NotepackFaultTest, FailedOperationsLoseNothing) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     WriteListedPair(dir, kTsk, before_);
-    platform::SetFaultHook(c.hook);
-    InProcessRun run = RunInProcess(dir);
-    platform::ClearFaults();
+    InProcessRun run;
+    {
+      platform::ScopedFaultHook fault(c.hook);
+      run = RunInProcess(dir);
+    }
     EXPECT_EQ(run.status, notepack::kExitFailed);
     EXPECT_TRUE(EndsWith(run.output, c.message + "\n\aProgram Abnormally Terminated\n")) << run.output;
     EXPECT_EQ(run.keysRead, 2) << "the message waits for a key";
@@ -118,11 +113,12 @@ TEST_F(NotepackFaultTest, FailedOperationsLoseNothing) {
 }
 
 TEST_F(NotepackFaultTest, TemporaryFileThatCannotBeDeletedIsNamed) {
-  auto writes = FailNth(FileOp::Write, "/TEMP.VKI");
-  auto deletes = FailNth(FileOp::Delete, "/TEMP.VKI");
-  platform::SetFaultHook([=](FileOp op, const std::string& path) { return writes(op, path) || deletes(op, path); });
-  InProcessRun run = RunInProcess(dir_.Path());
-  platform::ClearFaults();
+  InProcessRun run;
+  {
+    auto writes = platform::FailOperationsFrom(FileOp::Write, 1, "/TEMP.VKI");
+    auto deletes = platform::FailOperationsFrom(FileOp::Delete, 1, "/TEMP.VKI");
+    run = RunInProcess(dir_.Path());
+  }
   EXPECT_EQ(run.status, notepack::kExitFailed);
   EXPECT_NE(run.output.find("Unable to delete \"TEMP.VKI\": Permission denied.\n"), std::string::npos) << run.output;
   EXPECT_TRUE(SameBytes(ReadPair(dir_.Path(), kTsk).data, before_.data));
@@ -172,42 +168,17 @@ TEST_F(NotepackFaultTest, FreeSpaceTest) {
   }
 }
 
-// Counts the file operations that pass the fault hook in a run.
-int CountOperations(const std::string& dir) {
-  auto count = std::make_shared<int>(0);
-  platform::SetFaultHook([count](FileOp, const std::string&) {
-    ++*count;
-    return false;
-  });
-  RunInProcess(dir);
-  platform::ClearFaults();
-  return *count;
-}
-
-// The process dies just before file operation k, for every k; the next run
-// must end with the right pair whatever state the crash left.
-TEST_F(NotepackFaultTest, CrashBeforeEveryFileOperation) {
-  const int operations = CountOperations(dir_.Path());
-  ASSERT_GT(operations, 10);
+// The process dies just before each change to the disk in turn; the next
+// run must end with the right pair whatever state the crash left.
+TEST_F(NotepackFaultTest, CrashBeforeEveryChangeToTheDisk) {
+  const auto run = [&] { RunInProcess(dir_.Path()); };
+  const std::vector<std::string> changes = testsupport::DiskChanges(run);
+  ASSERT_GT(changes.size(), 10u);
   int oldPairs = 0, newDataOldIndex = 0;
-  for (int k = 1; k <= operations; ++k) {
-    SCOPED_TRACE("crash before operation " + std::to_string(k));
+  for (std::size_t k = 1; k <= changes.size(); ++k) {
+    SCOPED_TRACE(changes[k - 1]);
     WriteListedPair(dir_.Path(), kTsk, before_);
-    pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      auto count = std::make_shared<int>(0);
-      platform::SetFaultHook([count, k](FileOp, const std::string&) {
-        if (++*count == k) ::_exit(77);
-        return false;
-      });
-      RunInProcess(dir_.Path());
-      ::_exit(0);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 77);
+    ASSERT_TRUE(testsupport::CrashBeforeDiskChange(k, run));
     PairFiles now = ReadPair(dir_.Path(), kTsk);
     bool oldData = now.data == before_.data;
     EXPECT_TRUE(oldData || now.data == expected_.data) << "data file neither old nor new";

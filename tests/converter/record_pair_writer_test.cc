@@ -8,6 +8,7 @@
 #include "platform/files.h"
 #include "tests/converter/expected_pair.h"
 #include "tests/support/fake_console.h"
+#include "tests/support/faulty_file_system.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -27,7 +28,6 @@ class PairWriterTest : public ::testing::Test {
     pair.dataPath = dir / "TSK.DAT";
     pair.indexPath = dir / "TSK.NDX";
   }
-  ~PairWriterTest() override { platform::ClearFaults(); }
 
   int Append(const std::string& text, long key, long entry, int limit = 1000) {
     return AppendRecord(pair, text.data(), text.size(), key, entry, limit);
@@ -110,9 +110,7 @@ TEST_F(PairWriterTest, RefusesExistingFilesDataFirst) {
 }
 
 TEST_F(PairWriterTest, FailedIndexCreationRemovesTheDataFile) {
-  platform::SetFaultHook([](platform::FileOp op, const std::string& path) {
-    return op == platform::FileOp::Create && path.size() > 4 && path.substr(path.size() - 4) == ".NDX";
-  });
+  auto fault = platform::FailOperationsFrom(platform::FileOp::Create, 1, ".NDX");
   EXPECT_EQ(recordpair::CreateRecordPair(pair, 31102), 0);
   EXPECT_EQ(console.output, "\n\aError! Unable to open " + pair.indexPath + "\nProgram Terminated");
   EXPECT_FALSE(testsupport::FileExists(pair.dataPath));
@@ -138,15 +136,16 @@ TEST_F(PairWriterTest, FailedWritesDeleteThePair) {
     recordpair::PairWriter p(out);
     p.dataPath = fresh / "LEX.DAT";
     p.indexPath = fresh / "LEX.NDX";
-    platform::FailWritesFrom(c.nthWrite, c.suffix);
-    const int created = recordpair::CreateRecordPair(p, 14752);
-    EXPECT_EQ(created, c.failsAtCreate ? 0 : 1);
-    if (created) {
-      const std::string text = "some text";
-      EXPECT_EQ(AppendRecord(p, text.data(), text.size(), 1, 0, 14752), 1);  // still buffered
-      EXPECT_EQ(recordpair::CloseRecordPair(p), 0);
+    {
+      auto fault = platform::FailOperationsFrom(platform::FileOp::Write, c.nthWrite, c.suffix);
+      const int created = recordpair::CreateRecordPair(p, 14752);
+      EXPECT_EQ(created, c.failsAtCreate ? 0 : 1);
+      if (created) {
+        const std::string text = "some text";
+        EXPECT_EQ(AppendRecord(p, text.data(), text.size(), 1, 0, 14752), 1);  // still buffered
+        EXPECT_EQ(recordpair::CloseRecordPair(p), 0);
+      }
     }
-    platform::ClearFaults();
     const std::string init = "\nInitializing Index: " + p.indexPath + ", Please wait...";
     EXPECT_EQ(out.output, init + kDiskFull);
     EXPECT_FALSE(testsupport::FileExists(p.dataPath));

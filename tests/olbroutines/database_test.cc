@@ -9,6 +9,7 @@
 #include "olbroutines/decoding.h"
 #include "platform/paths.h"
 #include "tests/olbroutines/olb_fixture.h"
+#include "tests/support/faulty_memory.h"
 #include "tests/support/temp_dir.h"
 #include "tools/makedb/database_writer.h"
 
@@ -25,7 +26,6 @@ class DatabaseTest : public ::testing::Test {
     spec_ = olbtest::SpecFromText({"In the beginning | God created", "the heaven and the earth."});
   }
   void TearDown() override {
-    olb::allocationFaultHook = nullptr;
     olb::ResetDatabases();
   }
   // Writes the database with the writer; returns its directory.
@@ -103,7 +103,7 @@ TEST_F(DatabaseTest, SixthDatabaseAndFailedAllocationAreRefused) {
   EXPECT_EQ(olb::OpenDatabase(dir), 0);
   EXPECT_EQ(olb::openDatabaseCount, 5);
   olb::ResetDatabases();
-  olb::allocationFaultHook = [](std::size_t bytes) { return bytes == sizeof(olb::DatabaseRecord); };
+  platform::ScopedAllocationFault refused([](std::size_t bytes) { return bytes == sizeof(olb::DatabaseRecord); });
   EXPECT_EQ(olb::OpenDatabase(dir), 0);
   EXPECT_EQ(olb::openDatabaseCount, 0);
 }
@@ -335,8 +335,13 @@ TEST_F(DatabaseTest, IndexCaches) {
   EXPECT_EQ(db->cacheState[olb::kXrefndxSlot], 1);
   // A second load allocates nothing.
   int allocations = 0;
-  olb::allocationFaultHook = [&](std::size_t) { ++allocations; return false; };
-  olb::LoadIndexCaches(1);
+  {
+    platform::ScopedAllocationFault counted([&](std::size_t) {
+      ++allocations;
+      return false;
+    });
+    olb::LoadIndexCaches(1);
+  }
   EXPECT_EQ(allocations, 0);
   olb::LoadIndexCaches(0);
   EXPECT_EQ(db->cacheState[olb::kTokensSlot], 0);
@@ -356,11 +361,12 @@ TEST_F(DatabaseTest, IndexCaches) {
   pad("TOKENS.DAT", 100);
   open();
   db = olb::currentDatabase;
-  olb::allocationFaultHook = [](std::size_t bytes) { return bytes == 100; };
-  olb::LoadIndexCaches(1);
+  {
+    platform::ScopedAllocationFault refused([](std::size_t bytes) { return bytes == 100; });
+    olb::LoadIndexCaches(1);
+  }
   EXPECT_EQ(db->cacheState[olb::kTokensSlot], 0);
   EXPECT_EQ(db->cacheState[olb::kXrefndxSlot], 0);  // not tried after the failure
-  olb::allocationFaultHook = nullptr;
   olb::LoadIndexCaches(1);
   EXPECT_EQ(db->cacheState[olb::kXrefndxSlot], 1);
   // Reopening the files makes every read go to the disk.

@@ -2,14 +2,19 @@
 
 #include <sys/stat.h>
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "platform/paths.h"
+#include "tests/support/faulty_file_system.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
 using platform::File;
+using platform::FileOp;
 using platform::OpenMode;
 using testsupport::ReadFile;
 using testsupport::TempDir;
@@ -19,12 +24,17 @@ TEST(FileTest, WritesReadsSeeksAndReportsSize) {
   File f = File::Create(dir / "a.bin");
   ASSERT_TRUE(f.IsOpen());
   ASSERT_TRUE(f.Write("hello world", 11));
-  EXPECT_EQ(f.Size(), 11);
+  std::uint64_t size = 0;
+  ASSERT_TRUE(f.Size(size));
+  EXPECT_EQ(size, 11u);
   ASSERT_TRUE(f.Seek(6));
   char buf[16] = {};
-  EXPECT_EQ(f.Read(buf, sizeof buf), 5);
+  std::size_t got = 0;
+  ASSERT_TRUE(f.Read(buf, sizeof buf, got));
+  EXPECT_EQ(got, 5u);
   EXPECT_EQ(std::string(buf, 5), "world");
-  EXPECT_EQ(f.Read(buf, 1), 0);
+  ASSERT_TRUE(f.Read(buf, 1, got));
+  EXPECT_EQ(got, 0u);
   EXPECT_TRUE(f.Close());
   EXPECT_FALSE(File::Open(dir / "missing", OpenMode::ReadOnly).IsOpen());
   EXPECT_FALSE(File::Open(dir.Path(), OpenMode::ReadOnly).IsOpen()) << "a directory is not a file";
@@ -55,36 +65,120 @@ TEST(FileTest, CopyModeFromTakesThePermissionBits) {
   EXPECT_FALSE(target.CopyModeFrom(File())) << "no source file";
 }
 
-TEST(FileTest, FaultHookFailsTheNthWriteOfAMatchingFile) {
+// Each failure carries the system's reason for that very call.
+TEST(FileTest, FailuresReportTheirOwnReason) {
   TempDir dir;
-  platform::FailWritesFrom(3, ".NDX");
-  File other = File::Create(dir / "A.DAT");
-  File index = File::Create(dir / "A.NDX");
-  EXPECT_TRUE(index.Write("1", 1));
-  EXPECT_TRUE(other.Write("x", 1));
-  EXPECT_TRUE(index.Write("2", 1));
-  EXPECT_FALSE(index.Write("3", 1));
-  EXPECT_FALSE(index.Write("4", 1)) << "a full disk stays full";
-  EXPECT_TRUE(other.Write("y", 1));
-  platform::ClearFaults();
-  EXPECT_TRUE(index.Write("5", 1));
-  EXPECT_EQ(ReadFile(dir / "A.NDX"), "125");
+  testsupport::WriteFile(dir / "there", "1");
+  File readOnly = File::Open(dir / "there", OpenMode::ReadOnly);
+  ASSERT_TRUE(readOnly.IsOpen());
+  std::vector<std::string> names;
+  const struct {
+    const char* what;
+    platform::Status status;
+    const char* reason;
+  } cases[] = {
+      {"open of a missing file", File::Open(dir / "missing", OpenMode::ReadOnly).OpenStatus(),
+       "No such file or directory"},
+      {"open of a directory", File::Open(dir.Path(), OpenMode::ReadOnly).OpenStatus(), "Is a directory"},
+      {"exclusive creation over a file", File::CreateExclusive(dir / "there").OpenStatus(), "File exists"},
+      {"creation in a missing directory", File::Create(dir / "none/x").OpenStatus(), "No such file or directory"},
+      {"write to a file opened read-only", readOnly.Write("x", 1), "Bad file descriptor"},
+      {"write to no file", File().Write("x", 1), "Bad file descriptor"},
+      {"rename of a missing file", platform::RenameFile(dir / "missing", dir / "b"), "No such file or directory"},
+      {"delete of a missing file", platform::DeleteFile(dir / "missing"), "No such file or directory"},
+      {"sync of a missing directory", platform::SyncDirectory(dir / "none"), "No such file or directory"},
+      {"listing of a file", platform::Files().ListDirectory(dir / "there", names), "Not a directory"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_FALSE(c.status.Ok());
+    EXPECT_EQ(c.status.Reason(), c.reason);
+  }
+  EXPECT_TRUE(File::Create(dir / "new").OpenStatus().Ok());
+  EXPECT_EQ(File::Create(dir / "new").OpenStatus().Reason(), "");
 }
 
-TEST(FileTest, FaultHookCoversRenameDeleteAndSync) {
+// The hook applies to the files opened in its scope.
+TEST(FaultHookTest, FailsTheNthOperationOfAMatchingFileUntilItsScopeEnds) {
+  TempDir dir;
+  File index;
+  {
+    auto fault = platform::FailOperationsFrom(FileOp::Write, 3, ".NDX");
+    File other = File::Create(dir / "A.DAT");
+    index = File::Create(dir / "A.NDX");
+    File second = File::Create(dir / "B.NDX");
+    EXPECT_TRUE(index.Write("1", 1));
+    EXPECT_TRUE(other.Write("x", 1));
+    EXPECT_TRUE(second.Write("2", 1));
+    platform::Status full = index.Write("3", 1);
+    EXPECT_FALSE(full.Ok());
+    EXPECT_EQ(full.Reason(), "No space left on device");
+    EXPECT_FALSE(index.Write("4", 1)) << "a full disk stays full";
+    EXPECT_FALSE(second.Write("4", 1));
+    EXPECT_TRUE(other.Write("y", 1));
+  }
+  EXPECT_TRUE(index.Write("5", 1)) << "a file opened in the scope outlives the hook";
+  EXPECT_EQ(ReadFile(dir / "A.NDX"), "15");
+  EXPECT_EQ(ReadFile(dir / "B.NDX"), "2");
+  EXPECT_EQ(ReadFile(dir / "A.DAT"), "xy");
+  EXPECT_EQ(&platform::Files(), &platform::RealFileSystem());
+}
+
+// Performs one operation of the kind `op` on dir/a (which holds "1").
+platform::Status Attempt(FileOp op, const TempDir& dir) {
+  if (op == FileOp::Open) return File::Open(dir / "a", OpenMode::ReadOnly).OpenStatus();
+  if (op == FileOp::Create) return File::CreateExclusive(dir / "c").OpenStatus();
+  if (op == FileOp::Rename) return platform::RenameFile(dir / "a", dir / "b");
+  if (op == FileOp::Delete) return platform::DeleteFile(dir / "a");
+  File f = File::Open(dir / "a", OpenMode::ReadWrite);
+  char c;
+  std::size_t got = 0;
+  if (op == FileOp::Read) return f.Read(&c, 1, got);
+  if (op == FileOp::Write) return f.Write("2", 1);
+  if (op == FileOp::Sync) return f.Sync();
+  return f.CopyModeFrom(f);
+}
+
+TEST(FaultHookTest, CoversEveryOperationThatCanFailAndNests) {
   TempDir dir;
   testsupport::WriteFile(dir / "a", "1");
-  platform::SetFaultHook([](platform::FileOp op, const std::string&) {
-    return op == platform::FileOp::Rename || op == platform::FileOp::Delete || op == platform::FileOp::Sync;
-  });
+  const FileOp ops[] = {FileOp::Open, FileOp::Create, FileOp::Read, FileOp::Write, FileOp::Sync,
+                        FileOp::Permissions, FileOp::Rename, FileOp::Delete};
+  for (FileOp op : ops) {
+    SCOPED_TRACE(static_cast<int>(op));
+    auto fault = platform::FailOperationsFrom(op, 1);
+    platform::Status failed = Attempt(op, dir);
+    EXPECT_FALSE(failed.Ok());
+    const bool diskFull = op == FileOp::Write || op == FileOp::Sync;
+    EXPECT_EQ(failed.Reason(), diskFull ? "No space left on device" : "Permission denied");
+    if (op == FileOp::Sync) {
+      EXPECT_FALSE(platform::SyncDirectory(dir.Path())) << "a directory sync is a sync";
+    }
+  }
+  EXPECT_EQ(ReadFile(dir / "a"), "1");
+
+  auto renames = platform::FailOperationsFrom(FileOp::Rename, 1, "/b");
+  auto deletes = platform::FailOperationsFrom(FileOp::Delete, 2);
   EXPECT_FALSE(platform::RenameFile(dir / "a", dir / "b"));
-  EXPECT_FALSE(platform::DeleteFile(dir / "a"));
-  File f = File::Open(dir / "a", OpenMode::ReadWrite);
-  EXPECT_FALSE(f.Sync());
-  platform::ClearFaults();
-  EXPECT_TRUE(testsupport::FileExists(dir / "a"));
-  EXPECT_TRUE(platform::RenameFile(dir / "a", dir / "b"));
-  EXPECT_TRUE(platform::DeleteFile(dir / "b"));
+  EXPECT_TRUE(platform::RenameFile(dir / "a", dir / "d"));
+  EXPECT_TRUE(platform::DeleteFile(dir / "d"));
+  testsupport::WriteFile(dir / "e", "1");
+  EXPECT_FALSE(platform::DeleteFile(dir / "e")) << "the outer hook is asked too";
+}
+
+// An assertion that fails inside a hook's scope returns from the test body;
+// the hook must not stay installed for the tests after it.
+void FailInsideAFaultScope() {
+  auto fault = platform::FailOperationsFrom(FileOp::Write, 1);
+  ASSERT_TRUE(false) << "failed inside the scope";
+}
+
+TEST(FaultHookTest, AFailedAssertionLeavesNoHookInstalled) {
+  EXPECT_FATAL_FAILURE(FailInsideAFaultScope(), "failed inside the scope");
+  EXPECT_EQ(&platform::Files(), &platform::RealFileSystem());
+  TempDir dir;
+  File f = File::Create(dir / "x");
+  EXPECT_TRUE(f.Write("x", 1));
 }
 
 TEST(BufferedWriterTest, CollectsAppendsAndRemembersAFailure) {
@@ -99,13 +193,14 @@ TEST(BufferedWriterTest, CollectsAppendsAndRemembersAFailure) {
     EXPECT_TRUE(w.Flush());
   }
   EXPECT_EQ(ReadFile(dir / "out"), std::string("\x02\x01\x06\x05\x04\x03" "abcdefghij", 16));
-  platform::FailWritesFrom(1);
-  platform::BufferedWriter w(f, 8);
+  auto fault = platform::FailOperationsFrom(FileOp::Write, 1);
+  File full = File::Create(dir / "full");
+  platform::BufferedWriter w(full, 8);
   EXPECT_TRUE(w.Append("x", 1));
   EXPECT_FALSE(w.Flush());
   EXPECT_FALSE(w.Ok());
+  EXPECT_EQ(w.Failure().Reason(), "No space left on device");
   EXPECT_FALSE(w.Append("y", 1));
-  platform::ClearFaults();
 }
 
 TEST(BufferedReaderTest, ReadsAndSkipsAcrossBufferRefills) {

@@ -8,7 +8,10 @@
 #include "olbroutines/database.h"
 #include "platform/files.h"
 #include "platform/paths.h"
+#include "tests/support/crash_harness.h"
 #include "tests/support/fake_console.h"
+#include "tests/support/faulty_file_system.h"
+#include "tests/support/faulty_memory.h"
 #include "tests/support/temp_dir.h"
 #include "tests/wordindex/fixtures.h"
 #include "tests/wordindex/literal_build.h"
@@ -135,9 +138,11 @@ TEST(WordIndexBuild, ConsoleOutputAndCachesNotHeld) {
     SCOPED_TRACE(c.name);
     platform::DeleteFile(dir + "/DB.WDS");
     platform::DeleteFile(dir + "/DB.XRF");
-    if (c.refused != 0) olb::allocationFaultHook = [&](std::size_t bytes) { return bytes == c.refused; };
-    Outcome run = Build(dir, "DB");
-    olb::allocationFaultHook = nullptr;
+    Outcome run;
+    {
+      platform::ScopedAllocationFault refused([&](std::size_t bytes) { return c.refused != 0 && bytes == c.refused; });
+      run = Build(dir, "DB");
+    }
     ASSERT_EQ(run.status, wordindex::kExitComplete) << run.output;
     // "!mark" is entry 0; "Abel", "Cain", "Zuz" are entries 1 to 3, and the
     // estimate is the token of "Zuz".
@@ -444,16 +449,57 @@ TEST(WordIndexBuild, FailedWritesLeaveNoFiles) {
     TempDir tmp;
     std::string dir = tmp / "db";
     WriteTextDatabase(dir, PlainVerses(50, 5));
-    platform::SetFaultHook([&](platform::FileOp op, const std::string& path) {
-      std::string suffix = c.suffix;
-      return op == c.op && path.size() >= suffix.size() && path.compare(path.size() - suffix.size(), suffix.size(), suffix) == 0;
-    });
-    Outcome run = Build(dir, "DB");
-    platform::ClearFaults();
+    Outcome run;
+    {
+      auto fault = platform::FailOperationsFrom(c.op, 1, c.suffix);
+      run = Build(dir, "DB");
+    }
     EXPECT_EQ(run.status, wordindex::kExitFailed);
     EXPECT_NE(run.output.find(platform::Format(c.message, dir.c_str())), std::string::npos) << run.output;
     for (const char* name : {"DB.WDS", "DB.XRF", "DB.WDS.tmp", "DB.XRF.tmp"})
       EXPECT_FALSE(testsupport::FileExists(dir + "/" + name)) << name;
+  }
+}
+
+// Removes the outputs and every temporary file a build left in dir.
+void RemoveBuildFiles(const std::string& dir) {
+  for (const std::string& name : platform::ListDirectory(dir))
+    if (name.rfind("DB.", 0) == 0) platform::DeleteFile(dir + "/" + name);
+}
+
+// A build that dies at any moment leaves a reader either both files
+// complete or a word file that is empty (or absent), which marks the index
+// as not built; and the next build, told to replace what is there, ends
+// with the right files.
+TEST(WordIndexBuild, CrashBeforeEveryChangeToTheDisk) {
+  TempDir tmp;
+  const std::string dir = tmp / "db";
+  WriteTextDatabase(dir, PlainVerses(300, 5));
+  const Outcome full = Build(dir, "DB");
+  ASSERT_EQ(full.status, wordindex::kExitComplete) << full.output;
+  ASSERT_FALSE(full.wds.empty());
+  ASSERT_FALSE(full.xrf.empty());
+  RemoveBuildFiles(dir);
+  const auto run = [&] {
+    FakeConsole console;
+    wordindex::RunTallygen({dir}, console);
+  };
+  const std::vector<std::string> changes = testsupport::DiskChanges(run);
+  ASSERT_GT(changes.size(), 8u);
+  for (std::size_t k = 1; k <= changes.size(); ++k) {
+    SCOPED_TRACE(changes[k - 1]);
+    RemoveBuildFiles(dir);
+    ASSERT_TRUE(testsupport::CrashBeforeDiskChange(k, run));
+    const std::string wdsPath = dir + "/DB.WDS";
+    const std::string xrfPath = dir + "/DB.XRF";
+    if (testsupport::FileExists(wdsPath) && !ReadFile(wdsPath).empty()) {
+      EXPECT_EQ(Difference(ReadFile(wdsPath), full.wds), "") << "a word file that is not the whole";
+      EXPECT_EQ(Difference(ReadFile(xrfPath), full.xrf), "") << "a complete word file needs its verse maps";
+    }
+    FakeConsole console({'y', 'y'});
+    EXPECT_EQ(wordindex::RunTallygen({dir}, console), wordindex::kExitComplete) << console.output;
+    EXPECT_EQ(ReadFile(wdsPath), full.wds);
+    EXPECT_EQ(ReadFile(xrfPath), full.xrf);
   }
 }
 
@@ -468,9 +514,11 @@ TEST(WordIndexBuild, DiskFullPartWayThroughAVerseMap) {
     verses.push_back(text);
   }
   WriteTextDatabase(dir, verses);
-  platform::FailWritesFrom(2, ".XRF.tmp");
-  Outcome run = Build(dir, "DB");
-  platform::ClearFaults();
+  Outcome run;
+  {
+    auto fault = platform::FailOperationsFrom(platform::FileOp::Write, 2, ".XRF.tmp");
+    run = Build(dir, "DB");
+  }
   EXPECT_EQ(run.status, wordindex::kExitFailed);
   EXPECT_NE(run.output.find("\a\nUnable to write " + dir + "/DB.XRF\n"), std::string::npos);
   EXPECT_FALSE(testsupport::FileExists(dir + "/DB.WDS"));

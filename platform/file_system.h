@@ -1,0 +1,89 @@
+// The file system behind one interface.
+//
+// Every file operation of the programs goes through a FileSystem: the real
+// one talks to the operating system, a test can install one that fails
+// chosen operations. Each operation returns a Status that carries the reason
+// of a failure; nothing throws and no caller reads the system's error state.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/status.h"
+
+namespace platform {
+
+enum class OpenMode { ReadOnly, ReadWrite };
+
+// What a path names, its links followed.
+enum class FileKind { Missing, Regular, Directory, Other };
+
+struct FileInfo {
+  FileKind kind = FileKind::Missing;
+  bool isLink = false;    // the path itself is a symbolic link (which may dangle)
+  std::uint64_t size = 0; // bytes, for a regular file
+};
+
+// An open file. Reads and writes move the file position. Destroying a handle
+// closes it (use Close to learn whether the close succeeded).
+class FileHandle {
+ public:
+  virtual ~FileHandle() = default;
+  // Reads up to n bytes into buffer; `got` is the count read, short only at
+  // the end of the file or on a failure (then what was read is kept).
+  virtual Status Read(void* buffer, std::size_t n, std::size_t& got) = 0;
+  // Writes all n bytes.
+  virtual Status Write(const void* buffer, std::size_t n) = 0;
+  virtual Status Seek(std::uint64_t position) = 0;
+  virtual Status Size(std::uint64_t& size) = 0;
+  // Puts the file's data on the disk.
+  virtual Status Sync() = 0;
+  // The access rights of the file, in the system's own encoding, and their
+  // transfer to another file of the same system.
+  virtual Status Permissions(std::uint32_t& bits) = 0;
+  virtual Status SetPermissions(std::uint32_t bits) = 0;
+  virtual Status Close() = 0;
+};
+
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+  // Opens an existing regular file (a directory is refused).
+  virtual Status Open(const std::string& path, OpenMode mode, std::unique_ptr<FileHandle>& file) = 0;
+  // Creates the file, or empties an existing one, for reading and writing.
+  virtual Status Create(const std::string& path, std::unique_ptr<FileHandle>& file) = 0;
+  // Creates a new file for reading and writing; fails when the name exists
+  // in any form (a symbolic link is never followed).
+  virtual Status CreateExclusive(const std::string& path, std::unique_ptr<FileHandle>& file) = 0;
+  // Renames `from` to `to`, replacing `to` atomically when it exists.
+  virtual Status Rename(const std::string& from, const std::string& to) = 0;
+  virtual Status Delete(const std::string& path) = 0;
+  // Puts a directory's entries (after a rename) on the disk.
+  virtual Status SyncDirectory(const std::string& dir) = 0;
+  // Bytes available to this user on the file system that holds `dir`.
+  virtual Status FreeSpace(const std::string& dir, std::uint64_t& bytes) = 0;
+  // The names in a directory, in directory order, without "." and "..".
+  virtual Status ListDirectory(const std::string& dir, std::vector<std::string>& names) = 0;
+  // What the path names; a path that does not exist is a success with kind
+  // Missing.
+  virtual Status Stat(const std::string& path, FileInfo& info) = 0;
+  // Whether this user may open the path in `mode`.
+  virtual Status CheckAccess(const std::string& path, OpenMode mode) = 0;
+  virtual Status CurrentDirectory(std::string& dir) = 0;
+};
+
+// The operating system's file system.
+FileSystem& RealFileSystem();
+
+// The file system in use: the real one unless another was installed.
+FileSystem& Files();
+
+// Installs `files` as the one in use (nullptr: the real one) and returns the
+// one that was in use before. Programs install the real one at start; tests
+// install a fault-injecting one over it.
+FileSystem* InstallFileSystem(FileSystem* files);
+
+}  // namespace platform
