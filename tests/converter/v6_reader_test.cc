@@ -7,6 +7,7 @@
 
 #include "platform/files.h"
 #include "tests/support/fake_console.h"
+#include "tests/support/faulty_file_system.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/v6_module_writer.h"
 
@@ -93,6 +94,13 @@ TEST(ConvertGroupTest, ReportsHowTheGroupEnded) {
   run.style = modconv::kNewStyle;
   run.pair.dataPath = dir / "LEX.DAT";
   run.pair.indexPath = dir / "LEX.NDX";
+  // The pair's files are opened through the fault-injecting file system, so
+  // that their writes can be made to fail for the last group.
+  bool failWrites = false;
+  platform::ScopedFaultHook fault([&failWrites](platform::FileOp op, const std::string& path) {
+    return failWrites && op == platform::FileOp::Write && path.size() >= 4 &&
+           path.compare(path.size() - 4, 4, ".DAT") == 0;
+  });
   ASSERT_EQ(recordpair::CreateRecordPair(run.pair, recordpair::kLexiconRecords), 1);
   const modconv::GroupParams params{modconv::kModuleHebrew, 0, 0, recordpair::kLexiconRecords, 0, 0};
 
@@ -104,9 +112,8 @@ TEST(ConvertGroupTest, ReportsHowTheGroupEnded) {
   EXPECT_TRUE(run.pair.open);
   EXPECT_TRUE(testsupport::FileExists(run.pair.dataPath));
 
-  platform::FailWritesFrom(1, ".DAT");
+  failWrites = true;
   const modconv::GroupOutcome outcome = modconv::ConvertGroup(run, params, 100);
-  platform::ClearFaults();
   EXPECT_EQ(outcome, modconv::GroupOutcome::kPairDeleted);
   EXPECT_FALSE(run.pair.open);
   EXPECT_FALSE(testsupport::FileExists(run.pair.dataPath));
