@@ -1,14 +1,14 @@
-// Clean-up on termination signals.
+// Clean-up when the process is stopped from outside.
 //
 // A program that writes temporary files registers them here; when the
-// process receives SIGINT, SIGTERM, SIGHUP or SIGQUIT, the registered files
-// are removed and a terminal left in raw mode is restored before the process
-// ends with that signal.
+// process is stopped (on POSIX systems by SIGINT, SIGTERM, SIGHUP or
+// SIGQUIT; on Windows by Ctrl-C, Ctrl-Break, closing the console, logoff or
+// shutdown), the registered files are removed and a terminal left in raw
+// mode is restored before the process ends (with that signal on POSIX
+// systems, with a non-zero status on Windows).
 #pragma once
 
 #include <string>
-
-#include <termios.h>
 
 namespace platform {
 
@@ -19,9 +19,5 @@ void InstallSignalCleanup();
 // taken. ForgetTemporaryFile drops it again (after a rename or a delete).
 bool RegisterTemporaryFile(const std::string& path);
 void ForgetTemporaryFile(const std::string& path);
-
-// Remembers terminal settings to restore on a signal while a key is read raw.
-void RememberTerminal(int fd, const struct termios& settings);
-void ForgetTerminal();
 
 }  // namespace platform

@@ -1,3 +1,4 @@
+// The standard console on POSIX systems.
 #include "platform/console.h"
 
 #include <cerrno>
@@ -5,32 +6,13 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <vector>
 
-#include "platform/cleanup.h"
+#include "platform/posix_terminal_state.h"
 
 namespace platform {
-
-std::string Format(const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  va_list copy;
-  va_copy(copy, args);
-  int n = std::vsnprintf(nullptr, 0, format, copy);
-  va_end(copy);
-  std::string out;
-  if (n > 0) {
-    std::vector<char> buffer(static_cast<std::size_t>(n) + 1);
-    std::vsnprintf(buffer.data(), buffer.size(), format, args);
-    out.assign(buffer.data(), static_cast<std::size_t>(n));
-  }
-  va_end(args);
-  return out;
-}
 
 namespace {
 

@@ -3,7 +3,7 @@
 // Ctrl-C, Ctrl-Break, closing the console window, logoff and shutdown all
 // reach the handler, which runs on a thread of its own: it removes the
 // registered temporary files, puts back a console mode left changed by a key
-// read, ends a console line left open, and ends the process with a non-zero status (that of a process
+// read, and ends the process with a non-zero status (that of a process
 // stopped by Ctrl-C).
 #include "platform/cleanup.h"
 
@@ -30,7 +30,6 @@ std::vector<wchar_t*>& RetiredPaths() {
 }
 
 std::atomic<bool> consoleSaved{false};
-std::atomic<bool> terminalLineOpen{false};
 HANDLE consoleInput = INVALID_HANDLE_VALUE;
 DWORD consoleMode = 0;
 
@@ -43,10 +42,6 @@ BOOL WINAPI OnControl(DWORD) {
     if (path != nullptr) ::DeleteFileW(path);
   }
   if (consoleSaved.load()) ::SetConsoleMode(consoleInput, consoleMode);
-  if (terminalLineOpen.load()) {
-    DWORD put = 0;
-    ::WriteConsoleW(::GetStdHandle(STD_OUTPUT_HANDLE), L"\n", 1, &put, nullptr);
-  }
   ::ExitProcess(kInterruptedStatus);
   return TRUE;
 }
@@ -92,8 +87,5 @@ void RememberConsoleMode(void* input, unsigned long mode) {
 }
 
 void ForgetConsoleMode() { consoleSaved.store(false); }
-
-void NoteTerminalLineOpen(bool open) { terminalLineOpen.store(open); }
-bool TerminalLineOpen() { return terminalLineOpen.load(); }
 
 }  // namespace platform

@@ -11,12 +11,9 @@
 #include <io.h>
 #include <windows.h>
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <string>
 
-#include "platform/cleanup.h"
 #include "platform/console.h"
 #include "platform/windows_console_state.h"
 #include "platform/windows_text.h"
@@ -28,21 +25,6 @@ namespace {
 bool IsConsoleHandle(DWORD which) {
   DWORD mode = 0;
   return ::GetConsoleMode(::GetStdHandle(which), &mode) != 0;
-}
-
-// The first failure of standard output, kept for the message at exit.
-bool outputFailed = false;
-std::string outputReason;
-
-void NoteOutputFailure(const std::string& reason) {
-  if (outputFailed) return;
-  outputFailed = true;
-  outputReason = reason;
-}
-
-void NoteStreamFailure() {
-  const int error = errno != 0 ? errno : EIO;
-  NoteOutputFailure(std::strerror(error));
 }
 
 // Standard input and output carry bytes, never text-mode translations: a
@@ -57,33 +39,17 @@ struct BinaryStreams {
 
 class StandardConsoleImpl : public Console {
  public:
-  bool Write(const std::string& text) override {
-    if (text.empty()) return !outputFailed;
+  void Write(const std::string& text) override {
+    if (text.empty()) return;
     if (IsTerminal()) {
       WriteToConsole(STD_OUTPUT_HANDLE, text, pendingOutput_);
-      NoteTerminalLineOpen(text.back() != '\n');
-    } else if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size()) {
-      NoteStreamFailure();
+    } else {
+      std::fwrite(text.data(), 1, text.size(), stdout);
     }
-    return !outputFailed;
-  }
-
-  bool WritePrompt(const std::string& text) override {
-    bool written = Write(text);
-    if (!IsTerminal() && IsConsoleHandle(STD_INPUT_HANDLE)) {
-      if (IsConsoleHandle(STD_ERROR_HANDLE)) {
-        std::string pending;
-        WriteToConsole(STD_ERROR_HANDLE, text, pending);
-      } else {
-        std::fwrite(text.data(), 1, text.size(), stderr);
-        std::fflush(stderr);
-      }
-    }
-    return written;
   }
 
   void Flush() override {
-    if (!IsTerminal() && std::fflush(stdout) != 0) NoteStreamFailure();
+    if (!IsTerminal()) std::fflush(stdout);
   }
 
   // Standard output does not change while the program runs: ask once.
@@ -125,7 +91,6 @@ class StandardConsoleImpl : public Console {
       DWORD put = 0;
       if (!::WriteConsoleW(out, wide.data() + done, static_cast<DWORD>(wide.size() - done), &put, nullptr) ||
           put == 0) {
-        if (which == STD_OUTPUT_HANDLE) NoteOutputFailure(SystemErrorText(::GetLastError()));
         return;
       }
       done += put;
@@ -185,17 +150,6 @@ Console& StandardConsole() {
   static BinaryStreams binary;
   static StandardConsoleImpl console;
   return console;
-}
-
-int FinishStandardOutput(const char* program, int status) {
-  if (TerminalLineOpen()) {
-    StandardConsole().Write("\n");
-    NoteTerminalLineOpen(false);
-  }
-  if (std::fflush(stdout) != 0 || std::ferror(stdout)) NoteStreamFailure();
-  if (!outputFailed) return status;
-  std::fprintf(stderr, "%s: cannot write standard output: %s\n", program, outputReason.c_str());
-  return status != 0 ? status : 1;
 }
 
 }  // namespace platform
