@@ -4,11 +4,9 @@
 // library's _isatty is also true for NUL). Text for a console goes out with
 // WriteConsoleW, UTF-8 turned into UTF-16, so that the shades and any other
 // non-ASCII text show as they should whatever the console's code page;
-// everything else gets the bytes exactly, standard output being in binary
-// mode. A key from the console is read raw with ReadConsoleInputW: no line
+// everything else gets the bytes exactly (standard output is in binary
+// mode: windows_program_start.cc). A key from the console is read raw with ReadConsoleInputW: no line
 // editing, no echo, Ctrl-C still a control event for the clean-up.
-#include <fcntl.h>
-#include <io.h>
 #include <windows.h>
 
 #include <cstdio>
@@ -26,16 +24,6 @@ bool IsConsoleHandle(DWORD which) {
   DWORD mode = 0;
   return ::GetConsoleMode(::GetStdHandle(which), &mode) != 0;
 }
-
-// Standard input and output carry bytes, never text-mode translations: a
-// CR LF read or written stays CR LF and Ctrl-Z is no end of file.
-struct BinaryStreams {
-  BinaryStreams() {
-    ::_setmode(::_fileno(stdin), _O_BINARY);
-    ::_setmode(::_fileno(stdout), _O_BINARY);
-    ::_setmode(::_fileno(stderr), _O_BINARY);
-  }
-};
 
 class StandardConsoleImpl : public Console {
  public:
@@ -147,7 +135,6 @@ class StandardConsoleImpl : public Console {
 }  // namespace
 
 Console& StandardConsole() {
-  static BinaryStreams binary;
   static StandardConsoleImpl console;
   return console;
 }

@@ -264,6 +264,10 @@ class WindowsFileSystem : public FileSystem {
     } else if (buffer.rfind(L"\\\\?\\", 0) == 0) {
       buffer = buffer.substr(4);
     }
+    // The programs form paths with '/', which Windows takes too.
+    for (wchar_t& c : buffer) {
+      if (c == L'\\') c = L'/';
+    }
     dir = Narrow(buffer);
     return Status();
   }
