@@ -1,0 +1,89 @@
+#include "tests/support/system_facilities.h"
+
+#ifdef _WIN32
+#include <windows.h>
+
+#include "platform/windows_text.h"
+#include "tests/support/temp_dir.h"
+#else
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#endif
+
+namespace testsupport {
+
+#ifdef _WIN32
+
+namespace {
+
+BOOLEAN CreateLink(const std::string& target, const std::string& link) {
+  return ::CreateSymbolicLinkW(platform::SystemPath(link).c_str(), platform::SystemPath(target).c_str(),
+                               SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE);
+}
+
+// Windows lets a user make symbolic links only with a privilege or in
+// developer mode: tried once.
+bool CanMakeLinks() {
+  static const bool can = [] {
+    TempDir dir;
+    return CreateLink(dir / "target", dir / "link") != 0;
+  }();
+  return can;
+}
+
+}  // namespace
+
+const char* WhyMissing(Facility facility) {
+  switch (facility) {
+    case Facility::kProcessCopy:
+      return "Windows cannot copy a running process (no fork), which the crash harness needs to stop a run "
+             "before each change to the disk";
+    case Facility::kFifos:
+      return "Windows has no named pipes in the file system (mkfifo)";
+    case Facility::kModeBits:
+      return "Windows files have no POSIX permission bits; their access is an access list";
+    case Facility::kSymbolicLinks:
+      return CanMakeLinks() ? nullptr
+                            : "this Windows user may not make symbolic links (neither the privilege nor developer "
+                              "mode)";
+  }
+  return nullptr;
+}
+
+::testing::AssertionResult MakeSymbolicLink(const std::string& target, const std::string& link) {
+  if (CreateLink(target, link)) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "cannot link " << link << " to " << target << ": "
+                                       << platform::SystemErrorText(::GetLastError());
+}
+
+std::uint32_t ModeBits(const std::string&) { return 0; }
+
+::testing::AssertionResult SetModeBits(const std::string& path, std::uint32_t) {
+  return ::testing::AssertionFailure() << "no permission bits to set on " << path;
+}
+
+#else
+
+const char* WhyMissing(Facility) { return nullptr; }
+
+::testing::AssertionResult MakeSymbolicLink(const std::string& target, const std::string& link) {
+  if (::symlink(target.c_str(), link.c_str()) == 0) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "cannot link " << link << " to " << target << ": " << std::strerror(errno);
+}
+
+std::uint32_t ModeBits(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 ? static_cast<std::uint32_t>(st.st_mode & 07777) : 0;
+}
+
+::testing::AssertionResult SetModeBits(const std::string& path, std::uint32_t bits) {
+  if (::chmod(path.c_str(), static_cast<mode_t>(bits)) == 0) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "cannot chmod " << path << ": " << std::strerror(errno);
+}
+
+#endif
+
+}  // namespace testsupport

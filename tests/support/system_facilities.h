@@ -1,0 +1,39 @@
+// What the tests need from the system beyond files, pipes and processes,
+// and which of it this system has. A test that needs something the system
+// lacks skips, saying why (VP_REQUIRE_FACILITY).
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+namespace testsupport {
+
+enum class Facility {
+  kProcessCopy,    // a copy of the test process (fork), for the crash harness
+  kFifos,          // named pipes in the file system (mkfifo)
+  kModeBits,       // POSIX permission bits (chmod)
+  kSymbolicLinks,  // symbolic links this user may make
+};
+
+// Why this system lacks the facility; nullptr when it has it.
+const char* WhyMissing(Facility facility);
+
+// A symbolic link at `link` naming `target` (a file's path, which need not
+// exist).
+::testing::AssertionResult MakeSymbolicLink(const std::string& target, const std::string& link);
+
+// The permission bits of a path (07777), and their change. Only where
+// kModeBits is there.
+std::uint32_t ModeBits(const std::string& path);
+::testing::AssertionResult SetModeBits(const std::string& path, std::uint32_t bits);
+
+}  // namespace testsupport
+
+// Skips the current test, with the reason, when the system lacks `facility`.
+#define VP_REQUIRE_FACILITY(facility)                                           \
+  do {                                                                          \
+    if (const char* vpWhyMissing = testsupport::WhyMissing(facility))           \
+      GTEST_SKIP() << vpWhyMissing;                                             \
+  } while (0)
