@@ -135,6 +135,14 @@ bool IsMissingError(DWORD error) {
          error == ERROR_BAD_NETPATH || error == ERROR_INVALID_DRIVE;
 }
 
+// Success when `dir` names a directory.
+Status DirectoryStatus(const std::string& dir) {
+  DWORD attributes = ::GetFileAttributesW(SystemPath(OrDot(dir)).c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return LastErrorStatus();
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return ErrorStatus(ERROR_DIRECTORY);
+  return Status();
+}
+
 class WindowsFileSystem : public FileSystem {
  public:
   Status Open(const std::string& path, OpenMode mode, std::unique_ptr<FileHandle>& file) override {
@@ -151,8 +159,12 @@ class WindowsFileSystem : public FileSystem {
   }
 
   Status CreateExclusive(const std::string& path, std::unique_ptr<FileHandle>& file) override {
-    // CREATE_NEW refuses any existing name, a link (even a dangling one)
-    // included, and never follows it.
+    // Any existing name is refused, a link (even a dangling one) included:
+    // the attributes are the link's own, and CREATE_NEW guards the moment
+    // between the test and the creation.
+    if (::GetFileAttributesW(SystemPath(path).c_str()) != INVALID_FILE_ATTRIBUTES) {
+      return ErrorStatus(ERROR_FILE_EXISTS);
+    }
     return OpenHandle(path, GENERIC_READ | GENERIC_WRITE, CREATE_NEW,
                       FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, file);
   }
@@ -171,8 +183,8 @@ class WindowsFileSystem : public FileSystem {
   }
 
   // A rename with MOVEFILE_WRITE_THROUGH is on the disk when it returns, and
-  // a directory cannot be flushed on its own: nothing is left to do.
-  Status SyncDirectory(const std::string&) override { return Status(); }
+  // a directory cannot be flushed on its own: only its existence is checked.
+  Status SyncDirectory(const std::string& dir) override { return DirectoryStatus(dir); }
 
   Status FreeSpace(const std::string& dir, std::uint64_t& bytes) override {
     ULARGE_INTEGER available;
@@ -185,6 +197,8 @@ class WindowsFileSystem : public FileSystem {
 
   Status ListDirectory(const std::string& dir, std::vector<std::string>& names) override {
     names.clear();
+    Status status = DirectoryStatus(dir);
+    if (!status) return status;
     std::wstring pattern = SystemPath(OrDot(dir));
     if (!pattern.empty() && pattern.back() != L'\\') pattern += L'\\';
     pattern += L'*';
@@ -195,7 +209,7 @@ class WindowsFileSystem : public FileSystem {
       std::wstring name = entry.cFileName;
       if (name != L"." && name != L"..") names.push_back(Narrow(name));
     } while (::FindNextFileW(find, &entry));
-    Status status = ::GetLastError() == ERROR_NO_MORE_FILES ? Status() : LastErrorStatus();
+    status = ::GetLastError() == ERROR_NO_MORE_FILES ? Status() : LastErrorStatus();
     ::FindClose(find);
     return status;
   }

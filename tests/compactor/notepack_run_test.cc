@@ -2,7 +2,12 @@
 // standard input; every file and the printed text are compared.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "compactor/notepack.h"
+#include "platform/paths.h"
 #include "tests/compactor/notepack_fixture.h"
 #include "tests/support/fake_console.h"
 #include "tests/support/system_facilities.h"
@@ -303,8 +308,11 @@ TEST(NotepackRunTest, FindsPairsWhateverTheCaseOfTheirNames) {
   EXPECT_EQ(WithoutBanner(run.output), FinishedRun(PairLines({{kTsk, CompactedText("Tsk.Dat", expected)}})));
   EXPECT_TRUE(SameBytes(ReadFile(dir / "tsk.ndx"), expected.files.index));
   EXPECT_TRUE(SameBytes(ReadFile(dir / "Tsk.Dat"), expected.files.data));
-  EXPECT_FALSE(FileExists(dir / "TSK.NDX"));
-  EXPECT_FALSE(FileExists(dir / "TSK.DAT"));
+  // The files keep their names. Where the file system ignores case TSK.NDX
+  // names the same file, so the directory's own listing is asked.
+  std::vector<std::string> names = platform::ListDirectory(dir.Path());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"Tsk.Dat", "tsk.ndx"}));
 }
 
 TEST(NotepackRunTest, KeepsWhatTheOldIndexHeldBeyondTheResetBlocks) {

@@ -71,22 +71,29 @@ TEST(FileTest, FailuresReportTheirOwnReason) {
   File readOnly = File::Open(dir / "there", OpenMode::ReadOnly);
   ASSERT_TRUE(readOnly.IsOpen());
   std::vector<std::string> names;
+  using testsupport::SystemFailure;
+  using testsupport::SystemReason;
   const struct {
     const char* what;
     platform::Status status;
-    const char* reason;
+    std::string reason;
   } cases[] = {
       {"open of a missing file", File::Open(dir / "missing", OpenMode::ReadOnly).OpenStatus(),
-       "No such file or directory"},
+       SystemReason(SystemFailure::kNoSuchFile)},
       {"open of a directory", File::Open(dir.Path(), OpenMode::ReadOnly).OpenStatus(), "Is a directory"},
-      {"exclusive creation over a file", File::CreateExclusive(dir / "there").OpenStatus(), "File exists"},
-      {"creation in a missing directory", File::Create(dir / "none/x").OpenStatus(), "No such file or directory"},
-      {"write to a file opened read-only", readOnly.Write("x", 1), "Bad file descriptor"},
+      {"exclusive creation over a file", File::CreateExclusive(dir / "there").OpenStatus(),
+       SystemReason(SystemFailure::kExists)},
+      {"creation in a missing directory", File::Create(dir / "none/x").OpenStatus(),
+       SystemReason(SystemFailure::kNoSuchPath)},
+      {"write to a file opened read-only", readOnly.Write("x", 1), SystemReason(SystemFailure::kWriteNotPermitted)},
       {"write to no file", File().Write("x", 1), "Bad file descriptor"},
-      {"rename of a missing file", platform::RenameFile(dir / "missing", dir / "b"), "No such file or directory"},
-      {"delete of a missing file", platform::DeleteFile(dir / "missing"), "No such file or directory"},
-      {"sync of a missing directory", platform::SyncDirectory(dir / "none"), "No such file or directory"},
-      {"listing of a file", platform::Files().ListDirectory(dir / "there", names), "Not a directory"},
+      {"rename of a missing file", platform::RenameFile(dir / "missing", dir / "b"),
+       SystemReason(SystemFailure::kNoSuchFile)},
+      {"delete of a missing file", platform::DeleteFile(dir / "missing"), SystemReason(SystemFailure::kNoSuchFile)},
+      {"sync of a missing directory", platform::SyncDirectory(dir / "none"),
+       SystemReason(SystemFailure::kNoSuchFile)},
+      {"listing of a file", platform::Files().ListDirectory(dir / "there", names),
+       SystemReason(SystemFailure::kNotADirectory)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -36,8 +36,14 @@ TEST(PathsTest, FindsComponentsIgnoringCaseExactFirst) {
   testsupport::MakeDirectories(dir / "BOTH");
   EXPECT_EQ(FindPath(dir / "HEBREW.000/H00000"), dir / "hebrew.000/h00000");
   EXPECT_EQ(FindPath(dir.Path() + "\\HEBREW.000\\H00000"), dir / "hebrew.000/h00000");
-  EXPECT_EQ(FindPath(dir / "BOTH"), dir / "BOTH") << "an exact match wins";
-  EXPECT_EQ(FindPath(dir / "Both"), dir / "Both");
+  if (FileNamesIgnoreCase()) {
+    // BOTH is the directory Both: the lookup gives the name on the disk.
+    EXPECT_EQ(FindPath(dir / "BOTH"), dir / "Both");
+    EXPECT_EQ(FindPath(dir / "both/"), dir / "Both/");
+  } else {
+    EXPECT_EQ(FindPath(dir / "BOTH"), dir / "BOTH") << "an exact match wins";
+    EXPECT_EQ(FindPath(dir / "Both"), dir / "Both");
+  }
   EXPECT_EQ(FindPath(dir / "HEBREW.000/H00050"), dir / "HEBREW.000/H00050") << "a miss keeps the given name";
   EXPECT_EQ(FindParentOf(dir / "HEBREW.000/NEW.DAT"), dir / "hebrew.000/NEW.DAT");
 }

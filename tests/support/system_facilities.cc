@@ -24,12 +24,19 @@ BOOLEAN CreateLink(const std::string& target, const std::string& link) {
                                SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE);
 }
 
+// A link is there when its name has the attributes of a reparse point.
+bool IsLink(const std::string& path) {
+  DWORD attributes = ::GetFileAttributesW(platform::SystemPath(path).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
 // Windows lets a user make symbolic links only with a privilege or in
-// developer mode: tried once.
+// developer mode, and wine reports success without making one: tried once.
 bool CanMakeLinks() {
   static const bool can = [] {
     TempDir dir;
-    return CreateLink(dir / "target", dir / "link") != 0;
+    testsupport::WriteFile(dir / "target", "");
+    return CreateLink(dir / "target", dir / "link") != 0 && IsLink(dir / "link");
   }();
   return can;
 }
@@ -47,16 +54,27 @@ const char* WhyMissing(Facility facility) {
       return "Windows files have no POSIX permission bits; their access is an access list";
     case Facility::kSymbolicLinks:
       return CanMakeLinks() ? nullptr
-                            : "this Windows user may not make symbolic links (neither the privilege nor developer "
-                              "mode)";
+                            : "no symbolic link can be made here: this Windows user has neither the privilege nor "
+                              "developer mode, or (as under wine) CreateSymbolicLinkW makes no link";
   }
   return nullptr;
 }
 
 ::testing::AssertionResult MakeSymbolicLink(const std::string& target, const std::string& link) {
-  if (CreateLink(target, link)) return ::testing::AssertionSuccess();
+  if (CreateLink(target, link) && IsLink(link)) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << "cannot link " << link << " to " << target << ": "
                                        << platform::SystemErrorText(::GetLastError());
+}
+
+std::string SystemReason(SystemFailure failure) {
+  switch (failure) {
+    case SystemFailure::kNoSuchFile: return platform::SystemErrorText(ERROR_FILE_NOT_FOUND);
+    case SystemFailure::kNoSuchPath: return platform::SystemErrorText(ERROR_PATH_NOT_FOUND);
+    case SystemFailure::kExists: return platform::SystemErrorText(ERROR_FILE_EXISTS);
+    case SystemFailure::kWriteNotPermitted: return platform::SystemErrorText(ERROR_ACCESS_DENIED);
+    case SystemFailure::kNotADirectory: return platform::SystemErrorText(ERROR_DIRECTORY);
+  }
+  return std::string();
 }
 
 std::uint32_t ModeBits(const std::string&) { return 0; }
@@ -72,6 +90,17 @@ const char* WhyMissing(Facility) { return nullptr; }
 ::testing::AssertionResult MakeSymbolicLink(const std::string& target, const std::string& link) {
   if (::symlink(target.c_str(), link.c_str()) == 0) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << "cannot link " << link << " to " << target << ": " << std::strerror(errno);
+}
+
+std::string SystemReason(SystemFailure failure) {
+  switch (failure) {
+    case SystemFailure::kNoSuchFile: return std::strerror(ENOENT);
+    case SystemFailure::kNoSuchPath: return std::strerror(ENOENT);
+    case SystemFailure::kExists: return std::strerror(EEXIST);
+    case SystemFailure::kWriteNotPermitted: return std::strerror(EBADF);
+    case SystemFailure::kNotADirectory: return std::strerror(ENOTDIR);
+  }
+  return std::string();
 }
 
 std::uint32_t ModeBits(const std::string& path) {

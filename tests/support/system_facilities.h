@@ -29,6 +29,18 @@ const char* WhyMissing(Facility facility);
 std::uint32_t ModeBits(const std::string& path);
 ::testing::AssertionResult SetModeBits(const std::string& path, std::uint32_t bits);
 
+// Failures whose wording the system gives; SystemReason is that wording as
+// the platform reports it (the POSIX strerror text, or the Windows text of
+// the GetLastError code the same failure sets there).
+enum class SystemFailure {
+  kNoSuchFile,         // ENOENT; ERROR_FILE_NOT_FOUND
+  kNoSuchPath,         // ENOENT; ERROR_PATH_NOT_FOUND (a directory on the way is missing)
+  kExists,             // EEXIST; ERROR_FILE_EXISTS
+  kWriteNotPermitted,  // EBADF (a handle opened read-only); ERROR_ACCESS_DENIED
+  kNotADirectory,      // ENOTDIR; ERROR_DIRECTORY
+};
+std::string SystemReason(SystemFailure failure);
+
 }  // namespace testsupport
 
 // Skips the current test, with the reason, when the system lacks `facility`.
