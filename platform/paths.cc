@@ -105,7 +105,18 @@ std::string FileNamePart(const std::string& path) {
 std::string AbsolutePath(const std::string& path) {
   std::string full = NativeSeparators(path);
   std::size_t root = RootLength(full);
-  if (root == 0 || full[root - 1] != kSeparator) {
+  if (root == 1) {
+    // "/" alone is the root of the current drive where paths have drives.
+    std::string cwd;
+    if (Files().CurrentDirectory(cwd)) {
+      cwd = NativeSeparators(cwd);
+      const std::size_t cwdRoot = RootLength(cwd);
+      if (cwdRoot > 1) {
+        full = cwd.substr(0, cwdRoot - 1) + full;
+        root = cwdRoot;
+      }
+    }
+  } else if (root == 0 || full[root - 1] != kSeparator) {
     // Relative, or relative to a drive ("C:x"): against the current
     // directory, when it is on that drive.
     std::string cwd;

@@ -52,6 +52,8 @@ const char* WhyMissing(Facility facility) {
       return "Windows has no named pipes in the file system (mkfifo)";
     case Facility::kModeBits:
       return "Windows files have no POSIX permission bits; their access is an access list";
+    case Facility::kDriveRoots:
+      return nullptr;
     case Facility::kSymbolicLinks:
       return CanMakeLinks() ? nullptr
                             : "no symbolic link can be made here: this Windows user has neither the privilege nor "
@@ -85,7 +87,10 @@ std::uint32_t ModeBits(const std::string&) { return 0; }
 
 #else
 
-const char* WhyMissing(Facility) { return nullptr; }
+const char* WhyMissing(Facility facility) {
+  if (facility == Facility::kDriveRoots) return "POSIX paths have no drives or shares: C: is a file name";
+  return nullptr;
+}
 
 ::testing::AssertionResult MakeSymbolicLink(const std::string& target, const std::string& link) {
   if (::symlink(target.c_str(), link.c_str()) == 0) return ::testing::AssertionSuccess();

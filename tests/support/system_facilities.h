@@ -15,6 +15,7 @@ enum class Facility {
   kFifos,          // named pipes in the file system (mkfifo)
   kModeBits,       // POSIX permission bits (chmod)
   kSymbolicLinks,  // symbolic links this user may make
+  kDriveRoots,     // paths rooted in a drive (C:/) or a share (//server/share/)
 };
 
 // Why this system lacks the facility; nullptr when it has it.
