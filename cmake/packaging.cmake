@@ -12,6 +12,8 @@ install(TARGETS ${vp_programs} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(TARGETS olbroutines platform ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
 file(GLOB vp_library_headers ${CMAKE_SOURCE_DIR}/olbroutines/*.h)
 file(GLOB vp_platform_headers ${CMAKE_SOURCE_DIR}/platform/*.h)
+# The headers of one system's implementation are the platform's own.
+list(FILTER vp_platform_headers EXCLUDE REGEX "/(posix|windows)_[^/]*\\.h$")
 install(FILES ${vp_library_headers} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/vellumprep/olbroutines)
 install(FILES ${vp_platform_headers} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/vellumprep/platform)
 
