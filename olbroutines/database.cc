@@ -109,7 +109,9 @@ int OpenDatabase(const std::string& directory) {
     return 0;
   };
 
-  db->hasXrefndxs = platform::IsReadable(DatabaseFilePath(db->directory, kXrefndxsSlot)) ? 1 : 0;
+  // XREFNDXS.DAT is optional: a directory of that name is no such file.
+  std::string xrefndxsPath = DatabaseFilePath(db->directory, kXrefndxsSlot);
+  db->hasXrefndxs = platform::IsRegularFile(xrefndxsPath) && platform::IsReadable(xrefndxsPath) ? 1 : 0;
   for (int slot = 0; slot <= kIdSlot; ++slot) {
     if (slot == kXrefndxsSlot && !db->hasXrefndxs) continue;
     std::string path = DatabaseFilePath(db->directory, slot);
@@ -152,7 +154,13 @@ int OpenDatabase(const std::string& directory) {
   // its block and the spelling buffer.
   std::uint16_t dictionaryEntry = db->entrySize[kXrefndxSlot];
   if (!UsablePartSize(db->entrySize[kTextndxSlot])) return fail();
-  if (db->hasXrefndxs && !UsablePartSize(db->entrySize[kXrefndxsSlot])) return fail();
+  // An XREFNDXS.DAT the decoders cannot read (empty, or an unusable entry
+  // size) is treated as absent: the Bible opens without its numbered lists.
+  if (db->hasXrefndxs && !UsablePartSize(db->entrySize[kXrefndxsSlot])) {
+    CloseDatabaseFile(n, kXrefndxsSlot);
+    db->hasXrefndxs = 0;
+    db->entrySize[kXrefndxsSlot] = 0;
+  }
   if (dictionaryEntry != 7 && (dictionaryEntry < 35 || !UsablePartSize(dictionaryEntry - 35u))) return fail();
   if (db->spellingBlockSize > kSpellingBlockBufferSize) return fail();
 

@@ -107,10 +107,12 @@ extern std::uint32_t xrefndxSizes[kMaxDatabases];
 // current; select it with SelectDatabase(n, 1) before reading.
 // Returns 1 when opened; 0 when a required file cannot be opened, when five
 // databases are already open, or when an index header gives an entry size the
-// decoders cannot use (TEXTNDX.DAT or XREFNDXS.DAT entries other than 35, 51
-// or 67 bytes, an XREFNDX.DAT entry other than 7 or 35 + 35/51/67 bytes, or a
-// compressed spelling block over 512 bytes). On 0 nothing stays open and
-// `openDatabaseCount` is unchanged.
+// decoders cannot use (TEXTNDX.DAT entries other than 35, 51 or 67 bytes, an
+// XREFNDX.DAT entry other than 7 or 35 + 35/51/67 bytes, or a compressed
+// spelling block over 512 bytes). XREFNDXS.DAT is optional: when it is
+// absent, not a regular file, unreadable, empty or gives an entry size other
+// than 35, 51 or 67 bytes the database opens without it (hasXrefndxs 0).
+// On 0 nothing stays open and `openDatabaseCount` is unchanged.
 int OpenDatabase(const std::string& directory);
 
 // Makes databaseTable[number] current; with switchFiles nonzero first closes

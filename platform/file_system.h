@@ -61,6 +61,9 @@ class FileSystem {
   // Renames `from` to `to`, replacing `to` atomically when it exists.
   virtual Status Rename(const std::string& from, const std::string& to) = 0;
   virtual Status Delete(const std::string& path) = 0;
+  // Creates a directory (fails when the name exists); removes an empty one.
+  virtual Status MakeDirectory(const std::string& path) = 0;
+  virtual Status RemoveDirectory(const std::string& path) = 0;
   // Puts a directory's entries (after a rename) on the disk.
   virtual Status SyncDirectory(const std::string& dir) = 0;
   // Bytes available to this user on the file system that holds `dir`.

@@ -97,13 +97,13 @@ BufferedWriter::BufferedWriter(File& file, std::size_t capacity) : file_(file), 
 BufferedWriter::~BufferedWriter() { Flush(); }
 
 bool BufferedWriter::Append(const void* data, std::size_t n) {
-  if (!failure_) return false;
+  if (!status_) return false;
   appended_ += n;
   if (buffer_.size() + n > capacity_) {
     if (!Flush()) return false;
     if (n >= capacity_) {
-      failure_ = file_.Write(data, n);
-      return failure_.Ok();
+      status_ = file_.Write(data, n);
+      return status_.Ok();
     }
   }
   buffer_.append(static_cast<const char*>(data), n);
@@ -123,28 +123,28 @@ bool BufferedWriter::AppendU32(std::uint32_t value) {
 }
 
 Status BufferedWriter::Flush() {
-  if (!failure_ || buffer_.empty()) return failure_;
-  failure_ = file_.Write(buffer_.data(), buffer_.size());
+  if (!status_ || buffer_.empty()) return status_;
+  status_ = file_.Write(buffer_.data(), buffer_.size());
   buffer_.clear();
-  return failure_;
+  return status_;
 }
 
 BufferedReader::BufferedReader(File& file, std::size_t capacity) : file_(file), buffer_(capacity, '\0') {}
 
 bool BufferedReader::Fill() {
-  if (eof_ || !failure_) return false;
+  if (eof_ || !status_) return false;
   std::size_t got = 0;
   Status status = file_.Read(&buffer_[0], buffer_.size(), got);
   // Bytes read before a failure are delivered; the failure shows at the
   // next refill.
   if (got == 0) {
     if (status) eof_ = true;
-    failure_ = status;
+    status_ = status;
     return false;
   }
   if (!status) {
     eof_ = true;
-    failure_ = status;
+    status_ = status;
   }
   start_ = 0;
   end_ = got;

@@ -74,9 +74,9 @@ class BufferedWriter {
   bool AppendU32(std::uint32_t value);
   // Writes what is buffered to the file (not to the disk: see File::Sync).
   Status Flush();
-  bool Ok() const { return failure_.Ok(); }
-  // The first failed write.
-  const Status& Failure() const { return failure_; }
+  bool Ok() const { return status_.Ok(); }
+  // The first failed write (success while there is none).
+  const Status& Failure() const { return status_; }
   // Bytes appended so far, flushed or not, counted from construction.
   std::uint64_t Appended() const { return appended_; }
 
@@ -85,7 +85,7 @@ class BufferedWriter {
   std::string buffer_;
   std::size_t capacity_;
   std::uint64_t appended_ = 0;
-  Status failure_;
+  Status status_;
 };
 
 // A read buffer over a File, for sequential passes.
@@ -97,9 +97,9 @@ class BufferedReader {
   std::size_t Read(void* data, std::size_t n);
   // Skips n bytes; returns the count skipped.
   std::uint64_t Skip(std::uint64_t n);
-  bool Failed() const { return !failure_.Ok(); }
-  // The failed read.
-  const Status& Failure() const { return failure_; }
+  bool Failed() const { return !status_.Ok(); }
+  // The failed read (success while there is none).
+  const Status& Failure() const { return status_; }
 
  private:
   bool Fill();
@@ -107,7 +107,7 @@ class BufferedReader {
   std::string buffer_;
   std::size_t start_ = 0;
   std::size_t end_ = 0;
-  Status failure_;
+  Status status_;
   bool eof_ = false;
 };
 

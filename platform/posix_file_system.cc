@@ -32,7 +32,7 @@ Status StatusOf(int error) { return Status::Failure(std::strerror(error)); }
 
 class PosixFile : public FileHandle {
  public:
-  PosixFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+  explicit PosixFile(int fd) : fd_(fd) {}
   ~PosixFile() override {
     if (fd_ >= 0) ::close(fd_);
   }
@@ -63,8 +63,8 @@ class PosixFile : public FileHandle {
         if (errno == EINTR) continue;
         return ErrnoStatus();
       }
-      // Nothing written and no error: the device takes no more.
-      if (put == 0) return StatusOf(ENOSPC);
+      // Nothing written and no error set: a failure without a reason.
+      if (put == 0) return StatusOf(EIO);
       done += static_cast<std::size_t>(put);
     }
     return Status();
@@ -111,7 +111,6 @@ class PosixFile : public FileHandle {
 
  private:
   int fd_;
-  std::string path_;
 };
 
 Status OpenFd(const std::string& path, int flags, std::unique_ptr<FileHandle>& file) {
@@ -120,7 +119,7 @@ Status OpenFd(const std::string& path, int flags, std::unique_ptr<FileHandle>& f
     fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return ErrnoStatus();
-  file = std::make_unique<PosixFile>(fd, path);
+  file = std::make_unique<PosixFile>(fd);
   return Status();
 }
 
@@ -146,7 +145,7 @@ class PosixFileSystem : public FileSystem {
       ::close(fd);
       return status;
     }
-    file = std::make_unique<PosixFile>(fd, path);
+    file = std::make_unique<PosixFile>(fd);
     return Status();
   }
 
@@ -165,6 +164,16 @@ class PosixFileSystem : public FileSystem {
 
   Status Delete(const std::string& path) override {
     if (::unlink(path.c_str()) != 0) return ErrnoStatus();
+    return Status();
+  }
+
+  Status MakeDirectory(const std::string& path) override {
+    if (::mkdir(path.c_str(), 0777) != 0) return ErrnoStatus();
+    return Status();
+  }
+
+  Status RemoveDirectory(const std::string& path) override {
+    if (::rmdir(path.c_str()) != 0) return ErrnoStatus();
     return Status();
   }
 

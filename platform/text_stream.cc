@@ -17,7 +17,7 @@ bool DosTextStream::Fill() {
   // Bytes read before a failure are still delivered; the failure ends the
   // text after them.
   if (!status) {
-    failure_ = status;
+    status_ = status;
     eof_ = true;
   }
   if (got == 0) {

@@ -31,8 +31,8 @@ class DosTextStream {
   // The first raw byte of the file, or -1 when it is empty (before any read).
   int PeekRawFirstByte();
   // True when a read failed (as opposed to reaching the end).
-  bool Failed() const { return !failure_.Ok(); }
-  const Status& Failure() const { return failure_; }
+  bool Failed() const { return !status_.Ok(); }
+  const Status& Failure() const { return status_; }
 
  private:
   int RawGet();
@@ -43,7 +43,7 @@ class DosTextStream {
   std::size_t start_ = 0;
   std::size_t end_ = 0;
   bool eof_ = false;
-  Status failure_;
+  Status status_;
 };
 
 }  // namespace platform

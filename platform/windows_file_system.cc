@@ -182,6 +182,16 @@ class WindowsFileSystem : public FileSystem {
     return Status();
   }
 
+  Status MakeDirectory(const std::string& path) override {
+    if (!::CreateDirectoryW(SystemPath(path).c_str(), nullptr)) return LastErrorStatus();
+    return Status();
+  }
+
+  Status RemoveDirectory(const std::string& path) override {
+    if (!::RemoveDirectoryW(SystemPath(path).c_str())) return LastErrorStatus();
+    return Status();
+  }
+
   // A rename with MOVEFILE_WRITE_THROUGH is on the disk when it returns, and
   // a directory cannot be flushed on its own: only its existence is checked.
   Status SyncDirectory(const std::string& dir) override { return DirectoryStatus(dir); }

@@ -23,11 +23,6 @@ bool EndsWith(const std::string& s, const std::string& tail) {
   return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
 }
 
-// Fails the n-th operation `op` on a path ending in `suffix`, and the later ones.
-platform::FaultHook FailNth(FileOp op, const std::string& suffix, int n = 1) {
-  return platform::FailingFrom(op, n, suffix);
-}
-
 class NotepackFaultTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -62,33 +57,37 @@ TEST_F(NotepackFaultTest, FailedOperationsLoseNothing) {
     std::string message;
     Left left;
   } cases[] = {
-      {"first write of the new data file", FailNth(FileOp::Write, "/TEMP.VKI"),
+      {"read of the data file", platform::FailingFrom(FileOp::Read, 1, "/TSK.DAT"),
+       "\nUnable to read TSK.DAT: Permission denied.  Press <Any Key>.\n", Left::OldPair},
+      {"a read part-way through the data file", platform::FailingFrom(FileOp::Read, 3, "/TSK.DAT"),
+       "\nUnable to read TSK.DAT: Permission denied.  Press <Any Key>.\n", Left::OldPair},
+      {"first write of the new data file", platform::FailingFrom(FileOp::Write, 1, "/TEMP.VKI"),
        "\nUnable to write \"TEMP.VKI\": No space left on device.  Press <Any Key>.\n", Left::OldPair},
-      {"a write part-way through the data file", FailNth(FileOp::Write, "/TEMP.VKI", 2),
+      {"a write part-way through the data file", platform::FailingFrom(FileOp::Write, 2, "/TEMP.VKI"),
        "\nUnable to write \"TEMP.VKI\": No space left on device.  Press <Any Key>.\n", Left::OldPair},
-      {"write of the new index", FailNth(FileOp::Write, "/TEMP.VKX"),
+      {"write of the new index", platform::FailingFrom(FileOp::Write, 1, "/TEMP.VKX"),
        "\nUnable to write \"TEMP.VKX\": No space left on device.  Press <Any Key>.\n", Left::OldPair},
-      {"flush of the new data file", FailNth(FileOp::Sync, "/TEMP.VKI"),
+      {"flush of the new data file", platform::FailingFrom(FileOp::Sync, 1, "/TEMP.VKI"),
        "\nUnable to write \"TEMP.VKI\": No space left on device.  Press <Any Key>.\n", Left::OldPair},
-      {"flush of the new index", FailNth(FileOp::Sync, "/TEMP.VKX"),
+      {"flush of the new index", platform::FailingFrom(FileOp::Sync, 1, "/TEMP.VKX"),
        "\nUnable to write \"TEMP.VKX\": No space left on device.  Press <Any Key>.\n", Left::OldPair},
-      {"creation of the new data file", FailNth(FileOp::Create, "/TEMP.VKI"),
+      {"creation of the new data file", platform::FailingFrom(FileOp::Create, 1, "/TEMP.VKI"),
        "\nUnable to create \"TEMP.VKI\".  Press <Any Key>.\n", Left::OldPair},
-      {"creation of the new index", FailNth(FileOp::Create, "/TEMP.VKX"),
+      {"creation of the new index", platform::FailingFrom(FileOp::Create, 1, "/TEMP.VKX"),
        "\nUnable to create new TSK.NDX.  Press <Any Key>.\n", Left::OldPair},
-      {"rename of the data file", FailNth(FileOp::Rename, "/TSK.DAT"),
+      {"rename of the data file", platform::FailingFrom(FileOp::Rename, 1, "/TSK.DAT"),
        "\nUnable to rename \"TEMP.VKI\" to TSK.DAT: Permission denied. TSK.DAT and TSK.NDX are unchanged.  Press "
        "<Any Key>.\n",
        Left::OldPair},
-      {"directory flush after the data file", FailNth(FileOp::Sync, dir),
+      {"directory flush after the data file", platform::FailingFrom(FileOp::Sync, 1, dir),
        "\nUnable to flush the directory after renaming \"TEMP.VKI\" to TSK.DAT: No space left on device. TSK.DAT is "
        "compacted but TSK.NDX is not rebuilt; run NOTEPACK again.  Press <Any Key>.\n",
        Left::NewDataOldIndex},
-      {"rename of the index", FailNth(FileOp::Rename, "/TSK.NDX"),
+      {"rename of the index", platform::FailingFrom(FileOp::Rename, 1, "/TSK.NDX"),
        "\nUnable to rename \"TEMP.VKX\" to TSK.NDX: Permission denied. TSK.DAT is compacted but TSK.NDX is not "
        "rebuilt; run NOTEPACK again.  Press <Any Key>.\n",
        Left::NewDataOldIndex},
-      {"directory flush after the index", FailNth(FileOp::Sync, dir, 2),
+      {"directory flush after the index", platform::FailingFrom(FileOp::Sync, 2, dir),
        "\nUnable to flush the directory after renaming \"TEMP.VKX\" to TSK.NDX: No space left on device.  Press <Any "
        "Key>.\n",
        Left::NewPair},

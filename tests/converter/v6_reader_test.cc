@@ -94,13 +94,10 @@ TEST(ConvertGroupTest, ReportsHowTheGroupEnded) {
   run.style = modconv::kNewStyle;
   run.pair.dataPath = dir / "LEX.DAT";
   run.pair.indexPath = dir / "LEX.NDX";
-  // The pair's files are opened through the fault-injecting file system, so
-  // that their writes can be made to fail for the last group.
   bool failWrites = false;
-  platform::ScopedFaultHook fault([&failWrites](platform::FileOp op, const std::string& path) {
-    return failWrites && op == platform::FileOp::Write && path.size() >= 4 &&
-           path.compare(path.size() - 4, 4, ".DAT") == 0;
-  });
+  const platform::FaultHook diskFull = platform::FailingFrom(platform::FileOp::Write, 1, ".DAT");
+  platform::ScopedFaultHook fault(
+      [&](platform::FileOp op, const std::string& path) { return failWrites && diskFull(op, path); });
   ASSERT_EQ(recordpair::CreateRecordPair(run.pair, recordpair::kLexiconRecords), 1);
   const modconv::GroupParams params{modconv::kModuleHebrew, 0, 0, recordpair::kLexiconRecords, 0, 0};
 
@@ -112,6 +109,8 @@ TEST(ConvertGroupTest, ReportsHowTheGroupEnded) {
   EXPECT_TRUE(run.pair.open);
   EXPECT_TRUE(testsupport::FileExists(run.pair.dataPath));
 
+  // The pair's files were opened before: the hook covers them from the
+  // start and begins to fail writes here.
   failWrites = true;
   const modconv::GroupOutcome outcome = modconv::ConvertGroup(run, params, 100);
   EXPECT_EQ(outcome, modconv::GroupOutcome::kPairDeleted);

@@ -234,7 +234,6 @@ TEST_F(DatabaseTest, UnusableEntrySizesAreRefused) {
       {"TEXTNDX.DAT", std::string("\x00\x43\x00", 3)},  // format 0: entry size 3
       {"TEXTNDX.DAT", std::string("\x01\x28\x00", 3)},  // 40
       {"TEXTNDX.DAT", std::string("\x01\x44\x00", 3)},  // 68
-      {"XREFNDXS.DAT", std::string("\x00\x43\x00", 3)},
       {"XREFNDX.DAT", std::string("\x02\x23\x28", 3)},  // list part of 40
       {"XREFNDX.DAT", std::string("\x01\x10\x00", 3)},  // 16: no room for the spelling part
       {"XREFNDX.DAT", std::string("\x02\x23\x43\x02\x00\x01\x01", 7)},  // a 514-byte spelling block

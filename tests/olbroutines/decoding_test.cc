@@ -450,9 +450,9 @@ TEST_F(DecodingTest, WordTextsRestoreTheStoredCase) {
   EXPECT_EQ(Text(), "LORD");
   olb::TokenToText(written_.TokenOf("Aaron"));
   EXPECT_EQ(Text(), "Aaron");
-  // The capital of "Lord" in the text is the capital token before the word.
-  EXPECT_EQ(written_.verseTokens[0],
-            (std::vector<std::uint16_t>{lord, written_.TokenOf("LORD"), written_.TokenOf("Aaron"), 2, lord}));
+  // The capital of "Lord" in the text is the capital-first token before the word.
+  EXPECT_EQ(written_.verseTokens[0], (std::vector<std::uint16_t>{lord, written_.TokenOf("LORD"),
+                                                                 written_.TokenOf("Aaron"), 1, lord}));
   // Special and number tokens leave the current word's list alone.
   std::uint32_t offset = db->xrefOffset;
   std::uint16_t length = db->xrefLength;

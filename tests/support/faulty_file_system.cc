@@ -76,6 +76,14 @@ class FaultyFileSystem : public FileSystem {
     Status fault = state_->Ask(FileOp::Delete, path);
     return fault ? inner_.Delete(path) : fault;
   }
+  Status MakeDirectory(const std::string& path) override {
+    Status fault = state_->Ask(FileOp::Create, path);
+    return fault ? inner_.MakeDirectory(path) : fault;
+  }
+  Status RemoveDirectory(const std::string& path) override {
+    Status fault = state_->Ask(FileOp::Delete, path);
+    return fault ? inner_.RemoveDirectory(path) : fault;
+  }
   Status SyncDirectory(const std::string& dir) override {
     Status fault = state_->Ask(FileOp::Sync, dir);
     return fault ? inner_.SyncDirectory(dir) : fault;

@@ -4,9 +4,10 @@
 // use that asks a hook before each operation and fails the operation when
 // the hook answers true: writes and syncs as if the disk were full, the rest
 // as if the file system refused them. Everything else passes through. The
-// hook is gone when the scope ends, also when an assertion fails inside it,
-// and files opened under it then work normally. Scopes nest: an inner hook
-// is asked before the outer one.
+// hook covers the files opened in its scope (install it before the code
+// under test opens its files); it is gone when the scope ends, also when an
+// assertion fails inside it, and files opened under it then work normally.
+// Scopes nest: an inner hook is asked before the outer one.
 #pragma once
 
 #include <functional>
@@ -18,8 +19,9 @@
 namespace platform {
 
 // The operations a hook can make fail. Create covers plain and exclusive
-// creation, Sync the sync of a file and of a directory, Permissions the
-// change of a file's access rights.
+// creation of a file and the creation of a directory, Delete the removal of
+// either, Sync the sync of a file and of a directory, Permissions the change
+// of a file's access rights.
 enum class FileOp { Open, Create, Read, Write, Sync, Permissions, Rename, Delete };
 
 // Asked with the operation and the path it works on: the file for opens,

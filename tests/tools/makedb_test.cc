@@ -1,5 +1,6 @@
 // makedb end to end: a TSV of verses in, a database directory out that the
 // library opens.
+#include <algorithm>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -7,6 +8,9 @@
 #include "olbroutines/database.h"
 #include "olbroutines/decoding.h"
 #include "olbroutines/search.h"
+#include "platform/directories.h"
+#include "platform/paths.h"
+#include "platform/version.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
 
@@ -56,11 +60,11 @@ TEST(MakeDbTest, BuildsADatabaseTheLibraryReads) {
     EXPECT_EQ(list[2], 3);
     std::vector<std::uint16_t> tokens;
     olb::ReadFilteredVerse(1, tokens, 7, 7, 0, 0);
-    ASSERT_GE(tokens.size(), 7u);  // count, 2 In, the, beginning, 2 God, ...
-    EXPECT_EQ(tokens[5], 2);    // the capital token
+    ASSERT_GE(tokens.size(), 7u);  // count, 1 In, the, beginning, 1 God, ...
+    EXPECT_EQ(tokens[5], 1);    // the capital-first token
     EXPECT_EQ(tokens[6], god);  // before "god"
     olb::TokenToText(tokens.back());
-    EXPECT_STREQ(olb::currentDatabase->wordText, ".");
+    EXPECT_STREQ(olb::currentDatabase->wordText, "  .");  // attached, then a blank
     olb::ResetDatabases();
   }
 }
@@ -79,42 +83,120 @@ TEST(MakeDbTest, FieldsAndNumbers) {
   olb::SelectDatabase(0, 1);
   std::vector<std::uint16_t> tokens;
   olb::ReadFilteredVerse(1, tokens, 7, 7, 0, 1);
-  ASSERT_EQ(tokens.size(), 5u);  // the count, the capital token, "in", "the", "beginning"
-  EXPECT_EQ(tokens[1], 2);
+  ASSERT_EQ(tokens.size(), 5u);  // the count, the capital-first token, "in", "the", "beginning"
+  EXPECT_EQ(tokens[1], 1);
   olb::TokenToText(tokens[2]);
   EXPECT_STREQ(olb::currentDatabase->wordText, "in");
   olb::ResetDatabases();
   result = RunProgram(ProgramPath("makedb"), {dir / "large.tsv", dir / "db"});
   EXPECT_EQ(result.exitCode, 1);
-  EXPECT_NE(result.output.find("large.tsv:1: cannot encode"), std::string::npos) << result.output;
+  EXPECT_NE(result.errors.find("large.tsv:1: cannot encode the verse text: <70000> is not a number"),
+            std::string::npos)
+      << result.errors;
+}
+
+// --numbers reads Strong's tags into XREFNDXS.DAT and out of the text.
+TEST(MakeDbTest, NumbersFromTags) {
+  TempDir dir;
+  WriteFile(dir / "tagged.tsv",
+            "Genesis\t1\t1\tIn {H430} the beginning {H7225}, God {H430}.\n"
+            "Matthew\t1\t1\tGod {G2316}.\n");
+  testsupport::MakeDirectories(dir / "db");
+  testsupport::ProgramResult result = RunProgram(ProgramPath("makedb"), {"--numbers", dir / "tagged.tsv", dir / "db"});
+  ASSERT_EQ(result.exitCode, 0) << result.output;
+  olb::ResetDatabases();
+  ASSERT_EQ(olb::OpenDatabase(dir / "db"), 1);
+  olb::SelectDatabase(0, 1);
+  EXPECT_EQ(olb::currentDatabase->secondSectionStart(), 2);
+  std::vector<std::uint16_t> list(olb::kVerseListElements);
+  for (std::uint16_t n : {std::uint16_t{430}, std::uint16_t{2316}}) {
+    std::uint32_t offset = 0;
+    std::uint16_t length = olb::LocateItem(n, olb::kXrefndxsSlot, &offset);
+    olb::ReadVerseList(olb::kXrefSlot, length, list.data(), offset);
+    ASSERT_EQ(list[0], 1) << n;
+    EXPECT_EQ(list[1], n == 430 ? 1 : 2);
+  }
+  std::uint8_t found = 0;
+  olb::FindWord("H", &found);
+  EXPECT_EQ(found, 0);  // the tags are not words of the text
+  olb::ResetDatabases();
 }
 
 TEST(MakeDbTest, UsageAndErrors) {
   TempDir dir;
   WriteFile(dir / "verses.tsv", kVerses);
   WriteFile(dir / "bad.tsv", "Genesis\t1 no tabs here\n");
+  WriteFile(dir / "long.tsv", "Genesis\t1\t1\tAntidisestablishmentarianismically long\n");
+  std::string many;
+  for (int v = 0; v < 32768; ++v) many += "B\t1\t1\tword\n";
+  WriteFile(dir / "many.tsv", many);
   testsupport::MakeDirectories(dir / "db");
   struct Case {
     std::vector<std::string> args;
     int exitCode;
-    const char* message;
+    std::string message;  // on standard error, or on standard output when the run succeeds
   };
   const Case cases[] = {
       {{"--help"}, 0, "usage: makedb"},
+      {{"-h"}, 0, "Exit status: 0"},
       {{}, 2, "usage: makedb"},
       {{dir / "verses.tsv"}, 2, "usage: makedb"},
       {{"--textndx", "x", dir / "verses.tsv", dir / "db"}, 2, "needs a number"},
       {{"--bogus", dir / "verses.tsv", dir / "db"}, 2, "unknown option --bogus"},
       {{"--textndx", "40", dir / "verses.tsv", dir / "db"}, 1, "35, 51 or 67"},
-      {{dir / "verses.tsv", dir / "missing"}, 1, "is not a directory"},
-      {{dir / "absent.tsv", dir / "db"}, 1, "cannot read"},
+      {{dir / "verses.tsv", dir / "missing"}, 1, "the directory " + dir / "missing" + " does not exist"},
+      {{dir / "verses.tsv", dir / "verses.tsv"}, 1, "verses.tsv is not a directory"},
+      {{dir / "absent.tsv", dir / "db"}, 1, "cannot read " + dir / "absent.tsv" + ": No such file or directory"},
+      {{dir / "db", dir / "db"}, 1, "cannot read " + dir / "db" + ": Is a directory"},
       {{dir / "bad.tsv", dir / "db"}, 1, "bad.tsv:1: expected book, chapter, verse and text"},
+      {{dir / "long.tsv", dir / "db"}, 1, "word 'antidisestablishmentarianismically' is longer than 31 characters"},
+      {{dir / "many.tsv", dir / "db"}, 1, "many.tsv:32768: more than 32767 verses"},
+      {{"--textndx", "35", dir / "verses.tsv", dir / "db"}, 0, "wrote 3 verses"},
   };
   for (const Case& c : cases) {
     testsupport::ProgramResult result = RunProgram(ProgramPath("makedb"), c.args);
     EXPECT_EQ(result.exitCode, c.exitCode) << c.message;
-    EXPECT_NE(result.output.find(c.message), std::string::npos) << result.output;
+    const std::string& where = c.exitCode == 0 ? result.output : result.errors;
+    EXPECT_NE(where.find(c.message), std::string::npos) << result.output << result.errors;
+    if (c.exitCode != 0) {
+      EXPECT_EQ(result.output, "") << c.message;
+    }
   }
+  // The refused runs left nothing in the directory, the last one a whole
+  // database.
+  std::vector<std::string> files = platform::ListDirectory(dir / "db");
+  std::sort(files.begin(), files.end());
+  EXPECT_EQ(files, (std::vector<std::string>{"ID.DAT", "TEXT.DAT", "TEXTNDX.DAT", "TOKENS.DAT", "VERSION.DAT",
+                                             "XREF.DAT", "XREFNDX.DAT", "XREFNDXS.DAT"}));
+}
+
+TEST(MakeDbTest, Version) {
+  testsupport::ProgramResult result = RunProgram(ProgramPath("makedb"), {"--version"});
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.output, platform::VersionLine("makedb"));
+  EXPECT_EQ(result.errors, "");
+}
+
+// A file that cannot be written ends the run with the system's reason and
+// leaves the database that was there, without temporary files.
+TEST(MakeDbTest, FailedWriteLeavesTheOldDatabase) {
+  TempDir dir;
+  WriteFile(dir / "verses.tsv", kVerses);
+  WriteFile(dir / "other.tsv", "Genesis\t1\t1\tSomething else entirely.\n");
+  testsupport::MakeDirectories(dir / "db");
+  ASSERT_EQ(RunProgram(ProgramPath("makedb"), {dir / "verses.tsv", dir / "db"}).exitCode, 0);
+  std::vector<std::string> files = platform::ListDirectory(dir / "db");
+  std::string text = testsupport::ReadFile(dir / "db/TEXT.DAT");
+  // A directory where the last temporary file would go.
+  testsupport::MakeDirectories(dir / "db/XREFNDXS.DAT.makedb-tmp");
+  testsupport::ProgramResult result = RunProgram(ProgramPath("makedb"), {dir / "other.tsv", dir / "db"});
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_NE(result.errors.find("cannot write " + dir / "db/XREFNDXS.DAT.makedb-tmp: Is a directory"),
+            std::string::npos)
+      << result.errors;
+  platform::RemoveDirectory(dir / "db/XREFNDXS.DAT.makedb-tmp");
+  EXPECT_EQ(platform::ListDirectory(dir / "db"), files);
+  EXPECT_EQ(testsupport::ReadFile(dir / "db/TEXT.DAT"), text);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // WriteDatabase: the encoders of each file in turn, then the files.
 #include "tools/makedb/database_writer.h"
 
+#include "platform/cleanup.h"
+#include "platform/directories.h"
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "tools/makedb/writer_internal.h"
@@ -105,9 +107,10 @@ bool CheckLayout(const DatabaseSpec& spec, const Layout& layout, std::string* er
   return true;
 }
 
-// The encoded contents of every file, by name.
+// The encoded contents of every file.
 struct EncodedFiles {
-  Bytes text, textndx, tokens, xref, xrefndx, xrefndxs, version, id;
+  Bytes text, textndx, tokens, xref, xrefndx, xrefndxs, version, id, cxref, cxrefndx;
+  bool withCxref = false;
 };
 
 bool EncodeFiles(const DatabaseSpec& spec, const Layout& layout, WrittenDatabase& w, EncodedFiles& files,
@@ -115,6 +118,7 @@ bool EncodeFiles(const DatabaseSpec& spec, const Layout& layout, WrittenDatabase
   if (!internal::BuildDictionary(spec, layout, w, error)) return false;
   if (!internal::EncodeVerses(spec, layout, w, &files.text, &files.textndx, error)) return false;
   internal::CollectVerseLists(w);
+  if (!internal::MergeNumberedVerses(spec, w, error)) return false;
   std::uint32_t wordListsEnd = 0;
   internal::NumberLists numbers;
   if (!internal::EncodeVerseLists(layout, w, &files.xref, &wordListsEnd, &numbers, error)) return false;
@@ -126,35 +130,119 @@ bool EncodeFiles(const DatabaseSpec& spec, const Layout& layout, WrittenDatabase
   if (layout.withXrefndxs &&
       !internal::EncodeBlockIndex(files.xrefndxs, 67, numbers.offsets, numbers.lengths, "number list", error))
     return false;
+  files.withCxref = layout.withCxref || !spec.crossReferences.empty();
+  if (files.withCxref &&
+      !internal::EncodeCrossReferences(spec, layout, w, &files.cxref, &files.cxrefndx, error))
+    return false;
   if (!internal::EncodeVersion(spec, layout, &files.version, error)) return false;
   files.id = internal::EncodeId(layout);
   return true;
 }
 
-bool WriteBytes(const std::string& path, const Bytes& bytes, std::string* error) {
-  platform::File file = platform::File::Create(path);
-  if (!file.IsOpen() || !file.Write(bytes.data(), bytes.size()) || !file.Close()) {
-    *error = "cannot write " + path;
-    return false;
-  }
-  return true;
+// The CXREF directory beside the database directory: its parent's CXREF,
+// or CXREF in the current directory when the path has no parent, as the
+// readers find it.
+std::string CxrefDirectory(const std::string& directory) {
+  std::string parent = platform::DirectoryPart(platform::StripTrailingSeparators(directory));
+  return platform::FindPath(parent.empty() ? std::string("CXREF") : platform::JoinPath(parent, "CXREF"));
 }
 
-bool WriteFiles(const std::string& directory, const Layout& layout, const EncodedFiles& files, std::string* error) {
-  struct Output {
-    const char* name;
-    const Bytes* bytes;
-  };
-  std::vector<Output> outputs = {{"TEXT.DAT", &files.text},     {"TEXTNDX.DAT", &files.textndx},
-                                 {"TOKENS.DAT", &files.tokens}, {"XREF.DAT", &files.xref},
-                                 {"XREFNDX.DAT", &files.xrefndx}, {"VERSION.DAT", &files.version},
-                                 {"ID.DAT", &files.id}};
-  if (layout.withXrefndxs) outputs.push_back({"XREFNDXS.DAT", &files.xrefndxs});
-  for (const Output& out : outputs) {
-    std::string name = layout.lowerCaseNames ? internal::Lower(out.name) : out.name;
-    if (!WriteBytes(platform::JoinPath(directory, name), *out.bytes, error)) return false;
+// One file to write: its final path and its bytes.
+struct Output {
+  std::string path;
+  const Bytes* bytes;
+};
+
+// Every file goes first into a temporary file beside its final name; the
+// temporaries are renamed into place only when all are complete, so a
+// failure leaves the old files (or none), never a half-written one.
+class FileSet {
+ public:
+  ~FileSet() { Discard(); }
+
+  bool Write(const Output& out, std::string* error) {
+    std::string temporary = out.path + ".makedb-tmp";
+    platform::RegisterTemporaryFile(temporary);
+    temporaries_.push_back({temporary, out.path});
+    platform::File file = platform::File::Create(temporary);
+    platform::Status status = file.OpenStatus();
+    if (status) status = file.Write(out.bytes->data(), out.bytes->size());
+    if (status) status = file.Close();
+    if (!status) {
+      *error = "cannot write " + temporary + ": " + status.Reason();
+      return false;
+    }
+    return true;
   }
-  return true;
+
+  bool RenameAll(std::string* error) {
+    while (!temporaries_.empty()) {
+      const Pending& p = temporaries_.front();
+      platform::Status renamed = platform::RenameFile(p.temporary, p.target);
+      if (!renamed) {
+        *error = "cannot rename " + p.temporary + " to " + p.target + ": " + renamed.Reason();
+        return false;
+      }
+      platform::ForgetTemporaryFile(p.temporary);
+      temporaries_.erase(temporaries_.begin());
+    }
+    createdDirectory_.clear();
+    return true;
+  }
+
+  // A directory made for this set, removed again when the set is discarded.
+  void CreatedDirectory(const std::string& path) { createdDirectory_ = path; }
+
+ private:
+  struct Pending {
+    std::string temporary, target;
+  };
+
+  void Discard() {
+    for (const Pending& p : temporaries_) {
+      platform::DeleteFile(p.temporary);
+      platform::ForgetTemporaryFile(p.temporary);
+    }
+    temporaries_.clear();
+    if (!createdDirectory_.empty()) platform::RemoveDirectory(createdDirectory_);
+  }
+
+  std::vector<Pending> temporaries_;
+  std::string createdDirectory_;
+};
+
+bool WriteFiles(const std::string& directory, const Layout& layout, const EncodedFiles& files,
+                WrittenDatabase& w, std::string* error) {
+  auto name = [&](const char* upper) { return layout.lowerCaseNames ? internal::Lower(upper) : std::string(upper); };
+  std::vector<Output> outputs;
+  auto add = [&](const std::string& dir, const char* file, const Bytes& bytes) {
+    outputs.push_back({platform::JoinPath(dir, name(file)), &bytes});
+  };
+  add(directory, "TEXT.DAT", files.text);
+  add(directory, "TEXTNDX.DAT", files.textndx);
+  add(directory, "TOKENS.DAT", files.tokens);
+  add(directory, "XREF.DAT", files.xref);
+  add(directory, "XREFNDX.DAT", files.xrefndx);
+  add(directory, "VERSION.DAT", files.version);
+  add(directory, "ID.DAT", files.id);
+  if (layout.withXrefndxs) add(directory, "XREFNDXS.DAT", files.xrefndxs);
+  FileSet set;
+  if (files.withCxref) {
+    w.cxrefDirectory = CxrefDirectory(directory);
+    if (!platform::IsDirectory(w.cxrefDirectory)) {
+      platform::Status made = platform::MakeDirectory(w.cxrefDirectory);
+      if (!made) {
+        *error = "cannot create the directory " + w.cxrefDirectory + ": " + made.Reason();
+        return false;
+      }
+      set.CreatedDirectory(w.cxrefDirectory);
+    }
+    add(w.cxrefDirectory, "CXREF.DAT", files.cxref);
+    add(w.cxrefDirectory, "CXREFNDX.DAT", files.cxrefndx);
+  }
+  for (const Output& out : outputs)
+    if (!set.Write(out, error)) return false;
+  return set.RenameAll(error);
 }
 
 }  // namespace
@@ -170,7 +258,7 @@ bool WriteDatabase(const std::string& directory, const DatabaseSpec& spec, const
   if (!CheckLayout(spec, layout, error)) return false;
   w.firstNumberToken = layout.firstNumberToken == 0 ? 23900 : layout.firstNumberToken;
   EncodedFiles files;
-  return EncodeFiles(spec, layout, w, files, error) && WriteFiles(directory, layout, files, error);
+  return EncodeFiles(spec, layout, w, files, error) && WriteFiles(directory, layout, files, w, error);
 }
 
 }  // namespace dbwriter

@@ -15,6 +15,11 @@
 //                verse lists of the numbers
 //   XREFNDX.DAT  dictionary index: block layout or the fixed 7-byte layout
 //   XREFNDXS.DAT block index over the numbers' verse lists (optional)
+// and, in a directory CXREF beside the database directory (optional):
+//   CXREF.DAT    the cross references of every verse, as verse lists
+//   CXREFNDX.DAT block index of CXREF.DAT in the cross-reference order
+// Each file is written to NAME.makedb-tmp beside its name and renamed into
+// place when all are complete.
 #pragma once
 
 #include <cstdint>
@@ -24,11 +29,13 @@
 
 namespace dbwriter {
 
-// Special tokens with a meaning of their own.
-constexpr std::uint16_t kAlternationToken = 0;  // switches main text / alternatives
-constexpr std::uint16_t kCapitalToken = 2;      // the next word starts with a capital
-constexpr std::uint16_t kSeparatorToken = 3;    // ends a verse part
-constexpr std::uint16_t kPhaseToken = 4;        // advances the phase (text kind 4)
+// Special tokens with a meaning of their own (0-4 are control tokens, below
+// the default first printed token 5).
+constexpr std::uint16_t kAlternationToken = 0;   // switches main text / alternatives
+constexpr std::uint16_t kCapitalFirstToken = 1;  // the next word starts with a capital
+constexpr std::uint16_t kAllCapitalsToken = 2;   // the next word is written in capitals
+constexpr std::uint16_t kSeparatorToken = 3;     // ends a verse part
+constexpr std::uint16_t kPhaseToken = 4;         // advances the phase (text kind 4)
 constexpr std::uint16_t kFirstPunctuationToken = 10;  // ParseVerseText assigns from here
 
 // One element of a verse.
@@ -59,6 +66,17 @@ struct DatabaseSpec {
   std::vector<Verse> verses;                          // verse v at [v - 1]
   std::map<std::uint16_t, SpecialTokenText> specials;  // texts of special tokens 0-127
   std::vector<std::string> extraWords;                // dictionary words in no verse
+  // XREFNDXS.DAT items given outright (item n from 1: its verses, any
+  // order), joined with the verses of the number tokens <n> of the text.
+  std::map<std::uint16_t, std::vector<std::uint16_t>> numberedVerses;
+  // Cross references: verse v (from 1) -> the verses it refers to (any
+  // order). Written as CXREF/CXREF.DAT and CXREF/CXREFNDX.DAT in a
+  // directory CXREF beside the database's when not empty (or when
+  // Layout::withCxref is set).
+  std::map<std::uint16_t, std::vector<std::uint16_t>> crossReferences;
+  // The first verse of the second section as the text tells it (ReadVerseTsv:
+  // the first verse of Matthew); 0 when it does not. Layout's value wins.
+  std::uint16_t secondSectionStart = 0;
 };
 
 enum class ListForm {
@@ -80,9 +98,11 @@ struct Layout {
   std::uint16_t firstNumberToken = 23900;  // as stored; 0 stores 0 (the reader's default applies)
   std::uint8_t textKind = 0;
   std::uint16_t firstPrintedToken = 5;
-  std::uint16_t secondSectionStart = 0;    // 0: the verse after the last
+  std::uint16_t secondSectionStart = 0;    // 0: the spec's, else the verse after the last
   bool withXrefndxs = true;
   bool lowerCaseNames = false;
+  bool withCxref = false;         // write CXREF even without cross references
+  int cxrefndxEntrySize = 67;     // 35, 51 or 67
   std::string id = "TEST-DB_1";
 };
 
@@ -105,7 +125,11 @@ struct WrittenDatabase {
   std::vector<WrittenEntry> dictionary;                 // entry e (token e + 257) at [e]
   std::vector<std::vector<std::uint16_t>> verseTokens;  // tokens of verse v at [v - 1]
   std::vector<std::vector<unsigned char>> verseBytes;   // TEXT.DAT bytes of verse v at [v - 1]
-  std::map<std::uint16_t, std::vector<std::uint16_t>> numberVerses;  // XREFNDXS item d: verses with number d
+  // XREFNDXS item d: the verses with the number token <d> and those the
+  // spec lists under d, ascending.
+  std::map<std::uint16_t, std::vector<std::uint16_t>> numberVerses;
+  std::map<std::uint16_t, std::vector<std::uint16_t>> crossReferences;  // verse v: its references, ascending
+  std::string cxrefDirectory;                           // where CXREF was written, "" when it was not
   std::uint16_t firstNumberToken = 23900;               // the effective first number token
   Layout layout;
 
@@ -129,15 +153,30 @@ struct WrittenDatabase {
 bool WriteDatabase(const std::string& directory, const DatabaseSpec& spec, const Layout& layout,
                    WrittenDatabase* written, std::string* error);
 
+// Cross references by a rule that needs no other source: every two verses
+// that share a word (compared in small letters) found in at most
+// `mostVerses` verses refer to each other.
+std::map<std::uint16_t, std::vector<std::uint16_t>> SharedRareWordReferences(const DatabaseSpec& spec,
+                                                                             std::size_t mostVerses);
+
 // Splits verse text into items: runs of ASCII letters are words, '|' a part
 // separator, '^' an alternation token, '~' a phase token, "<digits>" a
 // number; any other character that is not white space is a punctuation
-// special token (assigned from 10 up and registered in spec.specials).
-// Returns false when more special tokens would be needed than there are.
-bool ParseVerseText(const std::string& text, DatabaseSpec& spec, Verse* verse);
+// mark, stored as an attachment token that keeps the spacing around it
+// (assigned from 10 up and registered in spec.specials; see verse_tsv.cc).
+// Returns false, with the reason in *error when given, when a number does
+// not fit 16 bits or more special tokens would be needed than there are.
+bool ParseVerseText(const std::string& text, DatabaseSpec& spec, Verse* verse, std::string* error = nullptr);
+
+struct TsvOptions {
+  // Take Strong's tags ("{H430}", "{G2316}", after words) out of the text
+  // into spec.numberedVerses.
+  bool numbers = false;
+};
 
 // Reads a TSV of verses, "book\tchapter\tverse\ttext" per line, appending
 // one verse per line with ParseVerseText. False with a message on error.
-bool ReadVerseTsv(const std::string& path, DatabaseSpec& spec, std::string* error);
+bool ReadVerseTsv(const std::string& path, DatabaseSpec& spec, std::string* error,
+                  const TsvOptions& options = TsvOptions());
 
 }  // namespace dbwriter

@@ -15,7 +15,17 @@ FoldedWord Fold(const VerseItem& item, const Layout& layout) {
     return f;
   }
   std::string lower = Lower(w);
-  if (lower != w) f.control = kCapitalToken;
+  std::string upper = w;
+  for (char& c : upper)
+    if (IsSmall(c)) c = static_cast<char>(c - 32);
+  if (w == CapitalFirst(lower) && lower != w) {
+    f.control = kCapitalFirstToken;
+  } else if (w == upper && lower != w) {
+    f.control = kAllCapitalsToken;
+  } else if (IsCapital(w[0])) {
+    // Capitals inside the word are lost (ParseVerseText splits such words).
+    f.control = kCapitalFirstToken;
+  }
   // Whole spellings are shown as stored, so they are stored as looked up.
   f.stored = layout.compressedSpellings ? lower : CapitalFirst(lower);
   return f;

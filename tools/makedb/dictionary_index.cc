@@ -16,29 +16,47 @@
 namespace dbwriter {
 namespace internal {
 
-bool EncodeFixedIndex(const Layout& layout, std::uint32_t wordListsEnd, WrittenDatabase& w, Bytes* tokens,
-                      Bytes* xrefndx, std::string* error) {
-  std::size_t entries = w.dictionary.size();
+namespace {
+
+// The fixed layout's 7-byte header, which is also entry 0: format, 7, 0,
+// then for compressed spellings the word count and half the block size.
+// Those four bytes are entry 0's control byte and spelling offset too: the
+// filler reads as fillerLength characters \x01 at TOKENS.DAT offset
+// `reserved`.
+struct FixedHeader {
+  std::uint32_t reserved = 0;
+  unsigned fillerLength = 0;
+};
+
+FixedHeader PutFixedHeader(const Layout& layout, const WrittenDatabase& w, Bytes* xrefndx) {
   int longest = 32;  // room for the filler entry's up to 31 characters
   for (const WrittenEntry& e : w.dictionary) longest = std::max<int>(longest, static_cast<int>(e.stored.size()));
   int blockSize = layout.spellingBlockSize > 0 ? layout.spellingBlockSize : (longest + 1) / 2 * 2;
-  unsigned count = static_cast<unsigned>(entries);
+  auto count = static_cast<unsigned>(w.dictionary.size());
   *xrefndx += static_cast<char>(layout.compressedSpellings ? 2 : 1);
   *xrefndx += static_cast<char>(7);
   *xrefndx += '\0';
-  // Bytes 3-6: the word count and half the block size for compressed
-  // spellings, and also entry 0's control byte and spelling offset.
-  std::uint32_t reserved = 0;
-  unsigned fillerLength = 0;
+  FixedHeader header;
   if (layout.compressedSpellings) {
     PutU16(*xrefndx, count);
     PutU16(*xrefndx, static_cast<unsigned>(blockSize / 2));
-    reserved = (count >> 8) | (static_cast<std::uint32_t>(blockSize / 2) << 8);
-    fillerLength = count & 31;
+    header.reserved = (count >> 8) | (static_cast<std::uint32_t>(blockSize / 2) << 8);
+    header.fillerLength = count & 31;
   } else {
     PutU16(*xrefndx, 0);
     PutU16(*xrefndx, 0);
   }
+  return header;
+}
+
+}  // namespace
+
+bool EncodeFixedIndex(const Layout& layout, std::uint32_t wordListsEnd, WrittenDatabase& w, Bytes* tokens,
+                      Bytes* xrefndx, std::string* error) {
+  std::size_t entries = w.dictionary.size();
+  FixedHeader header = PutFixedHeader(layout, w, xrefndx);
+  std::uint32_t reserved = header.reserved;
+  unsigned fillerLength = header.fillerLength;
   WrittenEntry& filler = w.dictionary[0];
   Present(std::string(fillerLength, '\x01'), layout, filler);
   filler.filler = true;
@@ -101,19 +119,12 @@ SpellingBlock EncodeSpellings(const Layout& layout, const WrittenDatabase& w, st
   return block;
 }
 
-}  // namespace
-
-bool EncodeBlockLayoutIndex(const Layout& layout, WrittenDatabase& w, Bytes* tokens, Bytes* xrefndx,
-                            std::string* error) {
-  std::size_t entries = w.dictionary.size();
-  int listPart = layout.xrefndxEntrySize - 35;
-  unsigned limit = IncrementLimit(listPart);
-  std::vector<SpellingBlock> blocks;
+// The bytes read for one compressed block: the longest block, even, or
+// the layout's own size; at most the reader's 512.
+bool SpellingBlockSize(const Layout& layout, const std::vector<SpellingBlock>& blocks, int* size,
+                       std::string* error) {
   int blockSize = 0;
-  for (std::size_t first = 0; first < entries; first += 32) {
-    blocks.push_back(EncodeSpellings(layout, w, first));
-    blockSize = std::max<int>(blockSize, static_cast<int>(blocks.back().chars.size()));
-  }
+  for (const SpellingBlock& block : blocks) blockSize = std::max<int>(blockSize, static_cast<int>(block.chars.size()));
   if (layout.compressedSpellings) {
     blockSize = std::max(2, (blockSize + 1) / 2 * 2);
     if (layout.spellingBlockSize > 0) blockSize = layout.spellingBlockSize;
@@ -122,6 +133,21 @@ bool EncodeBlockLayoutIndex(const Layout& layout, WrittenDatabase& w, Bytes* tok
       return false;
     }
   }
+  *size = blockSize;
+  return true;
+}
+
+}  // namespace
+
+bool EncodeBlockLayoutIndex(const Layout& layout, WrittenDatabase& w, Bytes* tokens, Bytes* xrefndx,
+                            std::string* error) {
+  std::size_t entries = w.dictionary.size();
+  int listPart = layout.xrefndxEntrySize - 35;
+  unsigned limit = IncrementLimit(listPart);
+  std::vector<SpellingBlock> blocks;
+  for (std::size_t first = 0; first < entries; first += 32) blocks.push_back(EncodeSpellings(layout, w, first));
+  int blockSize = 0;
+  if (!SpellingBlockSize(layout, blocks, &blockSize, error)) return false;
   *xrefndx += static_cast<char>(layout.compressedSpellings ? 2 : 1);
   *xrefndx += static_cast<char>(35);
   *xrefndx += static_cast<char>(listPart);

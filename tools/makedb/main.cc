@@ -2,13 +2,30 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/cleanup.h"
 #include "platform/file_system.h"
 #include "tools/makedb/makedb_main.h"
 
+namespace {
+
+// Writes all of `text` to the stream and flushes it; false when it cannot.
+bool Put(std::FILE* stream, const std::string& text) {
+  return std::fwrite(text.data(), 1, text.size(), stream) == text.size() && std::fflush(stream) == 0;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   platform::InstallFileSystem(&platform::RealFileSystem());
+  // An interrupted run removes its temporary files.
+  platform::InstallSignalCleanup();
   std::string out;
-  int status = dbwriter::MakeDbMain(argc, argv, out);
-  std::fwrite(out.data(), 1, out.size(), stdout);
+  std::string err;
+  int status = dbwriter::MakeDbMain(argc, argv, out, err);
+  if (!Put(stdout, out)) {
+    Put(stderr, "makedb: cannot write to standard output\n");
+    status = status == 0 ? 1 : status;
+  }
+  Put(stderr, err);
   return status;
 }

@@ -6,6 +6,7 @@
 
 #include "platform/files.h"
 #include "platform/paths.h"
+#include "platform/version.h"
 #include "tools/makedb/database_writer.h"
 
 namespace dbwriter {
@@ -14,8 +15,11 @@ namespace {
 
 const char kUsage[] =
     "usage: makedb [options] <verses.tsv> <directory>\n"
-    "Builds an Online Bible database directory from a TSV of verses\n"
-    "(book, chapter, verse, text). Options:\n"
+    "       makedb -h | --help | --version\n"
+    "Builds an Online Bible database in <directory>, which must exist, from a\n"
+    "TSV of verses (book, chapter, verse, text); the text is kept as written.\n"
+    "The files are written beside their final names and renamed into place\n"
+    "only when all are complete. Options:\n"
     "  --textndx 35|51|67     TEXTNDX.DAT entry size (default 67)\n"
     "  --xrefndx 7|70|86|102  XREFNDX.DAT entry size (default 102)\n"
     "  --whole                spellings stored whole (default compressed)\n"
@@ -24,8 +28,15 @@ const char kUsage[] =
     "  --wide                 16-bit verse tokens\n"
     "  --text-kind N          text kind in VERSION.DAT (default 0)\n"
     "  --no-xrefndxs          leave out XREFNDXS.DAT\n"
+    "  --numbers              read Strong's tags ({H430}, {G2316}) after words into\n"
+    "                         XREFNDXS.DAT: item n lists the verses of H n in the\n"
+    "                         first section and of G n in the second\n"
+    "  --cross-references     write CXREF beside the directory: verses that share\n"
+    "                         a word found in at most 3 verses refer to each other\n"
     "  --lower-case-names     write lower-case file names\n"
-    "  --id TEXT              ID.DAT text (default TEST-DB_1)\n";
+    "  --id TEXT              ID.DAT text (default TEST-DB_1)\n"
+    "Exit status: 0 when the database was written, 1 when the input cannot be\n"
+    "read, does not fit the layout or cannot be written, 2 for a usage error.\n";
 
 bool ParseInt(const char* text, int* value) {
   char* end = nullptr;
@@ -37,6 +48,9 @@ bool ParseInt(const char* text, int* value) {
 
 struct Options {
   Layout layout;
+  bool version = false;
+  TsvOptions tsv;
+  bool crossReferences = false;
   std::vector<std::string> positional;
   bool help = false;
 };
@@ -56,62 +70,75 @@ class Arguments {
   int next_ = 1;
 };
 
-// Reads one option with its value; false with the message and status 2
-// when it is not usable.
-bool ParseOption(const std::string& arg, Arguments& args, Options& options, std::string& out) {
-  Layout& layout = options.layout;
-  int value = 0;
-  if (arg == "-h" || arg == "--help") {
-    options.help = true;
-  } else if (arg == "--textndx" || arg == "--xrefndx" || arg == "--text-kind") {
-    const char* v = args.Value();
-    if (v == nullptr || !ParseInt(v, &value)) {
+// The options without a value.
+struct Flag {
+  const char* name;
+  void (*set)(Options& options);
+};
+
+const Flag kFlags[] = {
+    {"-h", [](Options& o) { o.help = true; }},
+    {"--help", [](Options& o) { o.help = true; }},
+    {"--version", [](Options& o) { o.version = true; }},
+    {"--whole", [](Options& o) { o.layout.compressedSpellings = false; }},
+    {"--case-sensitive", [](Options& o) { o.layout.caseSensitive = true; }},
+    {"--wide", [](Options& o) { o.layout.wideTokens = true; }},
+    {"--no-xrefndxs", [](Options& o) { o.layout.withXrefndxs = false; }},
+    {"--cross-references", [](Options& o) { o.crossReferences = true; }},
+    {"--numbers", [](Options& o) { o.tsv.numbers = true; }},
+    {"--lower-case-names", [](Options& o) { o.layout.lowerCaseNames = true; }},
+};
+
+// An option that takes a value: false with the message when the value is
+// missing or unusable.
+bool ParseValueOption(const std::string& arg, const char* value, Layout& layout, std::string& out) {
+  int number = 0;
+  if (arg == "--textndx" || arg == "--xrefndx" || arg == "--text-kind") {
+    if (value == nullptr || !ParseInt(value, &number)) {
       out += "makedb: " + arg + " needs a number\n";
       return false;
     }
-    if (arg == "--textndx") layout.textndxEntrySize = value;
-    if (arg == "--xrefndx") layout.xrefndxEntrySize = value;
-    if (arg == "--text-kind") layout.textKind = static_cast<std::uint8_t>(value);
-  } else if (arg == "--whole") {
-    layout.compressedSpellings = false;
-  } else if (arg == "--case-sensitive") {
-    layout.caseSensitive = true;
-  } else if (arg == "--lists") {
-    const char* v = args.Value();
-    std::string form = v ? v : "";
-    if (form == "plain") {
-      layout.lists = ListForm::kPlain;
-    } else if (form == "packed") {
-      layout.lists = ListForm::kPacked;
-    } else if (form == "mixed") {
-      layout.lists = ListForm::kMixed;
-    } else {
+    if (arg == "--textndx") layout.textndxEntrySize = number;
+    if (arg == "--xrefndx") layout.xrefndxEntrySize = number;
+    if (arg == "--text-kind") layout.textKind = static_cast<std::uint8_t>(number);
+    return true;
+  }
+  if (arg == "--lists") {
+    std::string form = value ? value : "";
+    if (form != "plain" && form != "packed" && form != "mixed") {
       out += "makedb: --lists takes plain, packed or mixed\n";
       return false;
     }
-  } else if (arg == "--wide") {
-    layout.wideTokens = true;
-  } else if (arg == "--no-xrefndxs") {
-    layout.withXrefndxs = false;
-  } else if (arg == "--lower-case-names") {
-    layout.lowerCaseNames = true;
-  } else if (arg == "--id") {
-    const char* v = args.Value();
-    if (v == nullptr) {
-      out += "makedb: --id needs a text\n";
-      return false;
-    }
-    layout.id = v;
-  } else {
-    out += "makedb: unknown option " + arg + "\n" + kUsage;
+    layout.lists = form == "plain" ? ListForm::kPlain : form == "packed" ? ListForm::kPacked : ListForm::kMixed;
+    return true;
+  }
+  // --id
+  if (value == nullptr) {
+    out += "makedb: --id needs a text\n";
     return false;
   }
+  layout.id = value;
   return true;
+}
+
+// Reads one option with its value; false with the message (status 2) when
+// it is not usable.
+bool ParseOption(const std::string& arg, Arguments& args, Options& options, std::string& out) {
+  for (const Flag& flag : kFlags) {
+    if (arg == flag.name) {
+      flag.set(options);
+      return true;
+    }
+  }
+  for (const char* name : {"--textndx", "--xrefndx", "--text-kind", "--lists", "--id"})
+    if (arg == name) return ParseValueOption(arg, args.Value(), options.layout, out);
+  out += "makedb: unknown option " + arg + "\n" + kUsage;
+  return false;
 }
 
 bool ParseArguments(int argc, char** argv, Options& options, std::string& out) {
   Arguments args(argc, argv);
-  while (!args.Done() && !options.help) {
+  while (!args.Done() && !options.help && !options.version) {
     std::string arg = args.Next();
     if (!arg.empty() && arg[0] == '-') {
       if (!ParseOption(arg, args, options, out)) return false;
@@ -122,42 +149,53 @@ bool ParseArguments(int argc, char** argv, Options& options, std::string& out) {
   return true;
 }
 
-int BuildDatabase(const std::string& tsv, const std::string& target, const Layout& layout, std::string& out) {
+int BuildDatabase(const std::string& tsv, const std::string& target, const Options& options, std::string& out,
+                  std::string& err) {
   std::string directory = platform::FindPath(target);
+  if (!platform::PathExists(directory)) {
+    err += "makedb: the directory " + target + " does not exist\n";
+    return 1;
+  }
   if (!platform::IsDirectory(directory)) {
-    out += "makedb: " + target + " is not a directory\n";
+    err += "makedb: " + target + " is not a directory\n";
     return 1;
   }
   DatabaseSpec spec;
   std::string error;
-  if (!ReadVerseTsv(platform::FindPath(tsv), spec, &error)) {
-    out += "makedb: " + error + "\n";
+  if (!ReadVerseTsv(platform::FindPath(tsv), spec, &error, options.tsv)) {
+    err += "makedb: " + error + "\n";
     return 1;
   }
+  if (options.crossReferences) spec.crossReferences = SharedRareWordReferences(spec, 3);
   WrittenDatabase written;
-  if (!WriteDatabase(directory, spec, layout, &written, &error)) {
-    out += "makedb: " + error + "\n";
+  if (!WriteDatabase(directory, spec, options.layout, &written, &error)) {
+    err += "makedb: " + error + "\n";
     return 1;
   }
   out += "makedb: wrote " + std::to_string(spec.verses.size()) + " verses and " +
          std::to_string(written.dictionary.size()) + " words to " + directory + "\n";
+  if (!written.cxrefDirectory.empty()) out += "makedb: wrote the cross references to " + written.cxrefDirectory + "\n";
   return 0;
 }
 
 }  // namespace
 
-int MakeDbMain(int argc, char** argv, std::string& out) {
+int MakeDbMain(int argc, char** argv, std::string& out, std::string& err) {
   Options options;
-  if (!ParseArguments(argc, argv, options, out)) return 2;
+  if (!ParseArguments(argc, argv, options, err)) return 2;
   if (options.help) {
     out += kUsage;
     return 0;
   }
+  if (options.version) {
+    out += platform::VersionLine("makedb");
+    return 0;
+  }
   if (options.positional.size() != 2) {
-    out += kUsage;
+    err += kUsage;
     return 2;
   }
-  return BuildDatabase(options.positional[0], options.positional[1], options.layout, out);
+  return BuildDatabase(options.positional[0], options.positional[1], options, out, err);
 }
 
 }  // namespace dbwriter

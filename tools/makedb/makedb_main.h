@@ -5,7 +5,8 @@
 
 namespace dbwriter {
 
-// Runs makedb; returns the exit status. Messages go to `out`.
-int MakeDbMain(int argc, char** argv, std::string& out);
+// Runs makedb; returns the exit status. What it reports goes to `out`
+// (standard output), failures and usage errors to `err` (standard error).
+int MakeDbMain(int argc, char** argv, std::string& out, std::string& err);
 
 }  // namespace dbwriter

@@ -23,7 +23,7 @@ bool EncodeVersion(const DatabaseSpec& spec, const Layout& layout, Bytes* out, s
   };
   put16(7, layout.firstNumberToken);
   put16(9, static_cast<unsigned>(spec.verses.size()));
-  put16(11, layout.secondSectionStart ? layout.secondSectionStart : static_cast<unsigned>(spec.verses.size() + 1));
+  put16(11, SecondSectionStart(spec, layout));
   put16(17, layout.firstPrintedToken);
   for (const auto& special : spec.specials) {
     if (special.first > 127 || special.second.text.size() > 9) {

@@ -1,4 +1,31 @@
 // Verse text as makedb reads it, and the TSV of verses.
+//
+// The text keeps its spacing through attachment tokens: a punctuation mark
+// (any character that is neither a letter nor a blank, digits included) is
+// a special token whose text is a blank, a code character and the mark.
+// The code says how the mark stands between its neighbours, so that the
+// verse reads back as written when its pieces are joined with one blank
+// each:
+//   mark between two non-blanks   "+"  appended, and a word may follow in the
+//                                      same piece      (king's, sin--;)
+//   mark with a blank after       " "  appended, the piece ends after it
+//                                      (world,)
+//   mark with a blank before      "-"  starts a piece of its own after a
+//                                      word ((note)
+//   blanks on both sides          "-", then the piece-end token (text two
+//                                      blanks) unless the text ends there
+//                                      (thyself ?)
+// The start and the end of the text and the markup characters '|', '^' and
+// '~' count as blanks. A word with capitals inside (MeribahKadesh) is
+// stored as its parts joined by the token " +", which appends nothing and
+// lets the next part follow in the same piece, so that each part is in
+// small letters, capitalised or in capitals, as control tokens can show.
+//
+// Each mark and code that occurs gets one token, from
+// kFirstPunctuationToken up, and the piece-end and joining tokens one each
+// when needed: the 118 tokens from 10 to 127 hold 38 marks in all three
+// spacings (the KJV needs 20 tokens, the WEB 64), and every text fits the
+// 9 bytes of VERSION.DAT (a mark is at most 7 bytes: one UTF-8 character).
 #include <cstdlib>
 
 #include "platform/files.h"
@@ -9,66 +36,231 @@ namespace dbwriter {
 
 using internal::IsLetter;
 
-bool ParseVerseText(const std::string& text, DatabaseSpec& spec, Verse* verse) {
-  verse->clear();
-  std::size_t i = 0;
-  while (i < text.size()) {
-    char c = text[i];
-    if (IsLetter(c)) {
-      std::size_t j = i;
-      while (j < text.size() && IsLetter(text[j])) ++j;
-      verse->push_back(Word(text.substr(i, j - i)));
-      i = j;
-    } else if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
-      ++i;
-    } else if (c == '|') {
-      verse->push_back(Special(kSeparatorToken));
-      ++i;
-    } else if (c == '^') {
-      verse->push_back(Special(kAlternationToken));
-      ++i;
-    } else if (c == '~') {
-      verse->push_back(Special(kPhaseToken));
-      ++i;
-    } else if (c == '<' && i + 1 < text.size() && text[i + 1] >= '0' && text[i + 1] <= '9' &&
-               text.find('>', i) != std::string::npos) {
-      std::size_t close = text.find('>', i);
-      std::string digits = text.substr(i + 1, close - i - 1);
-      if (digits.find_first_not_of("0123456789") != std::string::npos || digits.size() > 5) return false;
-      long number = std::atol(digits.c_str());
-      if (number > 0xFFFF) return false;  // no token holds it
-      verse->push_back(Number(static_cast<std::uint16_t>(number)));
-      i = close + 1;
-    } else {
-      // One character (a whole UTF-8 sequence) is one punctuation token.
-      std::size_t j = i + 1;
-      while (j < text.size() && (static_cast<unsigned char>(text[j]) & 0xC0) == 0x80) ++j;
-      std::string mark = text.substr(i, j - i);
-      std::uint16_t token = 0;
-      for (const auto& special : spec.specials)
-        if (special.first >= kFirstPunctuationToken && special.second.text == mark) token = special.first;
-      if (token == 0) {
-        token = kFirstPunctuationToken;
-        while (token < 128 && spec.specials.count(token)) ++token;
-        if (token >= 128 || mark.size() > 9) return false;
-        spec.specials[token] = SpecialTokenText{mark, false};
-      }
-      verse->push_back(Special(token));
-      i = j;
-    }
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool IsMarkup(char c) { return c == '|' || c == '^' || c == '~'; }
+
+// The length of the "<digits>" number at text[i], 0 when there is none.
+std::size_t NumberLength(const std::string& text, std::size_t i) {
+  if (text[i] != '<' || i + 1 >= text.size() || text[i + 1] < '0' || text[i + 1] > '9') return 0;
+  std::size_t close = text.find('>', i);
+  return close == std::string::npos ? 0 : close - i + 1;
+}
+
+// The length of the character at text[i]: a whole UTF-8 sequence.
+std::size_t CharacterLength(const std::string& text, std::size_t i) {
+  std::size_t j = i + 1;
+  while (j < text.size() && (static_cast<unsigned char>(text[j]) & 0xC0) == 0x80) ++j;
+  return j - i;
+}
+
+// True when the text at i (just after or, looking back, just before an
+// element) is a blank, a markup character or the text's end.
+bool SpacedAfter(const std::string& text, std::size_t end) {
+  return end >= text.size() || IsBlank(text[end]) || IsMarkup(text[end]);
+}
+bool SpacedBefore(const std::string& text, std::size_t start) {
+  return start == 0 || IsBlank(text[start - 1]) || IsMarkup(text[start - 1]);
+}
+
+// The token with this text, registered from kFirstPunctuationToken up when
+// it is new; 0 when no token is free.
+std::uint16_t AttachmentToken(const std::string& text, DatabaseSpec& spec) {
+  for (const auto& special : spec.specials)
+    if (special.first >= kFirstPunctuationToken && special.second.text == text) return special.first;
+  std::uint16_t token = kFirstPunctuationToken;
+  while (token < 128 && spec.specials.count(token)) ++token;
+  if (token >= 128) return 0;
+  spec.specials[token] = SpecialTokenText{text, false};
+  return token;
+}
+
+// Where a run of letters splits into parts that control tokens can show:
+// before a capital that follows a small letter, and before the last capital
+// of a run of capitals that a small letter follows (ABCdef: AB, Cdef).
+bool SplitsAt(const std::string& word, std::size_t i) {
+  using internal::IsCapital;
+  using internal::IsSmall;
+  if (i == 0 || !IsCapital(word[i])) return false;
+  return IsSmall(word[i - 1]) || (IsCapital(word[i - 1]) && i + 1 < word.size() && IsSmall(word[i + 1]));
+}
+
+const char kNoTokenLeft[] = "more kinds of punctuation than the 118 special tokens from 10 to 127 hold";
+
+bool Fail(std::string* error, const std::string& why) {
+  if (error != nullptr) *error = why;
+  return false;
+}
+
+// Appends the tokens of the mark at text[i, i + length).
+bool AppendMark(const std::string& text, std::size_t i, std::size_t length, DatabaseSpec& spec, Verse* verse,
+                std::string* error) {
+  std::string mark = text.substr(i, length);
+  if (mark.size() > 7) return Fail(error, "the mark '" + mark + "' is longer than 7 bytes");
+  bool before = SpacedBefore(text, i);
+  bool after = SpacedAfter(text, i + length);
+  char code = before ? '-' : after ? ' ' : '+';
+  std::uint16_t token = AttachmentToken(std::string(" ") + code + mark, spec);
+  if (token == 0) return Fail(error, kNoTokenLeft);
+  verse->push_back(Special(token));
+  bool textGoesOn = text.find_first_not_of(" \t\r\n", i + length) != std::string::npos;
+  if (before && after && textGoesOn) {
+    std::uint16_t end = AttachmentToken("  ", spec);
+    if (end == 0) return Fail(error, kNoTokenLeft);
+    verse->push_back(Special(end));
   }
   return true;
 }
 
-bool ReadVerseTsv(const std::string& path, DatabaseSpec& spec, std::string* error) {
+// Appends the word, or its parts joined by the " +" token.
+bool AppendWord(const std::string& word, DatabaseSpec& spec, Verse* verse, std::string* error) {
+  std::size_t part = 0;
+  for (std::size_t k = 1; k <= word.size(); ++k) {
+    if (k < word.size() && !SplitsAt(word, k)) continue;
+    if (part > 0) {
+      std::uint16_t joiner = AttachmentToken(" +", spec);
+      if (joiner == 0) return Fail(error, kNoTokenLeft);
+      verse->push_back(Special(joiner));
+    }
+    verse->push_back(Word(word.substr(part, k - part)));
+    part = k;
+  }
+  return true;
+}
+
+// Appends the number "<digits>" of `length` characters at text[i].
+bool AppendNumber(const std::string& text, std::size_t i, std::size_t length, Verse* verse, std::string* error) {
+  std::string digits = text.substr(i + 1, length - 2);
+  if (digits.find_first_not_of("0123456789") != std::string::npos || digits.size() > 5 ||
+      std::atol(digits.c_str()) > 0xFFFF)
+    return Fail(error, "<" + digits + "> is not a number from 0 to 65535");
+  verse->push_back(Number(static_cast<std::uint16_t>(std::atol(digits.c_str()))));
+  return true;
+}
+
+// The token of a markup character, or -1 for any other character.
+int MarkupToken(char c) {
+  switch (c) {
+    case '|':
+      return kSeparatorToken;
+    case '^':
+      return kAlternationToken;
+    case '~':
+      return kPhaseToken;
+    default:
+      return -1;
+  }
+}
+
+}  // namespace
+
+bool ParseVerseText(const std::string& text, DatabaseSpec& spec, Verse* verse, std::string* error) {
+  verse->clear();
+  std::size_t i = 0;
+  while (i < text.size()) {
+    char c = text[i];
+    std::size_t length = 1;
+    bool appended = true;
+    if (IsLetter(c)) {
+      while (i + length < text.size() && IsLetter(text[i + length])) ++length;
+      appended = AppendWord(text.substr(i, length), spec, verse, error);
+    } else if (IsBlank(c)) {
+    } else if (c == '\0') {
+      // A token text would end at it and lose the rest of the mark.
+      return Fail(error, "a NUL byte in the text");
+    } else if (MarkupToken(c) >= 0) {
+      verse->push_back(Special(static_cast<std::uint16_t>(MarkupToken(c))));
+    } else if (NumberLength(text, i) > 0) {
+      length = NumberLength(text, i);
+      appended = AppendNumber(text, i, length, verse, error);
+    } else {
+      length = CharacterLength(text, i);
+      appended = AppendMark(text, i, length, spec, verse, error);
+    }
+    if (!appended) return false;
+    i += length;
+  }
+  return true;
+}
+
+namespace {
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Takes the Strong's tags ("{H430}", "{G2316}") out of the text, with the
+// blanks before each, into spec.numberedVerses; Hebrew numbers belong to
+// the first section and Greek ones to the second.
+bool TakeNumberTags(std::string& text, std::uint16_t verse, DatabaseSpec& spec, std::string* error) {
+  std::string kept;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    std::size_t close = text.find('}', i);
+    bool tag = text[i] == '{' && i + 2 < text.size() && (text[i + 1] == 'H' || text[i + 1] == 'G') &&
+               close != std::string::npos && close > i + 2 && close - i - 2 <= 5;
+    for (std::size_t d = i + 2; tag && d < close; ++d) tag = IsDigit(text[d]);
+    if (!tag) {
+      kept += text[i++];
+      continue;
+    }
+    long number = std::atol(text.substr(i + 2, close - i - 2).c_str());
+    bool hebrew = text[i + 1] == 'H';
+    bool firstSection = spec.secondSectionStart == 0 || verse < spec.secondSectionStart;
+    if (number < 1 || number > 0xFFFF) return Fail(error, "a number tag outside 1 to 65535");
+    if (hebrew != firstSection)
+      return Fail(error, std::string(hebrew ? "a Hebrew" : "a Greek") + " number in the " +
+                             (firstSection ? "first" : "second") + " section");
+    std::vector<std::uint16_t>& list = spec.numberedVerses[static_cast<std::uint16_t>(number)];
+    if (list.empty() || list.back() != verse) list.push_back(verse);
+    while (!kept.empty() && IsBlank(kept.back())) kept.pop_back();
+    i = close + 1;
+  }
+  text = kept;
+  return true;
+}
+
+bool SameBook(const std::string& book, const char* name) {
+  std::string lower = internal::Lower(book);
+  return lower == name;
+}
+
+}  // namespace
+
+namespace {
+
+// Adds the verse of one TSV line; false with the reason in *error.
+bool AddVerseLine(const std::string& line, DatabaseSpec& spec, const TsvOptions& options, std::string* error) {
+  // The text follows the third tab; the fields before it may be empty.
+  std::size_t tab = std::string::npos;
+  for (int field = 0; field < 3; ++field) {
+    tab = line.find('\t', tab == std::string::npos ? 0 : tab + 1);
+    if (tab == std::string::npos) return Fail(error, "expected book, chapter, verse and text");
+  }
+  if (spec.verses.size() >= 32767) return Fail(error, "more than 32767 verses");
+  auto verseNumber = static_cast<std::uint16_t>(spec.verses.size() + 1);
+  if (spec.secondSectionStart == 0 && SameBook(line.substr(0, line.find('\t')), "matthew"))
+    spec.secondSectionStart = verseNumber;
+  std::string text = line.substr(tab + 1);
+  std::string why;
+  Verse verse;
+  if ((options.numbers && !TakeNumberTags(text, verseNumber, spec, &why)) ||
+      !ParseVerseText(text, spec, &verse, &why))
+    return Fail(error, "cannot encode the verse text" + (why.empty() ? "" : ": " + why));
+  spec.verses.push_back(verse);
+  return true;
+}
+
+}  // namespace
+
+bool ReadVerseTsv(const std::string& path, DatabaseSpec& spec, std::string* error, const TsvOptions& options) {
   std::string content;
-  if (!platform::ReadWholeFile(path, content)) {
-    *error = "cannot read " + path;
+  platform::Status read = platform::ReadWholeFile(path, content);
+  if (!read) {
+    *error = "cannot read " + path + ": " + read.Reason();
     return false;
   }
   std::size_t lineNumber = 0;
-  std::size_t start = 0;
-  while (start < content.size()) {
+  for (std::size_t start = 0; start < content.size();) {
     std::size_t end = content.find('\n', start);
     if (end == std::string::npos) end = content.size();
     std::string line = content.substr(start, end - start);
@@ -76,22 +268,11 @@ bool ReadVerseTsv(const std::string& path, DatabaseSpec& spec, std::string* erro
     ++lineNumber;
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.empty()) continue;
-    // The text follows the third tab; the fields before it may be empty.
-    std::size_t tab = std::string::npos;
-    for (int field = 0; field < 3; ++field) {
-      tab = line.find('\t', tab == std::string::npos ? 0 : tab + 1);
-      if (tab == std::string::npos) break;
-    }
-    if (tab == std::string::npos) {
-      *error = path + ":" + std::to_string(lineNumber) + ": expected book, chapter, verse and text";
+    std::string why;
+    if (!AddVerseLine(line, spec, options, &why)) {
+      *error = path + ":" + std::to_string(lineNumber) + ": " + why;
       return false;
     }
-    Verse verse;
-    if (!ParseVerseText(line.substr(tab + 1), spec, &verse)) {
-      *error = path + ":" + std::to_string(lineNumber) + ": cannot encode the verse text";
-      return false;
-    }
-    spec.verses.push_back(verse);
   }
   return true;
 }

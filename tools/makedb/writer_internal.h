@@ -57,6 +57,8 @@ struct NumberLists {
   std::vector<unsigned> lengths;
 };
 void CollectVerseLists(WrittenDatabase& w);
+// Joins spec.numberedVerses into w.numberVerses.
+bool MergeNumberedVerses(const DatabaseSpec& spec, WrittenDatabase& w, std::string* error);
 bool EncodeVerseLists(const Layout& layout, WrittenDatabase& w, Bytes* xref, std::uint32_t* wordListsEnd,
                       NumberLists* numbers, std::string* error);
 
@@ -67,6 +69,13 @@ bool EncodeBlockLayoutIndex(const Layout& layout, WrittenDatabase& w, Bytes* tok
                             std::string* error);
 // The list offset that the fixed layout's header makes of entry 0.
 std::uint32_t FixedListBase(const Layout& layout);
+
+// CXREF/CXREF.DAT and CXREF/CXREFNDX.DAT (cross_references.cc).
+std::uint16_t SecondSectionStart(const DatabaseSpec& spec, const Layout& layout);
+// The CXREFNDX.DAT item of a verse.
+std::uint16_t CrossReferenceItem(std::uint16_t verse, std::uint16_t secondSection, std::uint16_t lastVerse);
+bool EncodeCrossReferences(const DatabaseSpec& spec, const Layout& layout, WrittenDatabase& w, Bytes* cxref,
+                           Bytes* cxrefndx, std::string* error);
 
 // VERSION.DAT and ID.DAT (parameter_files.cc).
 bool EncodeVersion(const DatabaseSpec& spec, const Layout& layout, Bytes* version, std::string* error);

@@ -1,6 +1,8 @@
 // XREF.DAT: the verse list of every dictionary entry (plain or packed, as
 // the layout asks), then the packed verse lists of the numbers 1 up to the
 // largest number in the text, which XREFNDXS.DAT indexes.
+#include <algorithm>
+
 #include "tools/makedb/writer_internal.h"
 
 namespace dbwriter {
@@ -20,6 +22,27 @@ void CollectVerseLists(WrittenDatabase& w) {
       if (list != nullptr && (list->empty() || list->back() != verse)) list->push_back(verse);
     }
   }
+}
+
+bool MergeNumberedVerses(const DatabaseSpec& spec, WrittenDatabase& w, std::string* error) {
+  for (const auto& item : spec.numberedVerses) {
+    if (item.first == 0) {
+      *error = "numbered verse lists are items 1 and up";
+      return false;
+    }
+    std::vector<std::uint16_t>& list = w.numberVerses[item.first];
+    for (std::uint16_t v : item.second) {
+      if (v == 0 || v > spec.verses.size()) {
+        *error = "number " + std::to_string(item.first) + " lists verse " + std::to_string(v) +
+                 ", which is not in the text";
+        return false;
+      }
+      list.push_back(v);
+    }
+    std::sort(list.begin(), list.end());
+    list.erase(std::unique(list.begin(), list.end()), list.end());
+  }
+  return true;
 }
 
 std::uint32_t FixedListBase(const Layout& layout) {

@@ -1,0 +1,225 @@
+// Verse text assembly and database details.
+//
+// A verse's token list is cut into pieces: the control tokens before a word,
+// the word, and the attachments after it. An attachment is a token whose
+// text begins with a blank; its second character is a code (a blank ends the
+// piece after it, "+" lets another word join the piece, "-" starts a new
+// piece when a word is already in this one) and the rest is appended. A part
+// separator that starts a piece is a line break.
+#include <algorithm>
+#include <cstring>
+
+#include "olbroutines/database.h"
+#include "olbroutines/decoding.h"
+#include "olbroutines/search.h"
+
+namespace olb {
+
+namespace {
+
+std::string pieceText;
+
+bool IsSmall(char c) { return c >= 'a' && c <= 'z'; }
+char Capital(char c) { return IsSmall(c) ? static_cast<char>(c - 32) : c; }
+char Small(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
+
+// The count of a token list, bounded by the elements the vector holds.
+std::size_t ListCount(const std::vector<std::uint16_t>& list) {
+  if (list.empty()) return 0;
+  return std::min<std::size_t>(list[0], list.size() - 1);
+}
+
+// The piece at `position` (from 1) of a list of n tokens, appended to `out`;
+// the position moves to the next piece's first token, n + 1 at the end.
+void ReadPiece(std::size_t& position, const std::vector<std::uint16_t>& list, std::size_t n, std::string& out) {
+  DatabaseRecord* db = currentDatabase;
+  if (position < 1) position = 1;
+  if (position > n || db == nullptr) {
+    position = n + 1;
+    return;
+  }
+  const std::uint16_t firstPrinted = db->firstPrintedToken();
+  bool capitalFirst = false;
+  bool allCapitals = false;
+  bool wordSeen = false;
+  std::string w;
+  for (std::size_t k = position;;) {
+    std::uint16_t t = list[k];
+    if (t == db->partSeparator) {
+      if (k == position) {
+        position = k + 1;
+        out += "\r\n";
+      } else {
+        position = k;
+      }
+      return;
+    }
+    TokenToText(t);
+    w.assign(db->wordText);
+    if (t < firstPrinted) {
+      if (wordSeen) {
+        position = k;
+        return;
+      }
+      if (t == 1) capitalFirst = true;
+      if (t == 2) allCapitals = true;
+    } else if (!w.empty() && w[0] == ' ') {
+      // A lone blank has no code and nothing to append.
+      char code = w.size() > 1 ? w[1] : '\0';
+      if (wordSeen && code == '-') {
+        position = k;
+        return;
+      }
+      if (w.size() > 2) out.append(w, 2, std::string::npos);
+      if (code == ' ') {
+        position = k + 1;
+        return;
+      }
+      if (code == '+') wordSeen = false;
+    } else {
+      if (wordSeen) {
+        position = k;
+        return;
+      }
+      wordSeen = true;
+      if (capitalFirst) {
+        if (!w.empty()) w[0] = Capital(w[0]);
+      } else if (allCapitals) {
+        for (char& c : w) c = Capital(c);
+      }
+      if (w.size() > 1 && w[0] == '#') {
+        w.erase(0, 1);
+        for (char& c : w) c = Capital(c);
+      }
+      out += w;
+      capitalFirst = false;
+      allCapitals = false;
+    }
+    if (++k > n) {
+      position = n + 1;
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+void GetVerseText(std::string& text, std::uint16_t verse, std::uint16_t partFlags, std::uint8_t keepNumbers,
+                  std::uint8_t flags) {
+  std::vector<std::uint16_t> list;
+  ReadFilteredVerse(verse, list, partFlags, flags, 0, keepNumbers);
+  JoinVerseText(list, text);
+}
+
+void JoinVerseText(const std::vector<std::uint16_t>& list, std::string& text) {
+  text.clear();
+  std::size_t n = ListCount(list);
+  std::size_t position = 1;
+  while (position <= n) {
+    text += ' ';
+    ReadPiece(position, list, n, text);
+  }
+}
+
+const std::string& NextTextPiece(std::uint16_t& position, const std::vector<std::uint16_t>& list) {
+  pieceText.clear();
+  // The position is 16-bit: a list is read up to its 65534th token, so that
+  // the position past the end still fits.
+  std::size_t n = std::min<std::size_t>(ListCount(list), 0xFFFE);
+  std::size_t p = position;
+  ReadPiece(p, list, n, pieceText);
+  position = static_cast<std::uint16_t>(p);
+  return pieceText;
+}
+
+void ReadVerseRun(std::vector<unsigned char>& text, std::vector<std::uint16_t>& lengths, std::uint16_t firstVerse,
+                  std::uint16_t count) {
+  text.clear();
+  lengths.clear();
+  DatabaseRecord* db = currentDatabase;
+  if (db == nullptr || count == 0) return;
+  // Verse numbers are 16-bit: the run ends at 65535.
+  std::size_t m = std::min<std::size_t>(count, 65536u - firstVerse);
+  std::uint16_t size = std::min<std::uint16_t>(db->entrySize[kTextndxSlot], kMaxEntrySize);
+
+  // The index blocks of the whole run in one read. An item's block is
+  // (item + 31) / 32 in 16 bits, as LocateItem takes it; the few items whose
+  // sum wraps (65505 and up) have their block read on its own.
+  auto blockOf = [](std::size_t verse) { return static_cast<std::uint16_t>((verse + 31) & 0xFFFF) / 32u; };
+  std::size_t lastVerse = firstVerse + m - 1;
+  std::size_t firstBlock = blockOf(firstVerse);
+  std::size_t lastBlock = std::max(firstBlock, static_cast<std::size_t>(blockOf(std::min<std::size_t>(lastVerse, 65504))));
+  std::size_t blocks = lastBlock - firstBlock + 1;
+  std::vector<unsigned char> area(blocks * size + 1);
+  ReadDatabaseFileAt(kTextndxSlot, blocks * size, area.data(), static_cast<std::uint32_t>(firstBlock * size));
+
+  lengths.resize(m);
+  std::vector<std::uint32_t> offsets(m);
+  unsigned char single[kBlockBufferSize];
+  for (std::size_t i = 0; i < m; ++i) {
+    auto verse = static_cast<std::uint16_t>(firstVerse + i);
+    std::size_t block = blockOf(verse);
+    const unsigned char* part;
+    if (block >= firstBlock && block <= lastBlock) {
+      part = area.data() + (block - firstBlock) * size;
+    } else {
+      ReadIndexBlock(kTextndxSlot, verse, single, size);
+      part = single;
+    }
+    lengths[i] = DecodeBlockItem(size, verse, &offsets[i], part, 255);
+  }
+
+  // The larger of the lengths' sum and the span from the first verse's start
+  // to the last one's end, bounded by what TEXT.DAT holds from the start.
+  std::uint64_t sum = 0;
+  for (std::uint16_t length : lengths) sum += length;
+  std::uint64_t spanEnd = static_cast<std::uint64_t>(offsets[m - 1]) + lengths[m - 1];
+  std::uint64_t span = spanEnd > offsets[0] ? spanEnd - offsets[0] : 0;
+  std::uint64_t wanted = std::max(sum, span);
+  // A size that cannot be told leaves nothing to read.
+  std::uint64_t fileSize = 0;
+  if (db->cacheState[kTextSlot] == 1) {
+    fileSize = db->cacheData[kTextSlot].size();
+  } else if (!db->fileHandle[kTextSlot].Size(fileSize)) {
+    fileSize = 0;
+  }
+  std::uint64_t available = fileSize > offsets[0] ? fileSize - offsets[0] : 0;
+  std::size_t readSize = static_cast<std::size_t>(std::min(wanted, available));
+  text.resize(readSize + 1);
+  ReadDatabaseFileAt(kTextSlot, readSize, text.data(), offsets[0]);
+  text.resize(readSize);
+
+  // A short file cuts the lengths, so that a caller walking the buffer by
+  // them stays inside it.
+  std::size_t room = readSize;
+  for (std::uint16_t& length : lengths) {
+    if (length > room) length = static_cast<std::uint16_t>(room);
+    room -= length;
+  }
+}
+
+void DatabaseIdParts(int database, std::string& a, std::string& b, std::string& c) {
+  std::string* parts[3] = {&a, &b, &c};
+  const DatabaseRecord* db = database >= 0 && database < kMaxDatabases ? databaseTable[database] : nullptr;
+  for (int i = 0; i < 3; ++i) {
+    parts[i]->clear();
+    if (db == nullptr) continue;
+    const char* part = db->idParts[i];
+    std::size_t length = strnlen(part, kIdPartSize);
+    for (std::size_t j = 0; j < length; ++j) *parts[i] += Small(part[j]);
+  }
+}
+
+int DatabaseDirectory(int database, std::string& path) {
+  const DatabaseRecord* db = database >= 0 && database < kMaxDatabases ? databaseTable[database] : nullptr;
+  path = db != nullptr ? db->directory : std::string();
+  return 0;
+}
+
+void UnpackCountedString(std::string& text) {
+  if (text.empty()) return;
+  std::size_t n = static_cast<unsigned char>(text[0]);
+  text = text.substr(1, n);
+}
+
+}  // namespace olb

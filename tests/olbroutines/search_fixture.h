@@ -1,0 +1,120 @@
+// Helpers for the search and verse-text tests: supplemental files made from
+// the writer's own knowledge of where each word stands, verse sets read out
+// of bitmaps, and hand-made CXREF files.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "olbroutines/search.h"
+#include "platform/files.h"
+#include "tools/makedb/database_writer.h"
+
+namespace olbtest {
+
+using Verses = std::vector<std::uint16_t>;
+
+// The verses set in a bitmap, ascending.
+inline Verses VersesOf(const olb::VerseBitmap& bitmap) {
+  Verses out;
+  for (unsigned v = 1; v <= olb::kBitmapLastVerse; ++v)
+    if (olb::VerseMarked(bitmap, static_cast<std::uint16_t>(v))) out.push_back(static_cast<std::uint16_t>(v));
+  return out;
+}
+
+inline void AppendU16(std::string& out, unsigned v) {
+  out += static_cast<char>(v & 0xFF);
+  out += static_cast<char>((v >> 8) & 0xFF);
+}
+
+inline void AppendU32(std::string& out, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+
+inline bool StartsWithLetter(const std::string& s) {
+  return !s.empty() && ((s[0] >= 'A' && s[0] <= 'Z') || (s[0] >= 'a' && s[0] <= 'z'));
+}
+
+// SCHOLAR.WDS and SCHOLAR.XRF as tallygen writes them: the run of entries
+// from the first whose spelling begins with a letter to the entry before the
+// next that does not; each word's map from the writer's part masks.
+inline void SupplementalBytes(const dbwriter::WrittenDatabase& written, std::string& wds, std::string& xrf) {
+  wds.clear();
+  xrf.clear();
+  const auto& dictionary = written.dictionary;
+  std::size_t e = 0;
+  while (e < dictionary.size() && (dictionary[e].filler || !StartsWithLetter(dictionary[e].presented))) ++e;
+  if (e == dictionary.size()) return;
+  AppendU16(wds, static_cast<unsigned>(e + 257));
+  for (; e < dictionary.size() && StartsWithLetter(dictionary[e].presented); ++e) {
+    AppendU32(wds, static_cast<std::uint32_t>(xrf.size()));
+    const Verses& verses = dictionary[e].verses;
+    std::string map((verses.size() + 1) / 2, '\0');
+    for (std::size_t j = 0; j < verses.size(); ++j) {
+      unsigned parts = written.PartMask(static_cast<std::uint16_t>(e + 257), verses[j]);
+      map[j / 2] = static_cast<char>(static_cast<unsigned char>(map[j / 2]) | (parts << (4 * (j % 2))));
+    }
+    xrf += map;
+  }
+  AppendU32(wds, static_cast<std::uint32_t>(xrf.size()));
+}
+
+// The verses of a list in which `token` stands in part `part` - 1 (part 4:
+// parts 3 and later) by the writer's knowledge.
+inline Verses VersesInPart(const dbwriter::WrittenDatabase& written, std::uint16_t token, unsigned part) {
+  Verses out;
+  for (std::uint16_t v : written.dictionary[token - 257u].verses)
+    if ((static_cast<unsigned>(written.PartMask(token, v)) >> (part - 1)) & 1u) out.push_back(v);
+  return out;
+}
+
+// A block index with 35-byte entries (one-byte lengths), as CXREFNDX.DAT
+// and XREFNDXS.DAT use it:
+//   block 0: format 1, entry size 35, 0, padded to 35 bytes;
+//   block b (from 1), items 32(b-1)+1 .. 32b: the three-byte offset of its
+//   first item, then one length byte per item.
+inline std::string BlockIndex35(const std::vector<std::uint32_t>& offsets, const std::vector<unsigned>& lengths) {
+  std::string out("\x01\x23\x00", 3);
+  out.resize(35, '\0');
+  for (std::size_t first = 0; first < offsets.size(); first += 32) {
+    std::uint32_t base = offsets[first];
+    out += static_cast<char>(base & 0xFF);
+    out += static_cast<char>((base >> 8) & 0xFF);
+    out += static_cast<char>((base >> 16) & 0xFF);
+    for (std::size_t k = 0; k < 32; ++k) {
+      std::size_t i = first + k;
+      out += static_cast<char>(i < lengths.size() ? lengths[i] & 0xFF : 0);
+    }
+  }
+  return out;
+}
+
+// A verse list in the packed form, every number absolute: two bytes
+// 0x80 | (v & 0x7F), v >> 7. (The plain form reads as packed when the first
+// number's low byte is 128 or more, so it is not used here.)
+inline std::string PackedList(const Verses& verses) {
+  std::string out;
+  for (std::uint16_t v : verses) {
+    out += static_cast<char>(0x80 | (v & 0x7F));
+    out += static_cast<char>(v >> 7);
+  }
+  return out;
+}
+
+// CXREF.DAT and CXREFNDX.DAT for lists by item (item i at lists[i - 1]);
+// each list packed and at most 127 numbers, so that one length byte holds it.
+inline void CrossReferenceFiles(const std::vector<Verses>& lists, std::string& data, std::string& index) {
+  data.clear();
+  std::vector<std::uint32_t> offsets;
+  std::vector<unsigned> lengths;
+  for (const Verses& list : lists) {
+    offsets.push_back(static_cast<std::uint32_t>(data.size()));
+    std::string bytes = PackedList(list);
+    lengths.push_back(static_cast<unsigned>(bytes.size()));
+    data += bytes;
+  }
+  index = BlockIndex35(offsets, lengths);
+}
+
+}  // namespace olbtest

@@ -1,0 +1,88 @@
+// The word search and verse runs on the whole KJV from the shared corpora:
+// the database written by the writer, indexed by tallygen in this process,
+// and every word's map in every part compared with the writer's own
+// knowledge of where each word stands. Skipped when the corpora are absent.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "olbroutines/database.h"
+#include "olbroutines/search.h"
+#include "tests/olbroutines/literal_search.h"
+#include "tests/olbroutines/search_fixture.h"
+#include "tests/support/fake_console.h"
+#include "tests/support/shared_data.h"
+#include "tests/support/temp_dir.h"
+#include "tools/makedb/database_writer.h"
+#include "wordindex/tallygen.h"
+
+namespace {
+
+TEST(SearchKjvTest, WordMapsSearchesAndVerseRunsOnTheWholeBible) {
+  VP_REQUIRE_SHARED_DATA(data);
+  dbwriter::DatabaseSpec spec;
+  std::string error;
+  ASSERT_TRUE(dbwriter::ReadVerseTsv(data + "/kjv.tsv", spec, &error)) << error;
+  testsupport::TempDir temp;
+  const std::string dir = temp / "SCHOLAR";
+  testsupport::MakeDirectories(dir);
+  dbwriter::WrittenDatabase w;
+  ASSERT_TRUE(dbwriter::WriteDatabase(dir, spec, dbwriter::Layout(), &w, &error)) << error;
+  olb::ResetDatabases();
+  testsupport::FakeConsole console;
+  ASSERT_EQ(wordindex::RunTallygen({dir}, console), 0) << console.output;
+  olb::ResetDatabases();
+  ASSERT_EQ(olb::OpenDatabase(dir), 1);
+  olb::SelectDatabase(0, 1);
+
+  // Every word that has a map, in every part.
+  std::size_t first = 0;
+  while (first < w.dictionary.size() && !olbtest::StartsWithLetter(w.dictionary[first].presented)) ++first;
+  std::size_t last = first;
+  while (last + 1 < w.dictionary.size() && olbtest::StartsWithLetter(w.dictionary[last + 1].presented)) ++last;
+  ASSERT_GT(last, first + 10000);
+  for (std::size_t e = first; e <= last; ++e) {
+    auto token = static_cast<std::uint16_t>(e + 257);
+    for (std::uint16_t part = 1; part <= 4; ++part) {
+      olb::VerseBitmap expected{}, bitmap;
+      for (std::uint16_t v : olbtest::VersesInPart(w, token, part)) olb::MarkVerse(expected, v);
+      olb::WordVerseMap(token, bitmap, part);
+      ASSERT_TRUE(bitmap == expected) << w.dictionary[e].presented << " part " << part;
+    }
+  }
+
+  std::uint16_t f = 0, l = 0, offset = 0;
+  olb::AlphabeticWordRange(f, l, offset);
+  EXPECT_EQ(f, first);
+  EXPECT_EQ(l, last);
+  EXPECT_EQ(offset, 257);
+
+  // Searches against the reference.
+  const struct {
+    const char* pattern;
+    std::uint16_t type, part;
+  } searches[] = {{"E", 3, 1}, {"A", 2, 1}, {"LORD", 2, 1}, {"ETH", 1, 1}, {"", 3, 4}};
+  for (const auto& s : searches) {
+    olb::VerseBitmap result{}, work{}, referenceResult{}, referenceWork{};
+    olb::SearchWords(s.pattern, s.type, result, work, s.part);
+    literal::SearchWords(s.pattern, s.type, referenceResult, referenceWork, s.part);
+    EXPECT_TRUE(result == referenceResult) << s.pattern;
+    EXPECT_TRUE(work == referenceWork) << s.pattern;
+  }
+
+  // The whole Bible in one run.
+  std::vector<unsigned char> text;
+  std::vector<std::uint16_t> lengths;
+  olb::ReadVerseRun(text, lengths, 1, 31102);
+  ASSERT_EQ(lengths.size(), 31102u);
+  std::vector<unsigned char> expectedText;
+  for (std::size_t v = 0; v < 31102; ++v) {
+    ASSERT_EQ(lengths[v], w.verseBytes[v].size()) << "verse " << v + 1;
+    expectedText.insert(expectedText.end(), w.verseBytes[v].begin(), w.verseBytes[v].end());
+  }
+  EXPECT_TRUE(text == expectedText);
+  olb::ResetDatabases();
+}
+
+}  // namespace
