@@ -4,7 +4,8 @@
 # and their standard output. The inputs: the demo's sample (a small lexicon
 # module, the sample verses as a database, a generated pair to compact) and,
 # when the corpora are there, the KJV as a database, the lexicon, notes and
-# topics modules made from the corpora, and a KJV pair to compact.
+# topics modules made from the corpora, and a KJV pair to compact; olbquery
+# reads the databases made.
 #
 #   tools/windows-check.sh LINUX_BUILD WINDOWS_BUILD
 #
@@ -24,7 +25,7 @@ wine=${WINE:-wine}
 export WINEDEBUG=${WINEDEBUG:--all}
 data=${VP_SHARED_DATA:-$root/../shared/data}
 
-for program in tallygen modconv notepack makedb; do
+for program in tallygen modconv notepack makedb olbquery; do
   [ -x "$linux/$program" ] || { echo "windows-check: $linux/$program is missing" >&2; exit 1; }
   [ -f "$windows/$program.exe" ] || { echo "windows-check: $windows/$program.exe is missing" >&2; exit 1; }
 done
@@ -85,6 +86,9 @@ both modconv-sample . '' -- modconv bible vk 1
 both makedb-sample . '' -- makedb verses.tsv SAMPLE
 both tallygen-sample . '' -- tallygen SAMPLE
 both notepack-sample pairs '\n' -- notepack
+both olbquery-sample-info . '' -- olbquery SAMPLE info
+both olbquery-sample-find . '' -- olbquery SAMPLE find --text "the*"
+both olbquery-sample-export . '' -- olbquery SAMPLE export
 if [ "$corpora" = yes ]; then
   for spec in "lex 1 lexicon" "kjv 4 notes" "topics 6 topics"; do
     set -- $spec
@@ -93,12 +97,18 @@ if [ "$corpora" = yes ]; then
   done
   both makedb-kjv . '' -- makedb kjv.tsv KJV
   both tallygen-kjv . '' -- tallygen KJV
+  both olbquery-kjv-text . '' -- olbquery KJV text "John 3:16"
+  both olbquery-kjv-word . '' -- olbquery KJV word LORD 2
+  both olbquery-kjv-search . '' -- olbquery KJV search ETH 1 1
+  both olbquery-kjv-find . '' -- olbquery KJV find --part 1 --text "*eth" God
+  both olbquery-kjv-export . '' -- olbquery KJV export
   both notepack-kjv kjvpairs '\n' -- notepack
 fi
 
 failed=0
 for step in "${steps[@]}"; do
-  echo "windows-check: $step: exit status $(cat "$tmp/linux.$step.status") (Linux), $(cat "$tmp/windows.$step.status") (Windows)"
+  echo "windows-check: $step: exit status $(cat "$tmp/linux.$step.status") (Linux)," \
+    "$(cat "$tmp/windows.$step.status") (Windows); $(wc -c < "$tmp/linux.$step.out") bytes of output"
   for what in status out; do
     if ! cmp -s "$tmp/linux.$step.$what" "$tmp/windows.$step.$what"; then
       echo "windows-check: $step: the $what differs"
