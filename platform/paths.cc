@@ -152,21 +152,20 @@ std::string AbsolutePath(const std::string& path) {
 std::string FindPath(const std::string& path) {
   std::string native = NativeSeparators(path);
   if (native.empty()) return native;
-  const bool ignoreCase = FileNamesIgnoreCase();
-  if (!ignoreCase && Exists(native)) return native;
+  if (FileNamesIgnoreCase()) {
+    // Any case finds the name, and nothing is found when it is missing: the
+    // question is only how the disk spells it.
+    return Exists(native) ? SpelledOnDisk(native) : native;
+  }
+  if (Exists(native)) return native;
   const std::size_t root = RootLength(native);
   std::string built = native.substr(0, root);
   for (const std::string& part : Components(native.substr(root))) {
     std::string candidate = Extended(built, part);
-    // Where names are taken whatever their case, the directory is read for
-    // the name as it is spelled there; where they are not, only when the
-    // exact name is missing.
-    std::string match;
-    if (ignoreCase || !Exists(candidate)) match = MatchInDirectory(built, part);
-    if (!match.empty()) {
+    if (!Exists(candidate)) {
+      std::string match = MatchInDirectory(built, part);
+      if (match.empty()) return native;
       candidate = Extended(built, match);
-    } else if (!Exists(candidate)) {
-      return native;
     }
     built = candidate;
   }

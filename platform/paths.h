@@ -31,6 +31,11 @@ std::size_t RootLength(const std::string& path);
 // True when the file system takes names without regard to case.
 bool FileNamesIgnoreCase();
 
+// An existing path with each component as it is spelled on the disk, where
+// the file system ignores case; elsewhere, and when it cannot be told, the
+// path as given.
+std::string SpelledOnDisk(const std::string& path);
+
 // Rewrites every '/' and '\' as the native separator.
 std::string NativeSeparators(const std::string& path);
 

@@ -7,4 +7,6 @@ std::size_t RootLength(const std::string& path) { return !path.empty() && path[0
 
 bool FileNamesIgnoreCase() { return false; }
 
+std::string SpelledOnDisk(const std::string& path) { return path; }
+
 }  // namespace platform

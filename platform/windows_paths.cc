@@ -1,6 +1,10 @@
 // Path roots and name case on Windows.
 #include "platform/paths.h"
 
+#include <windows.h>
+
+#include "platform/windows_text.h"
+
 namespace platform {
 
 namespace {
@@ -37,5 +41,29 @@ std::size_t RootLength(const std::string& path) {
 }
 
 bool FileNamesIgnoreCase() { return true; }
+
+// GetLongPathNameW gives every component as the directory holds it (long
+// names for short ones, the case of the disk), one lookup a component.
+std::string SpelledOnDisk(const std::string& path) {
+  const std::wstring wide = SystemPath(path);
+  DWORD n = ::GetLongPathNameW(wide.c_str(), nullptr, 0);
+  if (n == 0) return path;
+  std::wstring spelled(n, L'\0');
+  n = ::GetLongPathNameW(wide.c_str(), &spelled[0], n);
+  if (n == 0 || n >= spelled.size()) return path;
+  spelled.resize(n);
+  // The prefix SystemPath added for a long path goes again.
+  if (path.compare(0, 4, "//?/") != 0 && path.compare(0, 4, "\\\\?\\") != 0) {
+    if (spelled.compare(0, 8, L"\\\\?\\UNC\\") == 0) {
+      spelled = L"\\\\" + spelled.substr(8);
+    } else if (spelled.compare(0, 4, L"\\\\?\\") == 0) {
+      spelled = spelled.substr(4);
+    }
+  }
+  for (wchar_t& c : spelled) {
+    if (c == L'\\') c = L'/';
+  }
+  return Narrow(spelled);
+}
 
 }  // namespace platform
