@@ -23,6 +23,9 @@ linux=$(cd "$1" && pwd)/bin
 windows=$(cd "$2" && pwd)/bin
 wine=${WINE:-wine}
 export WINEDEBUG=${WINEDEBUG:--all}
+# wine decodes the command line with the Unix locale: a UTF-8 one passes
+# the name Библия intact.
+export LC_ALL=C.UTF-8
 data=${VP_SHARED_DATA:-$root/../shared/data}
 
 for program in tallygen modconv notepack makedb olbquery; do
@@ -36,7 +39,8 @@ mkdir -p "$tmp/inputs"
 
 # The inputs, made once and copied into each side's directory.
 inputs=$tmp/inputs
-mkdir -p "$inputs/bible/HEBREW.000" "$inputs/bible/GREEK.000" "$inputs/vk" "$inputs/SAMPLE" "$inputs/pairs"
+mkdir -p "$inputs/bible/HEBREW.000" "$inputs/bible/GREEK.000" "$inputs/vk" "$inputs/SAMPLE" "$inputs/Библия" \
+  "$inputs/pairs"
 printf '00001\r\nfather, ancestor\r\n  (of a family or a people)\r\n00002\r\nbrother\r\n' \
   > "$inputs/bible/HEBREW.000/H00000"
 printf '00001\r\nAlpha, the first letter\r\n00002\r\nAaron, the brother of Moses\r\n' \
@@ -86,6 +90,9 @@ both modconv-sample . '' -- modconv bible vk 1
 both makedb-sample . '' -- makedb verses.tsv SAMPLE
 both tallygen-sample . '' -- tallygen SAMPLE
 both notepack-sample pairs '\n' -- notepack
+# A name beyond ASCII, as argument and on the disk.
+both makedb-utf8 . '' -- makedb verses.tsv Библия
+both tallygen-utf8 . '' -- tallygen Библия
 both olbquery-sample-info . '' -- olbquery SAMPLE info
 both olbquery-sample-find . '' -- olbquery SAMPLE find --text "the*"
 both olbquery-sample-export . '' -- olbquery SAMPLE export
