@@ -42,28 +42,30 @@ std::size_t RootLength(const std::string& path) {
 
 bool FileNamesIgnoreCase() { return true; }
 
-// GetLongPathNameW gives every component as the directory holds it (long
-// names for short ones, the case of the disk), one lookup a component.
+// Each component looked up on its own: FindFirstFileW on a name without
+// wildcards gives that entry as the directory holds it (GetLongPathNameW
+// would be one call, but wine leaves long names in it as given).
 std::string SpelledOnDisk(const std::string& path) {
-  const std::wstring wide = SystemPath(path);
-  DWORD n = ::GetLongPathNameW(wide.c_str(), nullptr, 0);
-  if (n == 0) return path;
-  std::wstring spelled(n, L'\0');
-  n = ::GetLongPathNameW(wide.c_str(), &spelled[0], n);
-  if (n == 0 || n >= spelled.size()) return path;
-  spelled.resize(n);
-  // The prefix SystemPath added for a long path goes again.
-  if (path.compare(0, 4, "//?/") != 0 && path.compare(0, 4, "\\\\?\\") != 0) {
-    if (spelled.compare(0, 8, L"\\\\?\\UNC\\") == 0) {
-      spelled = L"\\\\" + spelled.substr(8);
-    } else if (spelled.compare(0, 4, L"\\\\?\\") == 0) {
-      spelled = spelled.substr(4);
+  const std::size_t root = RootLength(path);
+  std::string spelled = path.substr(0, root);
+  std::size_t at = root;
+  while (at < path.size()) {
+    std::size_t end = path.find(kSeparator, at);
+    if (end == std::string::npos) end = path.size();
+    std::string part = path.substr(at, end - at);
+    if (!part.empty() && part != "." && part != "..") {
+      WIN32_FIND_DATAW entry;
+      HANDLE find = ::FindFirstFileW(SystemPath(spelled + part).c_str(), &entry);
+      if (find != INVALID_HANDLE_VALUE) {
+        part = Narrow(entry.cFileName);
+        ::FindClose(find);
+      }
     }
+    spelled += part;
+    if (end < path.size()) spelled += kSeparator;
+    at = end + 1;
   }
-  for (wchar_t& c : spelled) {
-    if (c == L'\\') c = L'/';
-  }
-  return Narrow(spelled);
+  return spelled;
 }
 
 }  // namespace platform
