@@ -67,6 +67,9 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   echo "== The wine prefix"
   wineboot -i >/dev/null 2>&1
 fi
+# The first program started brings up wine's services; the build's test
+# discovery then starts many at once, which must not be the first.
+"$wine" cmd /c exit >/dev/null 2>&1 || true
 
 echo "== The Windows build"
 cmake -S . -B "$build/project" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
