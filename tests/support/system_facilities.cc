@@ -75,6 +75,7 @@ std::string SystemReason(SystemFailure failure) {
     case SystemFailure::kExists: return platform::SystemErrorText(ERROR_FILE_EXISTS);
     case SystemFailure::kWriteNotPermitted: return platform::SystemErrorText(ERROR_ACCESS_DENIED);
     case SystemFailure::kNotADirectory: return platform::SystemErrorText(ERROR_DIRECTORY);
+    case SystemFailure::kCreateOverDirectory: return platform::SystemErrorText(ERROR_ACCESS_DENIED);
   }
   return std::string();
 }
@@ -104,6 +105,7 @@ std::string SystemReason(SystemFailure failure) {
     case SystemFailure::kExists: return std::strerror(EEXIST);
     case SystemFailure::kWriteNotPermitted: return std::strerror(EBADF);
     case SystemFailure::kNotADirectory: return std::strerror(ENOTDIR);
+    case SystemFailure::kCreateOverDirectory: return std::strerror(EISDIR);
   }
   return std::string();
 }

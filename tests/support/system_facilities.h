@@ -39,6 +39,7 @@ enum class SystemFailure {
   kExists,             // EEXIST; ERROR_FILE_EXISTS
   kWriteNotPermitted,  // EBADF (a handle opened read-only); ERROR_ACCESS_DENIED
   kNotADirectory,      // ENOTDIR; ERROR_DIRECTORY
+  kCreateOverDirectory,  // EISDIR; ERROR_ACCESS_DENIED (a file created under a directory's name)
 };
 std::string SystemReason(SystemFailure failure);
 
