@@ -8,6 +8,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <system_error>
+#include <vector>
 
 namespace testsupport {
 
@@ -70,9 +71,22 @@ void MakeDirectories(const std::string& path) {
   fs::create_directories(FsPath(path), error);
 }
 
+// One pass, each entry removed once, what fails left in place: on Windows a
+// file still open (a test that keeps a database open past its directory)
+// cannot go until it is closed, and the standard library's remove_all
+// tries it again and again.
 void RemoveTree(const std::string& path) {
   std::error_code error;
-  fs::remove_all(FsPath(path), error);
+  const fs::path root = FsPath(path);
+  const fs::file_status status = fs::symlink_status(root, error);
+  if (error || !fs::exists(status)) return;
+  if (fs::is_directory(status)) {
+    std::vector<std::string> children;
+    for (fs::directory_iterator it(root, error), end; !error && it != end; it.increment(error))
+      children.push_back(Utf8(it->path()));
+    for (const std::string& child : children) RemoveTree(child);
+  }
+  fs::remove(root, error);
 }
 
 }  // namespace testsupport
