@@ -54,6 +54,8 @@ const char* WhyMissing(Facility facility) {
       return "Windows files have no POSIX permission bits; their access is an access list";
     case Facility::kDriveRoots:
       return nullptr;
+    case Facility::kFullDevice:
+      return "Windows has no device that refuses every write (/dev/full), nor /bin/sh to redirect to it";
     case Facility::kSymbolicLinks:
       return CanMakeLinks() ? nullptr
                             : "no symbolic link can be made here: this Windows user has neither the privilege nor "

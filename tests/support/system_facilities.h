@@ -16,6 +16,7 @@ enum class Facility {
   kModeBits,       // POSIX permission bits (chmod)
   kSymbolicLinks,  // symbolic links this user may make
   kDriveRoots,     // paths rooted in a drive (C:/) or a share (//server/share/)
+  kFullDevice,     // /dev/full, written to through /bin/sh, to make output writes fail
 };
 
 // Why this system lacks the facility; nullptr when it has it.
