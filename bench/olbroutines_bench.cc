@@ -26,7 +26,7 @@ double Seconds(Clock::time_point since) { return std::chrono::duration<double>(C
 struct Pass {
   double entrySeconds = 1e9;
   double verseSeconds = 1e9;
-  unsigned long checksum = 0;
+  std::uint64_t checksum = 0;
 };
 
 // One walk of the dictionary and one of the verses; the checksum keeps the

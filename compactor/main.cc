@@ -4,11 +4,13 @@
 #include <vector>
 
 #include "compactor/notepack.h"
+#include "platform/arguments.h"
 #include "platform/cleanup.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
 
 int main(int argc, char** argv) {
+  platform::UseUtf8Arguments(argc, argv);
   platform::InstallFileSystem(&platform::RealFileSystem());
   platform::InstallSignalCleanup();
   std::vector<std::string> args(argv + 1, argv + argc);

@@ -1,15 +1,15 @@
-// Clean-up on termination signals.
+// Clean-up when the process is stopped from outside.
 //
 // A program that writes temporary files registers them here; when the
-// process receives SIGINT, SIGTERM, SIGHUP or SIGQUIT, the registered files
-// are removed, a terminal left in raw mode is restored, and a terminal whose
-// cursor stands after text gets a line end, before the process ends with
-// that signal.
+// process is stopped (on POSIX systems by SIGINT, SIGTERM, SIGHUP or
+// SIGQUIT; on Windows by Ctrl-C, Ctrl-Break, closing the console, logoff or
+// shutdown), the registered files are removed, a terminal left in raw mode
+// is restored, and a terminal whose cursor stands after text gets a line
+// end, before the process ends (with that signal on POSIX systems, with a
+// non-zero status on Windows).
 #pragma once
 
 #include <string>
-
-#include <termios.h>
 
 namespace platform {
 
@@ -21,13 +21,9 @@ void InstallSignalCleanup();
 bool RegisterTemporaryFile(const std::string& path);
 void ForgetTemporaryFile(const std::string& path);
 
-// Remembers terminal settings to restore on a signal while a key is read raw.
-void RememberTerminal(int fd, const struct termios& settings);
-void ForgetTerminal();
-
 // Whether the terminal on standard output has its cursor after text (the last
 // byte written to it was not a line end). The console keeps it up to date;
-// the signal clean-up and the end of the program then end that line.
+// the clean-up and the end of the program then end that line.
 void NoteTerminalLineOpen(bool open);
 bool TerminalLineOpen();
 

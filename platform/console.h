@@ -39,8 +39,17 @@ class Console {
   virtual bool IsUtf8Terminal() const { return false; }
 };
 
+// The compiler checks Format's arguments against its format. MinGW's
+// formatting is its own C99 one (which knows %zu and %lld), not the system
+// library's that `printf` stands for there.
+#if defined(__MINGW32__)
+#define VP_PRINTF_FORMAT __attribute__((format(gnu_printf, 1, 2)))
+#else
+#define VP_PRINTF_FORMAT __attribute__((format(printf, 1, 2)))
+#endif
+
 // printf-style formatting into a string.
-std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string Format(const char* format, ...) VP_PRINTF_FORMAT;
 
 // The process's console on standard output and standard input.
 Console& StandardConsole();

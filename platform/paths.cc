@@ -58,6 +58,13 @@ std::string MatchInDirectory(const std::string& dir, const std::string& name) {
   return std::string();
 }
 
+// `dir` followed by the component `name`; `dir` may be empty or a root.
+std::string Extended(const std::string& dir, const std::string& name) {
+  if (dir.empty()) return name;
+  if (dir.size() == RootLength(dir)) return dir + name;
+  return dir + kSeparator + name;
+}
+
 }  // namespace
 
 std::string NativeSeparators(const std::string& path) {
@@ -85,7 +92,8 @@ std::string JoinPath(const std::string& dir, const std::string& name) {
 std::string DirectoryPart(const std::string& path) {
   std::size_t cut = path.find_last_of("/\\");
   if (cut == std::string::npos) return std::string();
-  if (cut == 0) return std::string(1, kSeparator);
+  std::size_t root = RootLength(NativeSeparators(path));
+  if (root > 0 && cut < root) return path.substr(0, root);
   return path.substr(0, cut);
 }
 
@@ -95,17 +103,36 @@ std::string FileNamePart(const std::string& path) {
 }
 
 std::string AbsolutePath(const std::string& path) {
-  std::string native = NativeSeparators(path);
-  std::string full;
-  if (!native.empty() && native[0] == kSeparator) {
-    full = native;
-  } else {
+  std::string full = NativeSeparators(path);
+  std::size_t root = RootLength(full);
+  if (root == 1) {
+    // "/" alone is the root of the current drive where paths have drives.
     std::string cwd;
-    if (!Files().CurrentDirectory(cwd)) return native;
-    full = JoinPath(cwd, native);
+    if (Files().CurrentDirectory(cwd)) {
+      cwd = NativeSeparators(cwd);
+      const std::size_t cwdRoot = RootLength(cwd);
+      if (cwdRoot > 1) {
+        full = cwd.substr(0, cwdRoot - 1) + full;
+        root = cwdRoot;
+      }
+    }
+  } else if (root == 0 || full[root - 1] != kSeparator) {
+    // Relative, or relative to a drive ("C:x"): against the current
+    // directory, when it is on that drive.
+    std::string cwd;
+    if (!Files().CurrentDirectory(cwd)) return full;
+    cwd = NativeSeparators(cwd);
+    if (root == 0) {
+      full = JoinPath(cwd, full);
+    } else if (SameIgnoringCase(full.substr(0, root), cwd.substr(0, root).c_str())) {
+      full = JoinPath(cwd, full.substr(root));
+    } else {
+      full = full.substr(0, root) + kSeparator + full.substr(root);
+    }
+    root = RootLength(full);
   }
   std::vector<std::string> kept;
-  for (const std::string& part : Components(full)) {
+  for (const std::string& part : Components(full.substr(root))) {
     if (part == ".") continue;
     if (part == "..") {
       if (!kept.empty()) kept.pop_back();
@@ -113,27 +140,37 @@ std::string AbsolutePath(const std::string& path) {
     }
     kept.push_back(part);
   }
-  std::string out;
-  for (const std::string& part : kept) out += kSeparator + part;
-  return out.empty() ? std::string(1, kSeparator) : out;
+  std::string out = full.substr(0, root);
+  if (out.empty()) out = std::string(1, kSeparator);
+  for (std::size_t i = 0; i < kept.size(); ++i) {
+    if (i > 0) out += kSeparator;
+    out += kept[i];
+  }
+  return out;
 }
 
 std::string FindPath(const std::string& path) {
   std::string native = NativeSeparators(path);
-  if (native.empty() || Exists(native)) return native;
-  bool absolute = native[0] == kSeparator;
-  std::string built = absolute ? std::string(1, kSeparator) : std::string();
-  for (const std::string& part : Components(native)) {
-    std::string candidate = built.empty() ? part : JoinPath(built, part);
+  if (native.empty()) return native;
+  if (FileNamesIgnoreCase()) {
+    // Any case finds the name, and nothing is found when it is missing: the
+    // question is only how the disk spells it.
+    return Exists(native) ? SpelledOnDisk(native) : native;
+  }
+  if (Exists(native)) return native;
+  const std::size_t root = RootLength(native);
+  std::string built = native.substr(0, root);
+  for (const std::string& part : Components(native.substr(root))) {
+    std::string candidate = Extended(built, part);
     if (!Exists(candidate)) {
       std::string match = MatchInDirectory(built, part);
       if (match.empty()) return native;
-      candidate = built.empty() ? match : JoinPath(built, match);
+      candidate = Extended(built, match);
     }
     built = candidate;
   }
   // Keep a trailing separator the caller wrote.
-  if (native.size() > 1 && native.back() == kSeparator && built.back() != kSeparator) built += kSeparator;
+  if (native.size() > root && native.back() == kSeparator && built.back() != kSeparator) built += kSeparator;
   return built;
 }
 

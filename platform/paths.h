@@ -2,10 +2,13 @@
 // free space, over the file system in use (file_system.h).
 //
 // Arguments may separate components with '/' or '\'; the paths formed here use
-// the native separator. On a case-sensitive file system a name that does not
-// exist exactly is looked up component by component, ignoring ASCII case.
+// '/', which every supported system takes. On a case-sensitive file system a
+// name that does not exist exactly is looked up component by component,
+// ignoring ASCII case; where the file system itself ignores case (Windows)
+// the lookup returns the names as they are spelled on the disk.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -19,6 +22,20 @@ constexpr char kSeparator = '/';
 
 inline bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 
+// The length of the root at the start of a path with native separators: 0
+// for a relative path, 1 for "/". On Windows also a drive ("C:/", or "C:"
+// before a path relative to that drive's current directory), a share
+// ("//server/share/") and the same after the "//?/" prefix.
+std::size_t RootLength(const std::string& path);
+
+// True when the file system takes names without regard to case.
+bool FileNamesIgnoreCase();
+
+// An existing path with each component as it is spelled on the disk, where
+// the file system ignores case; elsewhere, and when it cannot be told, the
+// path as given.
+std::string SpelledOnDisk(const std::string& path);
+
 // Rewrites every '/' and '\' as the native separator.
 std::string NativeSeparators(const std::string& path);
 
@@ -28,8 +45,8 @@ std::string StripTrailingSeparators(const std::string& path);
 // dir + separator + name; no separator is doubled.
 std::string JoinPath(const std::string& dir, const std::string& name);
 
-// The part before the last separator ("" when there is none; "/" for a file
-// in the root).
+// The part before the last separator ("" when there is none; the root for a
+// file in the root, "/" or "C:/").
 std::string DirectoryPart(const std::string& path);
 // The part after the last separator.
 std::string FileNamePart(const std::string& path);

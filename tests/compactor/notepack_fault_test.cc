@@ -170,6 +170,7 @@ TEST_F(NotepackFaultTest, FreeSpaceTest) {
 // The process dies just before each change to the disk in turn; the next
 // run must end with the right pair whatever state the crash left.
 TEST_F(NotepackFaultTest, CrashBeforeEveryChangeToTheDisk) {
+  VP_REQUIRE_FACILITY(testsupport::Facility::kProcessCopy);
   const auto run = [&] { RunInProcess(dir_.Path()); };
   const std::vector<std::string> changes = testsupport::DiskChanges(run);
   ASSERT_GT(changes.size(), 10u);

@@ -1,8 +1,6 @@
 // The real program killed at many points of a large compaction: a later run
 // always ends with the right pair. A termination signal removes the
 // temporary files.
-#include <signal.h>
-
 #include <gtest/gtest.h>
 
 #include "tests/compactor/notepack_fixture.h"
@@ -46,9 +44,9 @@ TEST_F(NotepackInterruptTest, KilledAtManyPointsThenRunAgain) {
     SCOPED_TRACE("killed after " + std::to_string(after) + " bytes of output");
     TempDir dir;
     WriteListedPair(dir.Path(), kTsk, *before_);
-    testsupport::ProgramResult run = testsupport::RunProgramAndSignal(testsupport::ProgramPath("notepack"), {},
-                                                                      dir.Path(), "\n", after, SIGKILL);
-    if (run.signal == SIGKILL) ++killed;
+    testsupport::ProgramResult run = testsupport::RunProgramAndStop(testsupport::ProgramPath("notepack"), {},
+                                                                    dir.Path(), "\n", after, testsupport::Stop::kKill);
+    if (run.stopped) ++killed;
     PairFiles now = ReadPair(dir.Path(), kTsk);
     if (now.data == before_->data) {
       EXPECT_TRUE(SameBytes(now.index, before_->index)) << "old data needs the old index";
@@ -66,13 +64,14 @@ TEST_F(NotepackInterruptTest, KilledAtManyPointsThenRunAgain) {
 }
 
 TEST_F(NotepackInterruptTest, TerminationSignalRemovesTemporaryFiles) {
-  for (int sig : {SIGTERM, SIGINT}) {
-    SCOPED_TRACE(sig);
+  for (testsupport::Stop how : {testsupport::Stop::kTerminate, testsupport::Stop::kInterrupt}) {
+    SCOPED_TRACE(how == testsupport::Stop::kTerminate ? "terminate" : "interrupt");
     TempDir dir;
     WriteListedPair(dir.Path(), kTsk, *before_);
-    testsupport::ProgramResult run = testsupport::RunProgramAndSignal(testsupport::ProgramPath("notepack"), {},
-                                                                      dir.Path(), "\n", 4000, sig);
-    ASSERT_EQ(run.signal, sig) << "the run ended before the signal";
+    testsupport::ProgramResult run =
+        testsupport::RunProgramAndStop(testsupport::ProgramPath("notepack"), {}, dir.Path(), "\n", 4000, how);
+    if (!run.stopUnavailable.empty()) GTEST_SKIP() << run.stopUnavailable;
+    ASSERT_TRUE(run.stopped) << "the run ended before the signal; exit " << run.exitCode;
     EXPECT_FALSE(HasTemporaryFiles(dir.Path()));
     PairFiles now = ReadPair(dir.Path(), kTsk);
     EXPECT_TRUE(SameBytes(now.data, before_->data));

@@ -266,7 +266,8 @@ TEST_F(LinkedPairTest, KilledAtManyPointsThenRunAgain) {
     std::size_t after = 600 + (outputSize - 600) * static_cast<std::size_t>(point) / points;
     SCOPED_TRACE("killed after " + std::to_string(after) + " bytes of output");
     WriteListedPair(store_, kTsk, before);
-    testsupport::RunProgramAndSignal(testsupport::ProgramPath("notepack"), {}, modules_, "\n", after, SIGKILL);
+    testsupport::RunProgramAndStop(testsupport::ProgramPath("notepack"), {}, modules_, "\n", after,
+                                   testsupport::Stop::kKill);
     PairFiles now = ReadPair(store_, kTsk);
     if (now.data == before.data) {
       EXPECT_TRUE(SameBytes(now.index, before.index)) << "old data needs the old index";

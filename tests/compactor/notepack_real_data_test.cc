@@ -50,7 +50,7 @@ TEST(NotepackRealDataTest, HeavilyEditedKjvTskPair) {
   std::map<unsigned, std::string> last = LastLiveRecords(before.data);
   std::size_t seen = 0;
   for (unsigned key = 0; key < 31102; ++key) {
-    std::uint32_t offset = testsupport::EntryAt(after.index, key);
+    std::uint32_t offset = testsupport::EntryAt(after.index, static_cast<long>(key));
     auto found = last.find(key);
     if (found == last.end()) {
       EXPECT_EQ(offset, recordpair::kNoRecord) << key;

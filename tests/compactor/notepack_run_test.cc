@@ -1,13 +1,16 @@
 // End-to-end runs of build/bin/notepack in directories of pairs, the key on
 // standard input; every file and the printed text are compared.
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "compactor/notepack.h"
+#include "platform/paths.h"
 #include "tests/compactor/notepack_fixture.h"
 #include "tests/support/fake_console.h"
+#include "tests/support/system_facilities.h"
 #include "tests/support/temp_dir.h"
 
 namespace compactortest {
@@ -191,27 +194,23 @@ TEST(NotepackRunTest, NotRequiredIsDecidedBeforeNotFound) {
   }
 }
 
-mode_t ModeOf(const std::string& path) {
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
-}
-
 // The compacted files replace the old ones under their names; they keep the
 // old files' permissions (a private pair stays private). A pair without an
 // index gets its new index with the data file's permissions.
 TEST(NotepackRunTest, ReplacedFilesKeepTheirPermissions) {
+  VP_REQUIRE_FACILITY(testsupport::Facility::kModeBits);
   TempDir dir;
   WriteListedPair(dir.Path(), kTsk, EditedSample(PairKind::VerseKeyed));
-  ASSERT_EQ(::chmod((dir / "TSK.DAT").c_str(), 0600), 0);
-  ASSERT_EQ(::chmod((dir / "TSK.NDX").c_str(), 0640), 0);
+  ASSERT_TRUE(testsupport::SetModeBits(dir / "TSK.DAT", 0600));
+  ASSERT_TRUE(testsupport::SetModeBits(dir / "TSK.NDX", 0640));
   WriteFile(dir / "LEX.DAT", EditedSample(PairKind::Lexicon).data);
-  ASSERT_EQ(::chmod((dir / "LEX.DAT").c_str(), 0604), 0);
+  ASSERT_TRUE(testsupport::SetModeBits(dir / "LEX.DAT", 0604));
   ASSERT_EQ(RunNotepackIn(dir.Path()).exitCode, 0);
   ASSERT_TRUE(FileExists(dir / "LEX.NDX"));
-  EXPECT_EQ(ModeOf(dir / "TSK.DAT"), 0600u);
-  EXPECT_EQ(ModeOf(dir / "TSK.NDX"), 0640u);
-  EXPECT_EQ(ModeOf(dir / "LEX.DAT"), 0604u);
-  EXPECT_EQ(ModeOf(dir / "LEX.NDX"), 0604u);
+  EXPECT_EQ(testsupport::ModeBits(dir / "TSK.DAT"), 0600u);
+  EXPECT_EQ(testsupport::ModeBits(dir / "TSK.NDX"), 0640u);
+  EXPECT_EQ(testsupport::ModeBits(dir / "LEX.DAT"), 0604u);
+  EXPECT_EQ(testsupport::ModeBits(dir / "LEX.NDX"), 0604u);
 }
 
 TEST(NotepackRunTest, MissingIndexIsBuiltFromTheDataFile) {
@@ -309,8 +308,11 @@ TEST(NotepackRunTest, FindsPairsWhateverTheCaseOfTheirNames) {
   EXPECT_EQ(WithoutBanner(run.output), FinishedRun(PairLines({{kTsk, CompactedText("Tsk.Dat", expected)}})));
   EXPECT_TRUE(SameBytes(ReadFile(dir / "tsk.ndx"), expected.files.index));
   EXPECT_TRUE(SameBytes(ReadFile(dir / "Tsk.Dat"), expected.files.data));
-  EXPECT_FALSE(FileExists(dir / "TSK.NDX"));
-  EXPECT_FALSE(FileExists(dir / "TSK.DAT"));
+  // The files keep their names. Where the file system ignores case TSK.NDX
+  // names the same file, so the directory's own listing is asked.
+  std::vector<std::string> names = platform::ListDirectory(dir.Path());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"Tsk.Dat", "tsk.ndx"}));
 }
 
 TEST(NotepackRunTest, KeepsWhatTheOldIndexHeldBeyondTheResetBlocks) {
@@ -344,7 +346,8 @@ TEST(NotepackRunTest, StaleTemporaryFilesAreReplacedLinksAreNot) {
     TempDir linked;
     WriteListedPair(linked.Path(), kTsk, pair);
     WriteFile(linked / "precious", "not ours");
-    ASSERT_EQ(::symlink((linked / "precious").c_str(), (linked / name).c_str()), 0);
+    VP_REQUIRE_FACILITY(testsupport::Facility::kSymbolicLinks);
+    ASSERT_TRUE(testsupport::MakeSymbolicLink(linked / "precious", linked / name));
     testsupport::ProgramResult refused = RunNotepackIn(linked.Path(), "\n\n");
     EXPECT_EQ(refused.exitCode, notepack::kExitFailed);
     const std::string message = std::string(name) == "TEMP.VKI"

@@ -1,20 +1,14 @@
 // Runs the built modconv on module trees written by the fixture writer and
 // compares the printed text and the pair's bytes.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <map>
-#include <thread>
 #include <string>
 #include <vector>
 
 #include "tests/converter/expected_pair.h"
 #include "tests/support/run_program.h"
+#include "tests/support/system_facilities.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/v6_module_writer.h"
 
@@ -494,33 +488,18 @@ TEST_F(ModconvTest, DietFileStopsWithACompletePair) {
 // FIFO without waiting (a reader has it open), and it stays there, reading,
 // as long as the writer sends nothing.
 TEST_F(ModconvTest, SignalRemovesTheUnfinishedPair) {
+  VP_REQUIRE_FACILITY(testsupport::Facility::kFifos);
   V6ModuleWriter topics(bible, "TOPICS", 'T');
   topics.AddRecord(1, {"one"});
   topics.Write();
   const std::string fifo = bible + "/TOPICS.000/T00050";
-  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  const std::string program = testsupport::ProgramPath("modconv");
-  pid_t pid = ::fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    ::freopen("/dev/null", "w", stdout);
-    ::execl(program.c_str(), program.c_str(), bible.c_str(), vk.c_str(), "6", static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
-  int writer = -1;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (writer < 0 && std::chrono::steady_clock::now() < deadline) {
-    writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
-    if (writer < 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  EXPECT_GE(writer, 0) << "modconv never opened the FIFO";
   const std::string index = vk + "/TOPICS.NDX";
-  EXPECT_EQ(ReadFile(index).size(), 131104u);
-  ::kill(pid, SIGTERM);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  if (writer >= 0) ::close(writer);
-  EXPECT_TRUE(WIFSIGNALED(status));
+  testsupport::FifoStop run = testsupport::RunProgramStoppedInFifo(
+      testsupport::ProgramPath("modconv"), {bible, vk, "6"}, fifo,
+      [&index] { EXPECT_EQ(ReadFile(index).size(), 131104u); });
+  ASSERT_TRUE(run.madeFifo);
+  EXPECT_TRUE(run.opened) << "modconv never opened the FIFO";
+  EXPECT_TRUE(run.stopped);
   EXPECT_FALSE(testsupport::FileExists(index));
   EXPECT_FALSE(testsupport::FileExists(vk + "/TOPICS.DAT"));
 }

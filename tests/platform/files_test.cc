@@ -1,7 +1,5 @@
 #include "platform/files.h"
 
-#include <sys/stat.h>
-
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
@@ -9,6 +7,7 @@
 
 #include "platform/paths.h"
 #include "tests/support/faulty_file_system.h"
+#include "tests/support/system_facilities.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -44,23 +43,23 @@ TEST(FileTest, CreateExclusiveRefusesExistingNamesAndLinks) {
   TempDir dir;
   testsupport::WriteFile(dir / "target", "keep");
   EXPECT_FALSE(File::CreateExclusive(dir / "target").IsOpen());
-  ASSERT_EQ(::symlink((dir / "nowhere").c_str(), (dir / "link").c_str()), 0);
+  VP_REQUIRE_FACILITY(testsupport::Facility::kSymbolicLinks);
+  ASSERT_TRUE(testsupport::MakeSymbolicLink(dir / "nowhere", dir / "link"));
   EXPECT_FALSE(File::CreateExclusive(dir / "link").IsOpen());
   EXPECT_FALSE(testsupport::FileExists(dir / "nowhere"));
   EXPECT_EQ(ReadFile(dir / "target"), "keep");
 }
 
 TEST(FileTest, CopyModeFromTakesThePermissionBits) {
+  VP_REQUIRE_FACILITY(testsupport::Facility::kModeBits);
   TempDir dir;
   File source = File::Create(dir / "source");
   File target = File::Create(dir / "target");
   ASSERT_TRUE(source.IsOpen() && target.IsOpen());
-  for (mode_t mode : {0600u, 0640u, 0444u, 0755u}) {
-    ASSERT_EQ(::chmod((dir / "source").c_str(), mode), 0);
+  for (std::uint32_t mode : {0600u, 0640u, 0444u, 0755u}) {
+    ASSERT_TRUE(testsupport::SetModeBits(dir / "source", mode));
     ASSERT_TRUE(target.CopyModeFrom(source));
-    struct stat st;
-    ASSERT_EQ(::stat((dir / "target").c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, mode);
+    EXPECT_EQ(testsupport::ModeBits(dir / "target"), mode);
   }
   EXPECT_FALSE(target.CopyModeFrom(File())) << "no source file";
 }
@@ -72,22 +71,29 @@ TEST(FileTest, FailuresReportTheirOwnReason) {
   File readOnly = File::Open(dir / "there", OpenMode::ReadOnly);
   ASSERT_TRUE(readOnly.IsOpen());
   std::vector<std::string> names;
+  using testsupport::SystemFailure;
+  using testsupport::SystemReason;
   const struct {
     const char* what;
     platform::Status status;
-    const char* reason;
+    std::string reason;
   } cases[] = {
       {"open of a missing file", File::Open(dir / "missing", OpenMode::ReadOnly).OpenStatus(),
-       "No such file or directory"},
+       SystemReason(SystemFailure::kNoSuchFile)},
       {"open of a directory", File::Open(dir.Path(), OpenMode::ReadOnly).OpenStatus(), "Is a directory"},
-      {"exclusive creation over a file", File::CreateExclusive(dir / "there").OpenStatus(), "File exists"},
-      {"creation in a missing directory", File::Create(dir / "none/x").OpenStatus(), "No such file or directory"},
-      {"write to a file opened read-only", readOnly.Write("x", 1), "Bad file descriptor"},
+      {"exclusive creation over a file", File::CreateExclusive(dir / "there").OpenStatus(),
+       SystemReason(SystemFailure::kExists)},
+      {"creation in a missing directory", File::Create(dir / "none/x").OpenStatus(),
+       SystemReason(SystemFailure::kNoSuchPath)},
+      {"write to a file opened read-only", readOnly.Write("x", 1), SystemReason(SystemFailure::kWriteNotPermitted)},
       {"write to no file", File().Write("x", 1), "Bad file descriptor"},
-      {"rename of a missing file", platform::RenameFile(dir / "missing", dir / "b"), "No such file or directory"},
-      {"delete of a missing file", platform::DeleteFile(dir / "missing"), "No such file or directory"},
-      {"sync of a missing directory", platform::SyncDirectory(dir / "none"), "No such file or directory"},
-      {"listing of a file", platform::Files().ListDirectory(dir / "there", names), "Not a directory"},
+      {"rename of a missing file", platform::RenameFile(dir / "missing", dir / "b"),
+       SystemReason(SystemFailure::kNoSuchFile)},
+      {"delete of a missing file", platform::DeleteFile(dir / "missing"), SystemReason(SystemFailure::kNoSuchFile)},
+      {"sync of a missing directory", platform::SyncDirectory(dir / "none"),
+       SystemReason(SystemFailure::kNoSuchFile)},
+      {"listing of a file", platform::Files().ListDirectory(dir / "there", names),
+       SystemReason(SystemFailure::kNotADirectory)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/system_facilities.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -24,8 +25,40 @@ TEST(PathsTest, SeparatorsAndParts) {
   EXPECT_EQ(DirectoryPart("/c.x"), "/");
   EXPECT_EQ(DirectoryPart("c.x"), "");
   EXPECT_EQ(FileNamePart("a\\b/c.x"), "c.x");
-  EXPECT_EQ(AbsolutePath("/a/./b/../c/"), "/a/c");
-  EXPECT_EQ(AbsolutePath("/.."), "/");
+  // "/" is the root of the file system, or of the current drive where paths
+  // have drives.
+  const std::string top = AbsolutePath("/");
+  EXPECT_EQ(RootLength(top), top.size()) << top;
+  if (testsupport::WhyMissing(testsupport::Facility::kDriveRoots) != nullptr) {
+    EXPECT_EQ(top, "/");
+  }
+  EXPECT_EQ(AbsolutePath("/a/./b/../c/"), top + "a/c");
+  EXPECT_EQ(AbsolutePath("/.."), top);
+}
+
+TEST(PathsTest, RootsOfDrivesAndSharesAreKept) {
+  VP_REQUIRE_FACILITY(testsupport::Facility::kDriveRoots);
+  EXPECT_EQ(RootLength("C:/BIBLE"), 3u);
+  EXPECT_EQ(RootLength("c:"), 2u);
+  EXPECT_EQ(RootLength("//server/share/KJV"), 15u);
+  EXPECT_EQ(RootLength("//server/share"), 14u);
+  EXPECT_EQ(RootLength("//?/C:/BIBLE"), 7u);
+  EXPECT_EQ(RootLength("//?/UNC/server/share/KJV"), 21u);
+  EXPECT_EQ(RootLength("/BIBLE"), 1u);
+  EXPECT_EQ(RootLength("BIBLE/C:"), 0u);
+  EXPECT_EQ(AbsolutePath("C:\\BIBLE\\..\\..\\KJV\\"), "C:/KJV");
+  EXPECT_EQ(AbsolutePath("C:/"), "C:/");
+  EXPECT_EQ(AbsolutePath("\\\\server\\share\\a\\..\\..\\b"), "//server/share/b");
+  EXPECT_EQ(AbsolutePath("//?/C:/x/./y"), "//?/C:/x/y");
+  EXPECT_EQ(DirectoryPart("C:/TEXT.DAT"), "C:/");
+  EXPECT_EQ(DirectoryPart("//server/share/TEXT.DAT"), "//server/share/");
+  EXPECT_EQ(DirectoryPart("C:/BIBLE/TEXT.DAT"), "C:/BIBLE");
+  // A path relative to the current drive's root, and one relative to the
+  // current directory of a drive: both on the current drive here.
+  const std::string current = AbsolutePath(".");
+  ASSERT_GE(RootLength(current), 3u) << current;
+  EXPECT_EQ(AbsolutePath("/KJV"), current.substr(0, 2) + "/KJV");
+  EXPECT_EQ(AbsolutePath(current.substr(0, 2) + "KJV"), JoinPath(current, "KJV"));
 }
 
 TEST(PathsTest, FindsComponentsIgnoringCaseExactFirst) {
@@ -36,8 +69,14 @@ TEST(PathsTest, FindsComponentsIgnoringCaseExactFirst) {
   testsupport::MakeDirectories(dir / "BOTH");
   EXPECT_EQ(FindPath(dir / "HEBREW.000/H00000"), dir / "hebrew.000/h00000");
   EXPECT_EQ(FindPath(dir.Path() + "\\HEBREW.000\\H00000"), dir / "hebrew.000/h00000");
-  EXPECT_EQ(FindPath(dir / "BOTH"), dir / "BOTH") << "an exact match wins";
-  EXPECT_EQ(FindPath(dir / "Both"), dir / "Both");
+  if (FileNamesIgnoreCase()) {
+    // BOTH is the directory Both: the lookup gives the name on the disk.
+    EXPECT_EQ(FindPath(dir / "BOTH"), dir / "Both");
+    EXPECT_EQ(FindPath(dir / "both/"), dir / "Both/");
+  } else {
+    EXPECT_EQ(FindPath(dir / "BOTH"), dir / "BOTH") << "an exact match wins";
+    EXPECT_EQ(FindPath(dir / "Both"), dir / "Both");
+  }
   EXPECT_EQ(FindPath(dir / "HEBREW.000/H00050"), dir / "HEBREW.000/H00050") << "a miss keeps the given name";
   EXPECT_EQ(FindParentOf(dir / "HEBREW.000/NEW.DAT"), dir / "hebrew.000/NEW.DAT");
 }

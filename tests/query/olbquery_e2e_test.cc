@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/run_program.h"
+#include "tests/support/system_facilities.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -130,6 +131,7 @@ TEST(OlbqueryErrors, AVerseTheDatabaseDoesNotHaveGivesStatus1) {
 }
 
 TEST(OlbqueryErrors, AFailedWriteOfTheOutputGivesStatus1) {
+  VP_REQUIRE_FACILITY(testsupport::Facility::kFullDevice);
   TempDir dir;
   std::string db = MakeDatabase(dir, "SCHOLAR", kTwoVerses);
   for (const char* command : {"info", "export", "--help"}) {

@@ -1,7 +1,9 @@
 #include "tests/support/crash_harness.h"
 
+#ifndef _WIN32
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <memory>
 
@@ -47,6 +49,15 @@ std::vector<std::string> DiskChanges(const std::function<void()>& run) {
   return changes;
 }
 
+#ifdef _WIN32
+
+// No fork: a test skips first (Facility::kProcessCopy).
+::testing::AssertionResult CrashBeforeDiskChange(std::size_t, const std::function<void()>&) {
+  return ::testing::AssertionFailure() << "no copy of the process can be made on Windows";
+}
+
+#else
+
 ::testing::AssertionResult CrashBeforeDiskChange(std::size_t k, const std::function<void()>& run) {
   pid_t child = ::fork();
   if (child < 0) return ::testing::AssertionFailure() << "fork failed";
@@ -69,5 +80,7 @@ std::vector<std::string> DiskChanges(const std::function<void()>& run) {
     return ::testing::AssertionFailure() << "the run ended before change " << k;
   return ::testing::AssertionSuccess();
 }
+
+#endif
 
 }  // namespace testsupport

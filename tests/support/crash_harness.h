@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "tests/support/faulty_file_system.h"
+#include "tests/support/system_facilities.h"
 
 namespace testsupport {
 
@@ -35,7 +36,8 @@ std::vector<std::string> DiskChanges(const std::function<void()>& run);
 
 // Runs `run` in a child process that dies just before its k-th disk change
 // (1-based). Fails when the child ended otherwise (it made fewer changes,
-// or crashed on its own).
+// or crashed on its own). The child is a copy of the test process: a test
+// requires Facility::kProcessCopy (system_facilities.h) first.
 ::testing::AssertionResult CrashBeforeDiskChange(std::size_t k, const std::function<void()>& run);
 
 }  // namespace testsupport

@@ -2,6 +2,7 @@
 // standard input given, standard output captured.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -9,9 +10,12 @@ namespace testsupport {
 
 struct ProgramResult {
   int exitCode = -1;      // exit status, or -1 when ended by a signal
-  int signal = 0;         // the signal that ended it, or 0
+  bool stopped = false;   // it ended because of the Stop sent to it
   std::string output;     // everything written to standard output
   std::string errors;     // everything written to standard error
+  // Why the Stop could not be sent (the system does not let the test send
+  // it); empty when it was sent or none was asked for.
+  std::string stopUnavailable;
 };
 
 // The exit status of a child that could not be set up as RunSettings asks
@@ -22,10 +26,17 @@ struct RunSettings {
   std::string workingDir;  // empty: the test's own
   std::string stdinText;   // fed to standard input, which is then closed
   std::string outputFile;  // when set, standard output goes to this file (or device) instead of being captured
-  int uid = -1;            // when set, the program runs as this user (and group of the same number)
+  int uid = -1;            // when set, the program runs as this user (and group of the same number; POSIX only)
 };
 
-// The path of a program built into the project's bin directory.
+// How a test stops a running program. Kill ends it at once, without any
+// chance to clean up (SIGKILL; TerminateProcess on Windows). Terminate and
+// Interrupt ask it to stop (SIGTERM and SIGINT; on Windows, which has no
+// signals, both are Ctrl-Break sent to the program's own process group).
+enum class Stop { kKill, kTerminate, kInterrupt };
+
+// The path of a program built into the project's bin directory (with the
+// system's suffix for programs, ".exe" on Windows).
 std::string ProgramPath(const std::string& name);
 
 // stdinText is fed to the program's standard input, which is then closed.
@@ -36,10 +47,24 @@ ProgramResult RunProgram(const std::string& program, const std::vector<std::stri
 ProgramResult RunProgramWith(const std::string& program, const std::vector<std::string>& args,
                              const RunSettings& settings);
 
-// Starts the program and sends it `signal` once its standard output has
-// produced at least `afterBytes` bytes (or at its end); returns as above.
-ProgramResult RunProgramAndSignal(const std::string& program, const std::vector<std::string>& args,
-                                  const std::string& workingDir, const std::string& stdinText,
-                                  std::size_t afterBytes, int signal);
+// Starts the program and stops it as `how` says once its standard output
+// has produced at least `afterBytes` bytes (or at its end); returns as above.
+ProgramResult RunProgramAndStop(const std::string& program, const std::vector<std::string>& args,
+                                const std::string& workingDir, const std::string& stdinText, std::size_t afterBytes,
+                                Stop how);
+
+// A program stopped while it reads a FIFO, which holds it at a known point.
+struct FifoStop {
+  bool madeFifo = false;  // the FIFO could be made
+  bool opened = false;    // the program opened the FIFO within a minute
+  bool stopped = false;   // it ended because of the Stop
+};
+
+// Makes `fifo` a FIFO (where Facility::kFifos is there), starts the program
+// with standard output discarded, waits until it has opened the FIFO for
+// reading (a writer can then open it without waiting), calls `whileInside`,
+// and stops the program with Stop::kTerminate while the FIFO stays empty.
+FifoStop RunProgramStoppedInFifo(const std::string& program, const std::vector<std::string>& args,
+                                 const std::string& fifo, const std::function<void()>& whileInside);
 
 }  // namespace testsupport

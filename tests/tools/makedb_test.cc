@@ -12,6 +12,7 @@
 #include "platform/paths.h"
 #include "platform/version.h"
 #include "tests/support/run_program.h"
+#include "tests/support/system_facilities.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -146,7 +147,9 @@ TEST(MakeDbTest, UsageAndErrors) {
       {{"--textndx", "40", dir / "verses.tsv", dir / "db"}, 1, "35, 51 or 67"},
       {{dir / "verses.tsv", dir / "missing"}, 1, "the directory " + dir / "missing" + " does not exist"},
       {{dir / "verses.tsv", dir / "verses.tsv"}, 1, "verses.tsv is not a directory"},
-      {{dir / "absent.tsv", dir / "db"}, 1, "cannot read " + dir / "absent.tsv" + ": No such file or directory"},
+      {{dir / "absent.tsv", dir / "db"},
+       1,
+       "cannot read " + dir / "absent.tsv" + ": " + testsupport::SystemReason(testsupport::SystemFailure::kNoSuchFile)},
       {{dir / "db", dir / "db"}, 1, "cannot read " + dir / "db" + ": Is a directory"},
       {{dir / "bad.tsv", dir / "db"}, 1, "bad.tsv:1: expected book, chapter, verse and text"},
       {{dir / "long.tsv", dir / "db"}, 1, "word 'antidisestablishmentarianismically' is longer than 31 characters"},
@@ -191,7 +194,8 @@ TEST(MakeDbTest, FailedWriteLeavesTheOldDatabase) {
   testsupport::MakeDirectories(dir / "db/XREFNDXS.DAT.makedb-tmp");
   testsupport::ProgramResult result = RunProgram(ProgramPath("makedb"), {dir / "other.tsv", dir / "db"});
   EXPECT_EQ(result.exitCode, 1);
-  EXPECT_NE(result.errors.find("cannot write " + dir / "db/XREFNDXS.DAT.makedb-tmp: Is a directory"),
+  EXPECT_NE(result.errors.find("cannot write " + dir / "db/XREFNDXS.DAT.makedb-tmp: " +
+                               testsupport::SystemReason(testsupport::SystemFailure::kCreateOverDirectory)),
             std::string::npos)
       << result.errors;
   platform::RemoveDirectory(dir / "db/XREFNDXS.DAT.makedb-tmp");

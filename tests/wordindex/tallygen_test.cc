@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
-#include <signal.h>
 
 #include <set>
 
@@ -261,8 +260,10 @@ TEST(Tallygen, InterruptedBuildLeavesNothingThatLooksComplete) {
     verses.push_back("q" + word + " and the");
   }
   WriteTextDatabase(dir, verses);
-  auto result = testsupport::RunProgramAndSignal(ProgramPath("tallygen"), {dir}, "", "", 20000, SIGTERM);
-  ASSERT_EQ(result.signal, SIGTERM) << "the build ended before the signal; exit " << result.exitCode;
+  auto result =
+      testsupport::RunProgramAndStop(ProgramPath("tallygen"), {dir}, "", "", 20000, testsupport::Stop::kTerminate);
+  if (!result.stopUnavailable.empty()) GTEST_SKIP() << result.stopUnavailable;
+  ASSERT_TRUE(result.stopped) << "the build ended before the signal; exit " << result.exitCode;
   std::set<std::string> names = Entries(dir);
   for (const std::string& name : names) EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
   EXPECT_TRUE(FileExists(dir + "/BIG.WDS"));

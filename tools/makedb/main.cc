@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/arguments.h"
 #include "platform/cleanup.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
@@ -17,6 +18,7 @@ bool Put(std::FILE* stream, const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  platform::UseUtf8Arguments(argc, argv);
   platform::InstallFileSystem(&platform::RealFileSystem());
   // An interrupted run removes its temporary files.
   platform::InstallSignalCleanup();

@@ -1,15 +1,21 @@
+// Running the built programs on POSIX systems: fork, exec, and the three
+// pipes polled together.
 #include "tests/support/run_program.h"
 
 #include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <stdexcept>
+#include <thread>
 
 namespace testsupport {
 
@@ -107,7 +113,7 @@ ProgramResult Run(const std::string& program, const std::vector<std::string>& ar
   }
   ::sigaction(SIGPIPE, &old, nullptr);
   if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+  result.stopped = signalToSend != 0 && WIFSIGNALED(status) && WTERMSIG(status) == signalToSend;
   return result;
 }
 
@@ -126,13 +132,47 @@ ProgramResult RunProgramWith(const std::string& program, const std::vector<std::
   return Run(program, args, settings, 0, 0);
 }
 
-ProgramResult RunProgramAndSignal(const std::string& program, const std::vector<std::string>& args,
-                                  const std::string& workingDir, const std::string& stdinText,
-                                  std::size_t afterBytes, int signal) {
+ProgramResult RunProgramAndStop(const std::string& program, const std::vector<std::string>& args,
+                                const std::string& workingDir, const std::string& stdinText, std::size_t afterBytes,
+                                Stop how) {
   RunSettings settings;
   settings.workingDir = workingDir;
   settings.stdinText = stdinText;
+  const int signal = how == Stop::kKill ? SIGKILL : how == Stop::kTerminate ? SIGTERM : SIGINT;
   return Run(program, args, settings, afterBytes, signal);
+}
+
+FifoStop RunProgramStoppedInFifo(const std::string& program, const std::vector<std::string>& args,
+                                 const std::string& fifo, const std::function<void()>& whileInside) {
+  FifoStop result;
+  if (::mkfifo(fifo.c_str(), 0600) != 0) return result;
+  result.madeFifo = true;
+  pid_t pid = ::fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) {
+    if (std::freopen("/dev/null", "w", stdout) == nullptr) ::_exit(126);
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    ::execv(program.c_str(), argv.data());
+    ::_exit(127);
+  }
+  int writer = -1;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (writer < 0 && std::chrono::steady_clock::now() < deadline) {
+    writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+    if (writer < 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  result.opened = writer >= 0;
+  if (result.opened) whileInside();
+  ::kill(pid, SIGTERM);
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (writer >= 0) ::close(writer);
+  result.stopped = WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM;
+  return result;
 }
 
 }  // namespace testsupport

@@ -1,11 +1,15 @@
+// Clean-up on POSIX systems: signal handlers.
 #include "platform/cleanup.h"
 
 #include <signal.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cstring>
 #include <vector>
+
+#include "platform/posix_terminal_state.h"
 
 namespace platform {
 

@@ -1,0 +1,8 @@
+// Arguments on POSIX systems: the bytes given, which are the locale's.
+#include "platform/arguments.h"
+
+namespace platform {
+
+void UseUtf8Arguments(int, char**) {}
+
+}  // namespace platform

@@ -1,0 +1,99 @@
+// Clean-up on Windows: a console control handler stands in for the signals.
+//
+// Ctrl-C, Ctrl-Break, closing the console window, logoff and shutdown all
+// reach the handler, which runs on a thread of its own: it removes the
+// registered temporary files, puts back a console mode left changed by a key
+// read, and ends the process with a non-zero status (that of a process
+// stopped by Ctrl-C).
+#include "platform/cleanup.h"
+
+#include <windows.h>
+
+#include <atomic>
+#include <cstring>
+#include <vector>
+
+#include "platform/windows_console_state.h"
+#include "platform/windows_text.h"
+
+namespace platform {
+
+namespace {
+
+constexpr int kSlots = 16;
+std::atomic<wchar_t*> temporaryFiles[kSlots];
+
+// Paths that were forgotten; see ForgetTemporaryFile.
+std::vector<wchar_t*>& RetiredPaths() {
+  static std::vector<wchar_t*>* retired = new std::vector<wchar_t*>();
+  return *retired;
+}
+
+std::atomic<bool> consoleSaved{false};
+std::atomic<bool> terminalLineOpen{false};
+HANDLE consoleInput = INVALID_HANDLE_VALUE;
+DWORD consoleMode = 0;
+
+// The status of a process ended by Ctrl-C.
+constexpr UINT kInterruptedStatus = 0xC000013A;
+
+BOOL WINAPI OnControl(DWORD) {
+  for (auto& slot : temporaryFiles) {
+    wchar_t* path = slot.load();
+    if (path != nullptr) ::DeleteFileW(path);
+  }
+  if (consoleSaved.load()) ::SetConsoleMode(consoleInput, consoleMode);
+  if (terminalLineOpen.load()) {
+    DWORD put = 0;
+    ::WriteConsoleW(::GetStdHandle(STD_OUTPUT_HANDLE), L"\n", 1, &put, nullptr);
+  }
+  ::ExitProcess(kInterruptedStatus);
+  return TRUE;
+}
+
+}  // namespace
+
+void InstallSignalCleanup() {
+  static bool installed = false;
+  if (installed) return;
+  installed = true;
+  ::SetConsoleCtrlHandler(OnControl, TRUE);
+}
+
+bool RegisterTemporaryFile(const std::string& path) {
+  std::wstring wide = SystemPath(path);
+  wchar_t* copy = new wchar_t[wide.size() + 1];
+  std::memcpy(copy, wide.c_str(), (wide.size() + 1) * sizeof(wchar_t));
+  for (auto& slot : temporaryFiles) {
+    wchar_t* expected = nullptr;
+    if (slot.compare_exchange_strong(expected, copy)) return true;
+  }
+  delete[] copy;
+  return false;
+}
+
+void ForgetTemporaryFile(const std::string& path) {
+  std::wstring wide = SystemPath(path);
+  for (auto& slot : temporaryFiles) {
+    wchar_t* current = slot.load();
+    if (current != nullptr && wide == current) {
+      slot.store(nullptr);
+      // Left allocated: the control handler may be reading it right now.
+      RetiredPaths().push_back(current);
+      return;
+    }
+  }
+}
+
+void RememberConsoleMode(void* input, unsigned long mode) {
+  consoleInput = static_cast<HANDLE>(input);
+  consoleMode = mode;
+  consoleSaved.store(true);
+}
+
+void ForgetConsoleMode() { consoleSaved.store(false); }
+
+void NoteTerminalLineOpen(bool open) { terminalLineOpen.store(open); }
+bool TerminalLineOpen() { return terminalLineOpen.load(); }
+
+}  // namespace platform

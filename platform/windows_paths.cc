@@ -1,0 +1,71 @@
+// Path roots and name case on Windows.
+#include "platform/paths.h"
+
+#include <windows.h>
+
+#include "platform/windows_text.h"
+
+namespace platform {
+
+namespace {
+
+bool IsDriveLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+// "C:" and "C:/" at `at`: 2 or 3, or 0 when there is no drive.
+std::size_t DriveLength(const std::string& path, std::size_t at) {
+  if (path.size() < at + 2 || !IsDriveLetter(path[at]) || path[at + 1] != ':') return 0;
+  return path.size() > at + 2 && path[at + 2] == kSeparator ? 3 : 2;
+}
+
+// "server/share/" at `at` (after the leading "//" or "//?/UNC/"): up to and
+// including the separator after the share, or to the end.
+std::size_t ShareLength(const std::string& path, std::size_t at) {
+  std::size_t server = path.find(kSeparator, at);
+  if (server == std::string::npos || server == at) return path.size() - at;
+  std::size_t share = path.find(kSeparator, server + 1);
+  return (share == std::string::npos ? path.size() : share + 1) - at;
+}
+
+}  // namespace
+
+std::size_t RootLength(const std::string& path) {
+  // The prefix that lifts the length limit: "//?/C:/..." or "//?/UNC/server/share/...".
+  if (path.compare(0, 4, "//?/") == 0) {
+    if (path.compare(4, 4, "UNC/") == 0) return 8 + ShareLength(path, 8);
+    std::size_t drive = DriveLength(path, 4);
+    return drive > 0 ? 4 + drive : 4;
+  }
+  if (path.compare(0, 2, "//") == 0) return 2 + ShareLength(path, 2);
+  if (std::size_t drive = DriveLength(path, 0)) return drive;
+  return !path.empty() && path[0] == kSeparator ? 1 : 0;
+}
+
+bool FileNamesIgnoreCase() { return true; }
+
+// Each component looked up on its own: FindFirstFileW on a name without
+// wildcards gives that entry as the directory holds it (GetLongPathNameW
+// would be one call, but wine leaves long names in it as given).
+std::string SpelledOnDisk(const std::string& path) {
+  const std::size_t root = RootLength(path);
+  std::string spelled = path.substr(0, root);
+  std::size_t at = root;
+  while (at < path.size()) {
+    std::size_t end = path.find(kSeparator, at);
+    if (end == std::string::npos) end = path.size();
+    std::string part = path.substr(at, end - at);
+    if (!part.empty() && part != "." && part != "..") {
+      WIN32_FIND_DATAW entry;
+      HANDLE find = ::FindFirstFileW(SystemPath(spelled + part).c_str(), &entry);
+      if (find != INVALID_HANDLE_VALUE) {
+        part = Narrow(entry.cFileName);
+        ::FindClose(find);
+      }
+    }
+    spelled += part;
+    if (end < path.size()) spelled += kSeparator;
+    at = end + 1;
+  }
+  return spelled;
+}
+
+}  // namespace platform

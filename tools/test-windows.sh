@@ -1,0 +1,90 @@
+#!/usr/bin/env bash
+# Builds the programs and the test suite for 64-bit Windows with Debian's
+# MinGW-w64 cross compilers, runs the whole suite under wine, then checks
+# that the Windows programs write the same bytes as the Linux ones
+# (tools/windows-check.sh, which needs the Linux build of ./test.sh or
+# ./build.sh in build/; it is made when missing).
+#
+#   tools/test-windows.sh            (build directory: build-windows)
+#
+# Installs what is missing with apt (as root, or through sudo): the
+# cross compilers, wine and the GoogleTest sources, which are built here
+# with the same toolchain. The wine prefix is build-windows/wine (made on
+# the first run); a wine server is kept running for the suite and stopped
+# at the end.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+build=$root/build-windows
+jobs=$(nproc 2>/dev/null || echo 2)
+[ "$jobs" -gt 8 ] && jobs=8
+
+missing=()
+command -v cmake >/dev/null || missing+=(cmake)
+command -v ninja >/dev/null || missing+=(ninja-build)
+command -v g++ >/dev/null || missing+=(g++)
+command -v x86_64-w64-mingw32-g++-posix >/dev/null || missing+=(g++-mingw-w64-x86-64)
+command -v wine >/dev/null || command -v wine64 >/dev/null || missing+=(wine64)
+[ -f /usr/src/googletest/CMakeLists.txt ] || missing+=(googletest)
+[ -f /usr/include/gtest/gtest.h ] || missing+=(libgtest-dev)
+if [ ${#missing[@]} -gt 0 ]; then
+  if command -v apt-get >/dev/null && [ "$(id -u)" = 0 ]; then
+    sudo=()
+  elif command -v apt-get >/dev/null && command -v sudo >/dev/null; then
+    sudo=(sudo)
+  else
+    echo "Please install: ${missing[*]} (Debian package names)" >&2
+    exit 1
+  fi
+  echo "Installing: ${missing[*]}"
+  "${sudo[@]}" apt-get update -qq
+  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null
+fi
+
+wine=$(command -v wine64 || command -v wine)
+export WINEPREFIX=$build/wine
+export WINEDEBUG=-all
+# No window system: wine must not try to show one.
+export DISPLAY=
+mkdir -p "$build"
+
+# GoogleTest from Debian's sources, built once with the same toolchain.
+toolchain=$root/cmake/mingw-w64-x86_64.cmake
+gtest=$build/googletest
+if [ ! -f "$gtest/lib/cmake/GTest/GTestConfig.cmake" ]; then
+  echo "== GoogleTest for Windows"
+  cmake -S /usr/src/googletest -B "$build/googletest-build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+    -DCMAKE_BUILD_TYPE=Release -DBUILD_GMOCK=OFF -DCMAKE_INSTALL_PREFIX="$gtest" >/dev/null
+  cmake --build "$build/googletest-build" -j "$jobs" >/dev/null
+  cmake --install "$build/googletest-build" >/dev/null
+fi
+
+# One persistent server for the whole suite instead of one per program
+# (a server already running for the prefix is kept).
+wineserver -p 2>/dev/null || true
+trap 'wineserver -k 2>/dev/null || true' EXIT
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+  echo "== The wine prefix"
+  wineboot -i >/dev/null 2>&1
+fi
+# The first program started brings up wine's services; the build's test
+# discovery then starts many at once, which must not be the first.
+"$wine" cmd /c exit >/dev/null 2>&1 || true
+
+echo "== The Windows build"
+cmake -S . -B "$build/project" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
+  -DVP_WERROR=ON -DGTest_DIR="$gtest/lib/cmake/GTest" >/dev/null
+cmake --build "$build/project" -j "$jobs"
+
+echo "== The test suite under wine"
+if [ -z "${VP_SHARED_DATA:-}" ] && [ -d ../shared/data ]; then
+  export VP_SHARED_DATA="$(cd ../shared/data && pwd)"
+fi
+ctest --test-dir "$build/project" -j "$jobs" --output-on-failure
+
+echo "== The same bytes as the Linux programs"
+if [ ! -x build/bin/notepack_pairgen ]; then
+  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DVP_WERROR=ON >/dev/null
+fi
+cmake --build build -j "$jobs" >/dev/null
+WINE="$wine" tools/windows-check.sh build "$build/project"
