@@ -5,7 +5,8 @@
 # (tools/windows-check.sh, which needs the Linux build of ./test.sh or
 # ./build.sh in build/; it is made when missing).
 #
-#   tools/test-windows.sh            (build directory: build-windows)
+#   tools/test-windows.sh                  (build directory: build-windows)
+#   tools/test-windows.sh --programs-only  (the programs and the byte check)
 #
 # Installs what is missing with apt (as root, or through sudo): the
 # cross compilers, wine and the GoogleTest sources, which are built here
@@ -13,6 +14,10 @@
 # the first run); a wine server is kept running for the suite and stopped
 # at the end.
 set -euo pipefail
+# --programs-only: build just the Windows programs and compare their bytes
+# with the Linux programs' (what CI runs; the suite under wine takes longer).
+programs_only=0
+[ "${1:-}" = "--programs-only" ] && programs_only=1
 cd "$(dirname "$0")/.."
 root=$(pwd)
 build=$root/build-windows
@@ -51,7 +56,7 @@ mkdir -p "$build"
 # GoogleTest from Debian's sources, built once with the same toolchain.
 toolchain=$root/cmake/mingw-w64-x86_64.cmake
 gtest=$build/googletest
-if [ ! -f "$gtest/lib/cmake/GTest/GTestConfig.cmake" ]; then
+if [ "$programs_only" = 0 ] && [ ! -f "$gtest/lib/cmake/GTest/GTestConfig.cmake" ]; then
   echo "== GoogleTest for Windows"
   cmake -S /usr/src/googletest -B "$build/googletest-build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
     -DCMAKE_BUILD_TYPE=Release -DBUILD_GMOCK=OFF -DCMAKE_INSTALL_PREFIX="$gtest" >/dev/null
@@ -72,6 +77,18 @@ fi
 "$wine" cmd /c exit >/dev/null 2>&1 || true
 
 echo "== The Windows build"
+if [ "$programs_only" = 1 ]; then
+  cmake -S . -B "$build/programs" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
+    -DVP_WERROR=ON -DVP_TESTS=OFF >/dev/null
+  cmake --build "$build/programs" -j "$jobs"
+  echo "== The same bytes as the Linux programs"
+  if [ ! -x build/bin/notepack_pairgen ]; then
+    cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DVP_WERROR=ON >/dev/null
+  fi
+  cmake --build build -j "$jobs" >/dev/null
+  WINE="$wine" tools/windows-check.sh build "$build/programs"
+  exit 0
+fi
 cmake -S . -B "$build/project" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
   -DVP_WERROR=ON -DGTest_DIR="$gtest/lib/cmake/GTest" >/dev/null
 cmake --build "$build/project" -j "$jobs"
