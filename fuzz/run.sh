@@ -18,28 +18,8 @@ cd "$(dirname "$0")/.."
 root=$(pwd)
 all_targets=(fuzz_database fuzz_decoders fuzz_modconv fuzz_notepack fuzz_wordindex)
 
-ensure_clang() {
-  local missing=()
-  command -v clang++ >/dev/null || missing+=(clang)
-  compgen -G "/usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-*.a" >/dev/null || missing+=(libclang-rt-14-dev)
-  [ ${#missing[@]} -eq 0 ] && return 0
-  if command -v apt-get >/dev/null && [ "$(id -u)" = 0 ]; then
-    echo "Installing: ${missing[*]}"
-    apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null
-  elif command -v apt-get >/dev/null && command -v sudo >/dev/null; then
-    echo "Installing: ${missing[*]}"
-    sudo apt-get update -qq
-    sudo DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null
-  else
-    echo "Please install: ${missing[*]} (Debian package names)" >&2
-    exit 1
-  fi
-}
-
 cores=$(nproc 2>/dev/null || echo 2)
-tools/ensure-deps.sh
-ensure_clang
+tools/ensure-deps.sh fuzz
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
   -DVP_FUZZ=ON -DVP_TESTS=OFF >/dev/null
 cmake --build build-fuzz -j "$cores" --target fuzz_targets

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs the build tools and GoogleTest with apt when a fresh Debian
 # machine lacks them; elsewhere says what to install.
-#   tools/ensure-deps.sh [clang]   clang: also the second compiler, clang++
+#   tools/ensure-deps.sh [clang] [fuzz]
+#     clang: also the second compiler, clang++
+#     fuzz:  clang++ and its libFuzzer runtime, for fuzz/
 set -euo pipefail
 missing=()
 command -v cmake >/dev/null || missing+=(cmake)
@@ -11,6 +13,11 @@ command -v g++ >/dev/null || missing+=(g++)
 for extra in "$@"; do
   case "$extra" in
     clang) command -v clang++ >/dev/null || missing+=(clang) ;;
+    fuzz)
+      command -v clang++ >/dev/null || missing+=(clang)
+      compgen -G "/usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-*.a" >/dev/null ||
+        missing+=(libclang-rt-14-dev)
+      ;;
     *) echo "ensure-deps.sh: unknown extra '$extra'" >&2; exit 2 ;;
   esac
 done
