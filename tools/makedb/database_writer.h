@@ -98,7 +98,7 @@ struct Layout {
   std::uint16_t firstNumberToken = 23900;  // as stored; 0 stores 0 (the reader's default applies)
   std::uint8_t textKind = 0;
   std::uint16_t firstPrintedToken = 5;
-  std::uint16_t secondSectionStart = 0;    // 0: the spec's, else the verse after the last
+  std::uint16_t secondSectionStart = 0;    // 0: the DatabaseSpec's, else the verse after the last
   bool withXrefndxs = true;
   bool lowerCaseNames = false;
   bool withCxref = false;         // write CXREF even without cross references
