@@ -49,10 +49,15 @@ class StandardConsoleImpl : public Console {
  public:
   bool Write(const std::string& text) override {
     if (text.empty()) return !outputFailed;
+    // A signal may end the program between any two steps here: the line
+    // counts as open before text that leaves it open goes out, and as ended
+    // only once a line end has gone out.
+    const bool endsLine = text.back() == '\n';
+    if (IsTerminal() && !endsLine) NoteTerminalLineOpen(true);
     if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size()) NoteOutputFailure();
     if (IsTerminal()) {
       if (std::fflush(stdout) != 0) NoteOutputFailure();
-      NoteTerminalLineOpen(text.back() != '\n');
+      if (endsLine) NoteTerminalLineOpen(false);
     }
     return !outputFailed;
   }

@@ -49,8 +49,13 @@ class StandardConsoleImpl : public Console {
   bool Write(const std::string& text) override {
     if (text.empty()) return !outputFailed;
     if (IsTerminal()) {
+      // The control handler may run between any two steps: the line counts
+      // as open before text that leaves it open goes out, and as ended only
+      // once a line end has gone out.
+      const bool endsLine = text.back() == '\n';
+      if (!endsLine) NoteTerminalLineOpen(true);
       WriteToConsole(STD_OUTPUT_HANDLE, text, pendingOutput_);
-      NoteTerminalLineOpen(text.back() != '\n');
+      if (endsLine) NoteTerminalLineOpen(false);
     } else if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size()) {
       NoteStreamFailure();
     }
