@@ -3,6 +3,8 @@
 
 #include <windows.h>
 
+#include <vector>
+
 #include "platform/windows_text.h"
 
 namespace platform {
@@ -42,10 +44,71 @@ std::size_t RootLength(const std::string& path) {
 
 bool FileNamesIgnoreCase() { return true; }
 
+namespace {
+
+// The components of `path` after its root; empty when the path has a "."
+// or ".." in it, which the spelling by handle cannot match up.
+bool PlainComponents(const std::string& path, std::size_t root, std::vector<std::string>& parts) {
+  std::size_t at = root;
+  while (at < path.size()) {
+    std::size_t end = path.find(kSeparator, at);
+    if (end == std::string::npos) end = path.size();
+    std::string part = path.substr(at, end - at);
+    if (part == "." || part == "..") return false;
+    if (!part.empty()) parts.push_back(part);
+    at = end + 1;
+  }
+  return !parts.empty();
+}
+
+bool SameNameIgnoringCase(const std::string& a, const std::string& b) {
+  std::wstring wa = Widen(a), wb = Widen(b);
+  return ::CompareStringOrdinal(wa.c_str(), static_cast<int>(wa.size()), wb.c_str(), static_cast<int>(wb.size()),
+                                TRUE) == CSTR_EQUAL;
+}
+
+// The whole path as the disk spells it, from one open: the final path of
+// the handle, whose last components replace the caller's when they are the
+// same names in another case. False when they are not (a link or a short
+// 8.3 name on the way), and the lookup goes name by name.
+bool SpelledByHandle(const std::string& path, std::string& spelled) {
+  const std::size_t root = RootLength(path);
+  std::vector<std::string> parts;
+  if (!PlainComponents(path, root, parts)) return false;
+  HANDLE handle = ::CreateFileW(SystemPath(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  std::wstring buffer(MAX_PATH, L'\0');
+  DWORD n = ::GetFinalPathNameByHandleW(handle, &buffer[0], static_cast<DWORD>(buffer.size()), FILE_NAME_NORMALIZED);
+  if (n >= buffer.size()) {
+    buffer.assign(n + 1, L'\0');
+    n = ::GetFinalPathNameByHandleW(handle, &buffer[0], static_cast<DWORD>(buffer.size()), FILE_NAME_NORMALIZED);
+  }
+  ::CloseHandle(handle);
+  if (n == 0 || n >= buffer.size()) return false;
+  buffer.resize(n);
+  std::vector<std::string> finalParts;
+  std::string final = Narrow(buffer);
+  for (char& c : final)
+    if (c == '\\') c = kSeparator;
+  if (!PlainComponents(final, RootLength(final), finalParts) || finalParts.size() < parts.size()) return false;
+  const std::size_t first = finalParts.size() - parts.size();
+  for (std::size_t i = 0; i < parts.size(); ++i)
+    if (!SameNameIgnoringCase(parts[i], finalParts[first + i])) return false;
+  spelled = path.substr(0, root);
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    if (i > 0) spelled += kSeparator;
+    spelled += finalParts[first + i];
+  }
+  if (path.size() > root && path.back() == kSeparator) spelled += kSeparator;
+  return true;
+}
+
 // Each component looked up on its own: FindFirstFileW on a name without
 // wildcards gives that entry as the directory holds it (GetLongPathNameW
-// would be one call, but wine leaves long names in it as given).
-std::string SpelledOnDisk(const std::string& path) {
+// would be one call, but wine leaves long names in it as given). Slow:
+// each lookup reads a directory.
+std::string SpelledByComponents(const std::string& path) {
   const std::size_t root = RootLength(path);
   std::string spelled = path.substr(0, root);
   std::size_t at = root;
@@ -66,6 +129,13 @@ std::string SpelledOnDisk(const std::string& path) {
     at = end + 1;
   }
   return spelled;
+}
+
+}  // namespace
+
+std::string SpelledOnDisk(const std::string& path) {
+  std::string spelled;
+  return SpelledByHandle(path, spelled) ? spelled : SpelledByComponents(path);
 }
 
 }  // namespace platform

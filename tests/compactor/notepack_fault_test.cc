@@ -4,7 +4,13 @@
 // right pair.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
+#include <vector>
+
 #include "compactor/notepack.h"
+#include "platform/files.h"
+#include "platform/paths.h"
 #include "tests/compactor/notepack_fixture.h"
 #include "tests/support/crash_harness.h"
 #include "tests/support/fake_console.h"
@@ -170,7 +176,6 @@ TEST_F(NotepackFaultTest, FreeSpaceTest) {
 // The process dies just before each change to the disk in turn; the next
 // run must end with the right pair whatever state the crash left.
 TEST_F(NotepackFaultTest, CrashBeforeEveryChangeToTheDisk) {
-  VP_REQUIRE_FACILITY(testsupport::Facility::kProcessCopy);
   const auto run = [&] { RunInProcess(dir_.Path()); };
   const std::vector<std::string> changes = testsupport::DiskChanges(run);
   ASSERT_GT(changes.size(), 10u);
@@ -193,6 +198,45 @@ TEST_F(NotepackFaultTest, CrashBeforeEveryChangeToTheDisk) {
   // Both states that a crash may leave have been met.
   EXPECT_GT(oldPairs, 5);
   EXPECT_GT(newDataOldIndex, 0);
+}
+
+// Every file of a directory, by name.
+std::map<std::string, std::string> DirectoryFiles(const std::string& dir) {
+  std::map<std::string, std::string> files;
+  for (const std::string& name : platform::ListDirectory(dir)) files[name] = testsupport::ReadFile(dir + "/" + name);
+  return files;
+}
+
+void RemoveDirectoryFiles(const std::string& dir) {
+  for (const std::string& name : platform::ListDirectory(dir)) platform::DeleteFile(dir + "/" + name);
+}
+
+// Where no process can be copied (Windows) the harness stops every change
+// from the k-th on instead of crashing; the disk must then hold exactly what
+// the crash leaves, temporary files included. (On Windows both are the same
+// run; the comparison is made where the crash is a real one.)
+TEST_F(NotepackFaultTest, StoppingTheChangesLeavesWhatACrashLeaves) {
+  const auto run = [&] { RunInProcess(dir_.Path()); };
+  const std::vector<std::string> changes = testsupport::DiskChanges(run);
+  ASSERT_GT(changes.size(), 10u);
+  for (std::size_t k = 1; k <= changes.size(); ++k) {
+    SCOPED_TRACE(changes[k - 1]);
+    RemoveDirectoryFiles(dir_.Path());
+    WriteListedPair(dir_.Path(), kTsk, before_);
+    ASSERT_TRUE(testsupport::CrashBeforeDiskChange(k, run));
+    const std::map<std::string, std::string> crashed = DirectoryFiles(dir_.Path());
+    RemoveDirectoryFiles(dir_.Path());
+    WriteListedPair(dir_.Path(), kTsk, before_);
+    ASSERT_TRUE(testsupport::StopBeforeDiskChange(k, run));
+    const std::map<std::string, std::string> stopped = DirectoryFiles(dir_.Path());
+    ASSERT_EQ(crashed.size(), stopped.size());
+    for (const auto& file : crashed) {
+      auto same = stopped.find(file.first);
+      ASSERT_NE(same, stopped.end()) << file.first;
+      EXPECT_TRUE(same->second == file.second) << file.first << " differs";
+    }
+  }
+  EXPECT_FALSE(testsupport::StopBeforeDiskChange(changes.size() + 1, run)) << "the run has no further change";
 }
 
 }  // namespace

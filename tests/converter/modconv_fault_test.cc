@@ -66,7 +66,6 @@ TEST(ModconvFaultTest, FailedWriteDeletesThePairAndFails) {
 // that is not there: the index is empty, all ones, or complete, and it is
 // complete only when the data file is.
 TEST(ModconvFaultTest, CrashBeforeEveryChangeToTheDisk) {
-  VP_REQUIRE_FACILITY(testsupport::Facility::kProcessCopy);
   testsupport::TempDir dir;
   testsupport::MakeDirectories(dir / "vk");
   testsupport::V6ModuleWriter topics(dir / "bible", "TOPICS", 'T');

@@ -7,8 +7,6 @@
 // and no file open, wordText is NUL-terminated within its 32 bytes, a verse
 // list holds at most 32000 numbers or is marked 0xFFFF, and a filtered token
 // list is no longer than the verse's bytes.
-#include <dirent.h>
-
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -20,6 +18,7 @@
 #include "olbroutines/decoding.h"
 #include "olbroutines/search.h"
 #include "tests/olbroutines/olb_fixture.h"
+#include "tests/support/faulty_file_system.h"
 #include "tests/support/temp_dir.h"
 #include "tools/makedb/database_writer.h"
 
@@ -30,16 +29,6 @@ using testsupport::WriteFile;
 
 const char* const kFiles[] = {"TEXT.DAT", "TEXTNDX.DAT", "TOKENS.DAT", "XREF.DAT",
                               "XREFNDX.DAT", "XREFNDXS.DAT", "VERSION.DAT", "ID.DAT"};
-
-// The file descriptors this process holds open.
-int OpenDescriptors() {
-  int count = 0;
-  DIR* dir = ::opendir("/proc/self/fd");
-  if (dir == nullptr) return -1;
-  while (const dirent* entry = ::readdir(dir)) count += entry->d_name[0] != '.';
-  ::closedir(dir);
-  return count - 1;  // the listing's own descriptor
-}
 
 // The first broken invariant of a walk, "" while there is none.
 class Invariants {
@@ -131,14 +120,15 @@ int failedOpens = 0;
 std::string OpenAndRead(const std::string& dir) {
   olb::ResetDatabases();
   Invariants check;
-  const int descriptors = OpenDescriptors();
+  // Every file the library opens from here on is counted while it is open.
+  platform::ScopedFaultHook files([](platform::FileOp, const std::string&) { return false; });
   if (olb::OpenDatabase(dir) != 1) {
     ++failedOpens;
     if (olb::openDatabaseCount != 0 || olb::databaseTable[0] != nullptr) check.Note("a failed open left a database");
-    if (OpenDescriptors() != descriptors) check.Note("a failed open left a file open");
+    if (files.OpenFiles() != 0) check.Note("a failed open left a file open");
     return check.First();
   }
-  if (OpenDescriptors() != descriptors || olb::currentDatabase->filesOpen)
+  if (files.OpenFiles() != 0 || olb::currentDatabase->filesOpen)
     check.Note("files left open after the open");
   olb::SelectDatabase(0, 1);
   ReadEverything(check);
@@ -147,7 +137,7 @@ std::string OpenAndRead(const std::string& dir) {
   ReadEverything(check);
   olb::LoadIndexCaches(0);
   olb::ResetDatabases();
-  if (OpenDescriptors() != descriptors) check.Note("files left open after the reset");
+  if (files.OpenFiles() != 0) check.Note("files left open after the reset");
   return check.First();
 }
 

@@ -130,6 +130,25 @@ TEST(FaultHookTest, FailsTheNthOperationOfAMatchingFileUntilItsScopeEnds) {
   EXPECT_EQ(&platform::Files(), &platform::RealFileSystem());
 }
 
+// The hook's count of open files is what tells the tests that a failed
+// open or a reset left nothing open.
+TEST(FaultHookTest, CountsTheFilesStillOpen) {
+  TempDir dir;
+  testsupport::WriteFile(dir / "a", "1");
+  File before = File::Open(dir / "a", OpenMode::ReadOnly);
+  platform::ScopedFaultHook files([](FileOp, const std::string&) { return false; });
+  EXPECT_EQ(files.OpenFiles(), 0) << "a file opened before the hook is not counted";
+  {
+    File first = File::Open(dir / "a", OpenMode::ReadOnly);
+    File second = File::Create(dir / "b");
+    File missing = File::Open(dir / "missing", OpenMode::ReadOnly);
+    EXPECT_EQ(files.OpenFiles(), 2);
+    EXPECT_TRUE(first.Close());
+    EXPECT_EQ(files.OpenFiles(), 1);
+  }
+  EXPECT_EQ(files.OpenFiles(), 0);
+}
+
 // Performs one operation of the kind `op` on dir/a (which holds "1").
 platform::Status Attempt(FileOp op, const TempDir& dir) {
   if (op == FileOp::Open) return File::Open(dir / "a", OpenMode::ReadOnly).OpenStatus();

@@ -49,11 +49,25 @@ std::vector<std::string> DiskChanges(const std::function<void()>& run) {
   return changes;
 }
 
+::testing::AssertionResult StopBeforeDiskChange(std::size_t k, const std::function<void()>& run) {
+  std::size_t seen = 0;
+  bool stopped = false;
+  {
+    platform::ScopedFaultHook stop([&](platform::FileOp op, const std::string&) {
+      if (!stopped && ChangesTheDisk(op) && ++seen == k) stopped = true;
+      return stopped;
+    });
+    run();
+  }
+  if (!stopped) return ::testing::AssertionFailure() << "the run ended before change " << k;
+  return ::testing::AssertionSuccess();
+}
+
 #ifdef _WIN32
 
-// No fork: a test skips first (Facility::kProcessCopy).
-::testing::AssertionResult CrashBeforeDiskChange(std::size_t, const std::function<void()>&) {
-  return ::testing::AssertionFailure() << "no copy of the process can be made on Windows";
+// No copy of the process can be made.
+::testing::AssertionResult CrashBeforeDiskChange(std::size_t k, const std::function<void()>& run) {
+  return StopBeforeDiskChange(k, run);
 }
 
 #else

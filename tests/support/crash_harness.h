@@ -4,7 +4,9 @@
 // it is stopped. The harness first records the changes a run makes (file
 // creations, writes, syncs, permission changes, renames, deletions), then
 // runs it again in a child process that ends abruptly, without any clean-up,
-// just before change k; the test then inspects what is on the disk.
+// just before change k (on Windows, which cannot copy a process, in this
+// process with every file operation failing from change k on); the test
+// then inspects what is on the disk.
 //
 //   std::vector<std::string> changes = testsupport::DiskChanges(run);
 //   for (std::size_t k = 1; k <= changes.size(); ++k) {
@@ -23,7 +25,6 @@
 #include <vector>
 
 #include "tests/support/faulty_file_system.h"
-#include "tests/support/system_facilities.h"
 
 namespace testsupport {
 
@@ -35,9 +36,14 @@ bool ChangesTheDisk(platform::FileOp op);
 std::vector<std::string> DiskChanges(const std::function<void()>& run);
 
 // Runs `run` in a child process that dies just before its k-th disk change
-// (1-based). Fails when the child ended otherwise (it made fewer changes,
-// or crashed on its own). The child is a copy of the test process: a test
-// requires Facility::kProcessCopy (system_facilities.h) first.
+// (1-based), or on Windows stops every change from the k-th on. Fails when
+// the run ended otherwise (it made fewer changes, or crashed on its own).
 ::testing::AssertionResult CrashBeforeDiskChange(std::size_t k, const std::function<void()>& run);
+
+// Runs `run` in this process with every file operation failing from its
+// k-th disk change on, so that nothing after that point reaches the disk:
+// the disk then holds what a crash just before change k leaves (what the
+// run does after it does not matter). Fails when the run made fewer changes.
+::testing::AssertionResult StopBeforeDiskChange(std::size_t k, const std::function<void()>& run);
 
 }  // namespace testsupport

@@ -1,5 +1,6 @@
 #include "tests/support/faulty_file_system.h"
 
+#include <atomic>
 #include <utility>
 
 namespace platform {
@@ -7,6 +8,8 @@ namespace platform {
 struct ScopedFaultHook::State {
   FaultHook hook;
   bool active = true;
+  // Handles opened under the hook and not yet closed.
+  mutable std::atomic<long> openFiles{0};
 
   // The failure to report when the hook wants `op` to fail, else success.
   Status Ask(FileOp op, const std::string& path) const {
@@ -22,7 +25,10 @@ using State = ScopedFaultHook::State;
 class FaultyFile : public FileHandle {
  public:
   FaultyFile(std::shared_ptr<const State> state, std::unique_ptr<FileHandle> inner, std::string path)
-      : state_(std::move(state)), inner_(std::move(inner)), path_(std::move(path)) {}
+      : state_(std::move(state)), inner_(std::move(inner)), path_(std::move(path)) {
+    ++state_->openFiles;
+  }
+  ~FaultyFile() override { NoteClosed(); }
 
   Status Read(void* buffer, std::size_t n, std::size_t& got) override {
     got = 0;
@@ -44,9 +50,18 @@ class FaultyFile : public FileHandle {
     Status fault = state_->Ask(FileOp::Permissions, path_);
     return fault ? inner_->SetPermissions(bits) : fault;
   }
-  Status Close() override { return inner_->Close(); }
+  Status Close() override {
+    NoteClosed();
+    return inner_->Close();
+  }
 
  private:
+  void NoteClosed() {
+    if (!closed_) --state_->openFiles;
+    closed_ = true;
+  }
+
+  bool closed_ = false;
   std::shared_ptr<const State> state_;
   std::unique_ptr<FileHandle> inner_;
   std::string path_;
@@ -128,6 +143,8 @@ ScopedFaultHook::~ScopedFaultHook() {
   state_->active = false;
   InstallFileSystem(previous_);
 }
+
+long ScopedFaultHook::OpenFiles() const { return state_->openFiles; }
 
 FaultHook FailingFrom(FileOp op, long n, const std::string& suffix) {
   auto count = std::make_shared<long>(0);

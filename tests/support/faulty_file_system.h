@@ -36,6 +36,9 @@ class [[nodiscard]] ScopedFaultHook {
   ScopedFaultHook(const ScopedFaultHook&) = delete;
   ScopedFaultHook& operator=(const ScopedFaultHook&) = delete;
 
+  // The files opened through the hook's file system that are still open.
+  long OpenFiles() const;
+
   struct State;
 
  private:

@@ -45,9 +45,6 @@ bool CanMakeLinks() {
 
 const char* WhyMissing(Facility facility) {
   switch (facility) {
-    case Facility::kProcessCopy:
-      return "Windows cannot copy a running process (no fork), which the crash harness needs to stop a run "
-             "before each change to the disk";
     case Facility::kFifos:
       return "Windows has no named pipes in the file system (mkfifo)";
     case Facility::kModeBits:

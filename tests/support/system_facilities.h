@@ -11,7 +11,6 @@
 namespace testsupport {
 
 enum class Facility {
-  kProcessCopy,    // a copy of the test process (fork), for the crash harness
   kFifos,          // named pipes in the file system (mkfifo)
   kModeBits,       // POSIX permission bits (chmod)
   kSymbolicLinks,  // symbolic links this user may make

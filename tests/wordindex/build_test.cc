@@ -476,7 +476,6 @@ void RemoveBuildFiles(const std::string& dir) {
 // as not built; and the next build, told to replace what is there, ends
 // with the right files.
 TEST(WordIndexBuild, CrashBeforeEveryChangeToTheDisk) {
-  VP_REQUIRE_FACILITY(testsupport::Facility::kProcessCopy);
   TempDir tmp;
   const std::string dir = tmp / "db";
   WriteTextDatabase(dir, PlainVerses(300, 5));
