@@ -19,6 +19,7 @@
 #include "olbroutines/search.h"
 #include "tests/olbroutines/olb_fixture.h"
 #include "tests/support/faulty_file_system.h"
+#include "tests/support/sweep.h"
 #include "tests/support/temp_dir.h"
 #include "tools/makedb/database_writer.h"
 
@@ -185,10 +186,17 @@ TEST_P(HostileTest, TruncatedCorruptedAndRandomFilesStayInBounds) {
     const std::string original = ReadFile(path);
     ASSERT_FALSE(original.empty() && file != "XREFNDXS.DAT");
 
+    // Each damaged form, written over the file, opened and read (in a
+    // sample of them under VP_SAMPLE_EVERY).
+    std::size_t form = 0;
+    auto Check = [&](const std::string& damaged) {
+      if (!testsupport::InSample(form++)) return std::string();
+      WriteFile(path, damaged);
+      return OpenAndRead(dir.Path());
+    };
     // Truncated: every length up to 80, then in steps.
     for (std::size_t length = 0; length < original.size(); length += length < 80 ? 1 : 1 + original.size() / 40) {
-      WriteFile(path, original.substr(0, length));
-      EXPECT_EQ(OpenAndRead(dir.Path()), "") << file << " cut at " << length;
+      EXPECT_EQ(Check(original.substr(0, length)), "") << file << " cut at " << length;
     }
     // Header bytes set to awkward values.
     const int values[] = {0, 1, 2, 3, 7, 35, 51, 67, 0x7F, 0x80, 0xFF};
@@ -196,8 +204,7 @@ TEST_P(HostileTest, TruncatedCorruptedAndRandomFilesStayInBounds) {
       for (int value : values) {
         std::string damaged = original;
         damaged[at] = static_cast<char>(value);
-        WriteFile(path, damaged);
-        EXPECT_EQ(OpenAndRead(dir.Path()), "") << file << " byte " << at << " set to " << value;
+        EXPECT_EQ(Check(damaged), "") << file << " byte " << at << " set to " << value;
       }
     }
     // Random bytes changed anywhere.
@@ -205,8 +212,7 @@ TEST_P(HostileTest, TruncatedCorruptedAndRandomFilesStayInBounds) {
       std::string damaged = original;
       int changes = static_cast<int>(1 + next() % 12);
       for (int i = 0; i < changes; ++i) damaged[next() % damaged.size()] = static_cast<char>(next() & 0xFF);
-      WriteFile(path, damaged);
-      EXPECT_EQ(OpenAndRead(dir.Path()), "") << file << " random round " << round;
+      EXPECT_EQ(Check(damaged), "") << file << " random round " << round;
     }
     WriteFile(path, original);
   }

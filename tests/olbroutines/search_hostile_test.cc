@@ -14,6 +14,7 @@
 #include "tests/olbroutines/literal_search.h"
 #include "tests/olbroutines/olb_fixture.h"
 #include "tests/olbroutines/search_fixture.h"
+#include "tests/support/sweep.h"
 #include "tests/support/temp_dir.h"
 #include "tools/makedb/database_writer.h"
 
@@ -102,7 +103,9 @@ TEST_P(SearchHostileTest, DamagedFilesGiveTheReferenceResults) {
     WriteFile(dir + "/SCHOLAR.XRF", xrf);
     const std::string path = dir + "/" + file;
     const std::string original = ReadFile(path);
+    std::size_t form = 0;  // a sample of the damaged forms under VP_SAMPLE_EVERY
     auto probe = [&](const std::string& content) {
+      if (!testsupport::InSample(form++)) return;
       WriteFile(path, content);
       olb::ResetDatabases();
       if (olb::OpenDatabase(dir) != 1) return;

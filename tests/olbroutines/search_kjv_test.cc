@@ -13,6 +13,7 @@
 #include "tests/olbroutines/search_fixture.h"
 #include "tests/support/fake_console.h"
 #include "tests/support/shared_data.h"
+#include "tests/support/sweep.h"
 #include "tests/support/temp_dir.h"
 #include "tools/makedb/database_writer.h"
 #include "wordindex/tallygen.h"
@@ -43,6 +44,7 @@ TEST(SearchKjvTest, WordMapsSearchesAndVerseRunsOnTheWholeBible) {
   while (last + 1 < w.dictionary.size() && olbtest::StartsWithLetter(w.dictionary[last + 1].presented)) ++last;
   ASSERT_GT(last, first + 10000);
   for (std::size_t e = first; e <= last; ++e) {
+    if (!testsupport::InSample(e - first)) continue;
     auto token = static_cast<std::uint16_t>(e + 257);
     for (std::uint16_t part = 1; part <= 4; ++part) {
       olb::VerseBitmap expected{}, bitmap;

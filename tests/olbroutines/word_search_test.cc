@@ -16,6 +16,7 @@
 #include "tests/olbroutines/search_fixture.h"
 #include "tools/makedb/database_writer.h"
 #include "tests/support/bytes.h"
+#include "tests/support/sweep.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -401,8 +402,10 @@ TEST_F(WordSearchTest, ShippedEqualsReferenceAndTheWritersKnowledgeOnManyDatabas
   const std::vector<std::string> patterns = {"", "E", "ED", "LORD", "BEF", "L", "IGHT", "GOD", "ZU", "QED", "lord",
                                              "SEED"};
   int index = 0;
+  std::size_t database = 0;  // a sample of the databases under VP_SAMPLE_EVERY
   for (const dbwriter::Layout& layout : SearchLayouts()) {
     for (int where = 0; where < 3; ++where) {  // no supplemental files, beside the database, in supplementalDir
+      if (!testsupport::InSample(database++)) continue;
       SCOPED_TRACE("layout " + std::to_string(index) + " supplemental " + std::to_string(where));
       olb::ResetDatabases();
       olb::supplementalDir.clear();
@@ -525,7 +528,9 @@ TEST_F(WordSearchTest, DamagedSupplementalFilesGiveTheReferenceResults) {
     seed = seed * 1103515245u + 12345u;
     return (seed >> 16) & 0x7FFF;
   };
+  std::size_t form = 0;  // a sample of the damaged forms under VP_SAMPLE_EVERY
   auto check = [&](const std::string& damagedWds, const std::string& damagedXrf) {
+    if (!testsupport::InSample(form++)) return;
     WriteFile(dir + "/SCHOLAR.WDS", damagedWds);
     WriteFile(dir + "/SCHOLAR.XRF", damagedXrf);
     for (std::uint16_t part = 1; part <= 4; ++part) Search("E", olb::kMatchSubstring, part);

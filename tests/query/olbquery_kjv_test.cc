@@ -16,6 +16,7 @@
 #include "tools/makedb/database_writer.h"
 #include "tests/support/run_program.h"
 #include "tests/support/shared_data.h"
+#include "tests/support/sweep.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -177,7 +178,7 @@ TEST_F(KjvQuery, EveryWordsMapsAgreeWithTheWriter) {
   for (std::size_t e = 0; e < written->dictionary.size() && wrong < 10; ++e) {
     const dbwriter::WrittenEntry& entry = written->dictionary[e];
     auto token = static_cast<std::uint16_t>(e + 257);
-    if (entry.filler || entry.verses.empty()) continue;
+    if (entry.filler || entry.verses.empty() || !testsupport::InSample(e)) continue;
     const auto& places = maps[token];
     // A sample of the parts for the common words keeps the run short; every
     // word gets part 1 and one other part.
@@ -201,7 +202,7 @@ TEST_F(KjvQuery, EveryWordsMapsAgreeWithTheWriter) {
       }
     }
   }
-  EXPECT_GT(checked, 20000u);
+  EXPECT_GT(checked, 20000u / testsupport::SampleEvery());
 }
 
 // Every verse's cross references, from the CXREF files makedb wrote beside
@@ -211,6 +212,7 @@ TEST_F(KjvQuery, CrossReferencesOfEveryVerse) {
   int wrong = 0;
   std::size_t without = 0;
   for (std::uint16_t v = 1; v <= query::kCanonVerses && wrong < 10; ++v) {
+    if (!testsupport::InSample(v - 1u)) continue;
     auto found = written->crossReferences.find(v);
     std::string want;
     if (found == written->crossReferences.end() || found->second.empty()) {
@@ -308,7 +310,7 @@ TEST(WebStrongsQuery, NumberedListsBySectionAndTheText) {
   int wrong = 0;
   std::size_t item = 0;
   for (const auto& entry : written.numberVerses) {
-    if (item++ % 5 != 0 || wrong >= 10) continue;
+    if (item++ % 5 != 0 || !testsupport::InSample(item / 5) || wrong >= 10) continue;
     std::string firstWant, secondWant;
     std::size_t firstCount = 0, secondCount = 0;
     std::uint16_t previous = 0;
