@@ -1,15 +1,14 @@
 // Pairs the user protected and pairs reached through symbolic links, run as
-// a user without privileges (a spare user id when the tests run as root, the
-// test's own user otherwise): a pair that may not be written is never
-// replaced, and a linked pair is compacted where its links point.
-#include <signal.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
+// a user without privileges (on POSIX systems a spare user id when the tests
+// run as root, the test's own user otherwise; on Windows the test's own
+// user, whom the read-only attribute binds): a pair that may not be written
+// is never replaced, and a linked pair is compacted where its links point.
 #include <gtest/gtest.h>
 
 #include "compactor/notepack.h"
+#include "platform/paths.h"
 #include "tests/compactor/notepack_fixture.h"
+#include "tests/support/system_facilities.h"
 #include "tests/support/temp_dir.h"
 
 namespace compactortest {
@@ -22,35 +21,12 @@ using testsupport::TempDir;
 
 constexpr int kTsk = 3;
 constexpr int kLex = 7;
-constexpr int kSpareUid = 65534;  // "nobody" on most systems
-
-bool Privileged() { return ::geteuid() == 0; }
 
 // Makes a file or directory the runner's own, so that it may write it.
-void GiveToRunner(const std::string& path) {
-  if (Privileged()) {
-    ASSERT_EQ(::lchown(path.c_str(), kSpareUid, kSpareUid), 0) << path;
-  }
-}
+void GiveToRunner(const std::string& path) { ASSERT_TRUE(testsupport::GiveToProtectionTestUser(path)); }
 
-// Makes a file read-only and, where the tests can, someone else's.
-void ProtectFromRunner(const std::string& path) {
-  ASSERT_EQ(::chmod(path.c_str(), 0444), 0) << path;
-  if (Privileged()) {
-    ASSERT_EQ(::chown(path.c_str(), 0, 0), 0) << path;
-  }
-}
-
-std::string LinkText(const std::string& path) {
-  char buffer[4096];
-  ssize_t n = ::readlink(path.c_str(), buffer, sizeof buffer);
-  return n < 0 ? std::string() : std::string(buffer, static_cast<std::size_t>(n));
-}
-
-bool IsLink(const std::string& path) {
-  struct stat st;
-  return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
-}
+// Makes a file one that the runner may not write.
+void ProtectFromRunner(const std::string& path) { ASSERT_TRUE(testsupport::ProtectFromWriting(path)); }
 
 std::string NotFound(int from, int to) {
   std::string out;
@@ -70,10 +46,11 @@ class NotepackProtectionTest : public ::testing::Test {
     testsupport::RunSettings settings;
     settings.workingDir = dir;
     settings.stdinText = keys;
-    if (Privileged()) settings.uid = kSpareUid;
+    settings.uid = testsupport::ProtectionTestUser();
     ProgramResult run = testsupport::RunProgramWith(testsupport::ProgramPath("notepack"), {}, settings);
-    if (run.exitCode == testsupport::kCannotSetUp) skipped_ = "cannot run as user " + std::to_string(kSpareUid);
-    if (run.exitCode == 126) skipped_ = dir + " is not reachable for user " + std::to_string(kSpareUid);
+    const std::string user = std::to_string(settings.uid);
+    if (run.exitCode == testsupport::kCannotSetUp) skipped_ = "cannot run as user " + user;
+    if (run.exitCode == 126) skipped_ = dir + " is not reachable for user " + user;
     return run;
   }
 
@@ -140,13 +117,19 @@ TEST_F(NotepackProtectionTest, ReadOnlyPairIsNeverReplaced) {
 }
 
 // A directory the user may not write: the pair's files are writable, but no
-// new file can be put beside them.
+// new file can be put beside them. Windows has no such directory the tests
+// can make: the read-only attribute of a directory does not keep new files
+// out (it marks a customised folder), only an access list would.
 TEST_F(NotepackProtectionTest, ReadOnlyDirectoryEndsTheRunUntouched) {
+  if (const char* why = testsupport::WhyMissing(testsupport::Facility::kModeBits))
+    GTEST_SKIP() << "a directory that keeps new files out needs permission bits (the read-only attribute of a "
+                    "directory does not keep them out): "
+                 << why;
   PairFiles tsk = EditedSample(PairKind::VerseKeyed);
   WriteRunnersPair(dir_.Path(), kTsk, tsk);
-  ASSERT_EQ(::chmod(dir_.Path().c_str(), 0555), 0);
+  ASSERT_TRUE(testsupport::SetModeBits(dir_.Path(), 0555));
   ProgramResult run = RunAsRunner(dir_.Path());
-  ::chmod(dir_.Path().c_str(), 0700);
+  EXPECT_TRUE(testsupport::SetModeBits(dir_.Path(), 0700));
   SKIP_IF_RUNNER_UNAVAILABLE();
   EXPECT_EQ(run.exitCode, notepack::kExitFailed);
   EXPECT_EQ(WithoutBanner(run.output),
@@ -163,13 +146,14 @@ class LinkedPairTest : public NotepackProtectionTest {
   void SetUp() override {
     NotepackProtectionTest::SetUp();
     if (IsSkipped()) return;
+    VP_REQUIRE_FACILITY(testsupport::Facility::kSymbolicLinks);
     testsupport::MakeDirectories(modules_);
     testsupport::MakeDirectories(store_);
     GiveToRunner(modules_);
     GiveToRunner(store_);
   }
   void Link(const char* name, const std::string& target) {
-    ASSERT_EQ(::symlink(target.c_str(), (modules_ + "/" + name).c_str()), 0);
+    ASSERT_TRUE(testsupport::MakeSymbolicLink(target, modules_ + "/" + name));
     GiveToRunner(modules_ + "/" + name);
   }
   void LinkPair(const PairFiles& pair) {
@@ -178,10 +162,10 @@ class LinkedPairTest : public NotepackProtectionTest {
     Link("TSK.NDX", "../store/TSK.NDX");
   }
   void ExpectLinksKept() {
-    EXPECT_TRUE(IsLink(modules_ + "/TSK.DAT"));
-    EXPECT_TRUE(IsLink(modules_ + "/TSK.NDX"));
-    EXPECT_EQ(LinkText(modules_ + "/TSK.DAT"), "../store/TSK.DAT");
-    EXPECT_EQ(LinkText(modules_ + "/TSK.NDX"), "../store/TSK.NDX");
+    EXPECT_TRUE(testsupport::IsSymbolicLink(modules_ + "/TSK.DAT"));
+    EXPECT_TRUE(testsupport::IsSymbolicLink(modules_ + "/TSK.NDX"));
+    EXPECT_EQ(testsupport::SymbolicLinkText(modules_ + "/TSK.DAT"), "../store/TSK.DAT");
+    EXPECT_EQ(testsupport::SymbolicLinkText(modules_ + "/TSK.NDX"), "../store/TSK.NDX");
     EXPECT_FALSE(HasTemporaryFiles(modules_));
     EXPECT_FALSE(HasTemporaryFiles(store_));
   }
@@ -228,8 +212,8 @@ TEST_F(LinkedPairTest, LinksThatMayNotBeFollowed) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ::unlink((modules_ + "/TSK.DAT").c_str());
-    ::unlink((modules_ + "/TSK.NDX").c_str());
+    platform::DeleteFile(modules_ + "/TSK.DAT");
+    platform::DeleteFile(modules_ + "/TSK.NDX");
     WriteRunnersPair(store_, kTsk, before);
     Link("TSK.DAT", "../store/TSK.DAT");
     Link("TSK.NDX", c.indexTarget);
@@ -244,11 +228,11 @@ TEST_F(LinkedPairTest, LinksThatMayNotBeFollowed) {
     PairFiles after = ReadPair(store_, kTsk);
     EXPECT_TRUE(SameBytes(after.data, before.data));
     EXPECT_TRUE(SameBytes(after.index, before.index));
-    EXPECT_EQ(LinkText(modules_ + "/TSK.NDX"), c.indexTarget);
+    EXPECT_EQ(testsupport::SymbolicLinkText(modules_ + "/TSK.NDX"), c.indexTarget);
     EXPECT_FALSE(FileExists(store_ + "/MISSING.NDX"));
     EXPECT_FALSE(HasTemporaryFiles(modules_));
     EXPECT_FALSE(HasTemporaryFiles(store_));
-    ::chmod((store_ + "/TSK.DAT").c_str(), 0644);
+    EXPECT_TRUE(testsupport::AllowWriting(store_ + "/TSK.DAT"));
   }
 }
 
@@ -274,8 +258,8 @@ TEST_F(LinkedPairTest, KilledAtManyPointsThenRunAgain) {
     } else {
       EXPECT_TRUE(SameBytes(now.data, expected.data)) << "data file neither old nor new";
     }
-    EXPECT_TRUE(IsLink(modules_ + "/TSK.DAT"));
-    EXPECT_TRUE(IsLink(modules_ + "/TSK.NDX"));
+    EXPECT_TRUE(testsupport::IsSymbolicLink(modules_ + "/TSK.DAT"));
+    EXPECT_TRUE(testsupport::IsSymbolicLink(modules_ + "/TSK.NDX"));
     ASSERT_EQ(RunNotepackIn(modules_).exitCode, 0);
     PairFiles final = ReadPair(store_, kTsk);
     EXPECT_TRUE(SameBytes(final.data, expected.data));

@@ -194,23 +194,49 @@ TEST(NotepackRunTest, NotRequiredIsDecidedBeforeNotFound) {
   }
 }
 
+// The access settings of this system that a replaced file can have (its
+// owner may write it), each unlike what a new file gets: 0600, 0640, 0604
+// on POSIX systems; hidden, system, both on Windows.
+std::vector<testsupport::AccessSetting> KeptAccessSettings(const std::string& dir) {
+  WriteFile(dir + "/new", "");
+  const std::uint32_t fresh = testsupport::FileAccess(dir + "/new");
+  std::vector<testsupport::AccessSetting> kept;
+  for (const testsupport::AccessSetting& setting : testsupport::AccessSettings()) {
+    if (setting.ownerMayWrite && setting.access != fresh) kept.push_back(setting);
+  }
+  return kept;
+}
+
 // The compacted files replace the old ones under their names; they keep the
-// old files' permissions (a private pair stays private). A pair without an
-// index gets its new index with the data file's permissions.
+// old files' access (a private pair stays private, a hidden one hidden). A
+// pair without an index gets its new index with the data file's access. A
+// file its owner may not write is never replaced (see the protection
+// tests).
 TEST(NotepackRunTest, ReplacedFilesKeepTheirPermissions) {
-  VP_REQUIRE_FACILITY(testsupport::Facility::kModeBits);
   TempDir dir;
-  WriteListedPair(dir.Path(), kTsk, EditedSample(PairKind::VerseKeyed));
-  ASSERT_TRUE(testsupport::SetModeBits(dir / "TSK.DAT", 0600));
-  ASSERT_TRUE(testsupport::SetModeBits(dir / "TSK.NDX", 0640));
-  WriteFile(dir / "LEX.DAT", EditedSample(PairKind::Lexicon).data);
-  ASSERT_TRUE(testsupport::SetModeBits(dir / "LEX.DAT", 0604));
-  ASSERT_EQ(RunNotepackIn(dir.Path()).exitCode, 0);
-  ASSERT_TRUE(FileExists(dir / "LEX.NDX"));
-  EXPECT_EQ(testsupport::ModeBits(dir / "TSK.DAT"), 0600u);
-  EXPECT_EQ(testsupport::ModeBits(dir / "TSK.NDX"), 0640u);
-  EXPECT_EQ(testsupport::ModeBits(dir / "LEX.DAT"), 0604u);
-  EXPECT_EQ(testsupport::ModeBits(dir / "LEX.NDX"), 0604u);
+  const std::vector<testsupport::AccessSetting> kept = KeptAccessSettings(dir.Path());
+  ASSERT_GE(kept.size(), 3u);
+  const struct {
+    const char* file;
+    const testsupport::AccessSetting& setting;
+  } files[] = {{"TSK.DAT", kept[0]}, {"TSK.NDX", kept[1]}, {"LEX.DAT", kept[2]}, {"LEX.NDX", kept[2]}};
+  const PairFiles tsk = EditedSample(PairKind::VerseKeyed);
+  const std::string lexData = EditedSample(PairKind::Lexicon).data;
+  WriteListedPair(dir.Path(), kTsk, tsk);
+  WriteFile(dir / "LEX.DAT", lexData);
+  for (const auto& f : files) {
+    if (FileExists(dir / f.file)) {
+      ASSERT_TRUE(testsupport::SetFileAccess(dir / f.file, f.setting.access));
+    }
+  }
+  testsupport::ProgramResult run = RunNotepackIn(dir.Path());
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_TRUE(SameBytes(ReadFile(dir / "TSK.DAT"), ModelCompaction(PairKind::VerseKeyed, tsk).files.data));
+  EXPECT_TRUE(SameBytes(ReadFile(dir / "LEX.NDX"),
+                        ModelCompaction(PairKind::Lexicon, {std::string(), lexData}).files.index));
+  for (const auto& f : files) {
+    EXPECT_EQ(testsupport::FileAccess(dir / f.file), f.setting.access) << f.file << " " << f.setting.name;
+  }
 }
 
 TEST(NotepackRunTest, MissingIndexIsBuiltFromTheDataFile) {

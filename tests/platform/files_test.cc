@@ -50,16 +50,21 @@ TEST(FileTest, CreateExclusiveRefusesExistingNamesAndLinks) {
   EXPECT_EQ(ReadFile(dir / "target"), "keep");
 }
 
+// The access carried over is the system's: the permission bits on POSIX
+// systems, the read-only, hidden and system attributes on Windows. Each
+// setting is copied onto the same target, so one left over from the case
+// before would show.
 TEST(FileTest, CopyModeFromTakesThePermissionBits) {
-  VP_REQUIRE_FACILITY(testsupport::Facility::kModeBits);
   TempDir dir;
   File source = File::Create(dir / "source");
   File target = File::Create(dir / "target");
   ASSERT_TRUE(source.IsOpen() && target.IsOpen());
-  for (std::uint32_t mode : {0600u, 0640u, 0444u, 0755u}) {
-    ASSERT_TRUE(testsupport::SetModeBits(dir / "source", mode));
+  for (const testsupport::AccessSetting& setting : testsupport::AccessSettings()) {
+    SCOPED_TRACE(setting.name);
+    ASSERT_TRUE(testsupport::SetFileAccess(dir / "source", setting.access));
+    ASSERT_EQ(testsupport::FileAccess(dir / "source"), setting.access);
     ASSERT_TRUE(target.CopyModeFrom(source));
-    EXPECT_EQ(testsupport::ModeBits(dir / "target"), mode);
+    EXPECT_EQ(testsupport::FileAccess(dir / "target"), setting.access);
   }
   EXPECT_FALSE(target.CopyModeFrom(File())) << "no source file";
 }

@@ -2,6 +2,9 @@
 
 #ifdef _WIN32
 #include <windows.h>
+#include <winioctl.h>
+
+#include <cstring>
 
 #include "platform/windows_text.h"
 #include "tests/support/temp_dir.h"
@@ -85,6 +88,90 @@ std::uint32_t ModeBits(const std::string&) { return 0; }
   return ::testing::AssertionFailure() << "no permission bits to set on " << path;
 }
 
+bool IsSymbolicLink(const std::string& path) { return IsLink(path); }
+
+// The print name of the link's reparse data. Its layout (REPARSE_DATA_BUFFER
+// for a symbolic link, which the SDK declares only for drivers): a 32-bit
+// tag, a 16-bit data length, 16 reserved bits, the 16-bit offsets and
+// lengths in bytes of the substitute name and the print name, 32 bits of
+// flags, then the names in UTF-16.
+std::string SymbolicLinkText(const std::string& path) {
+  HANDLE handle = ::CreateFileW(platform::SystemPath(path).c_str(), 0,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return std::string();
+  std::vector<unsigned char> data(MAXIMUM_REPARSE_DATA_BUFFER_SIZE);
+  DWORD got = 0;
+  BOOL read = ::DeviceIoControl(handle, FSCTL_GET_REPARSE_POINT, nullptr, 0, data.data(),
+                                static_cast<DWORD>(data.size()), &got, nullptr);
+  ::CloseHandle(handle);
+  constexpr std::size_t kNames = 20;
+  if (!read || got < kNames) return std::string();
+  auto u16 = [&data](std::size_t at) { return static_cast<std::size_t>(data[at] | data[at + 1] << 8); };
+  const std::uint32_t tag = static_cast<std::uint32_t>(u16(0) | u16(2) << 16);
+  const std::size_t offset = u16(12), length = u16(14);
+  if (tag != IO_REPARSE_TAG_SYMLINK || length % 2 != 0 || kNames + offset + length > got) return std::string();
+  std::wstring name(length / 2, L'\0');
+  std::memcpy(&name[0], data.data() + kNames + offset, length);
+  std::string text = platform::Narrow(name);
+  for (char& c : text) {
+    if (c == '\\') c = '/';
+  }
+  return text;
+}
+
+namespace {
+
+constexpr DWORD kAccessAttributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+
+::testing::AssertionResult SetAttributes(const std::string& path, DWORD attributes) {
+  if (::SetFileAttributesW(platform::SystemPath(path).c_str(), attributes == 0 ? FILE_ATTRIBUTE_NORMAL : attributes))
+    return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "cannot set the attributes of " << path << ": "
+                                       << platform::SystemErrorText(::GetLastError());
+}
+
+DWORD Attributes(const std::string& path) { return ::GetFileAttributesW(platform::SystemPath(path).c_str()); }
+
+}  // namespace
+
+std::uint32_t FileAccess(const std::string& path) {
+  DWORD attributes = Attributes(path);
+  return attributes == INVALID_FILE_ATTRIBUTES ? kUnknownAccess : attributes & kAccessAttributes;
+}
+
+::testing::AssertionResult SetFileAccess(const std::string& path, std::uint32_t access) {
+  DWORD attributes = Attributes(path);
+  if (attributes == INVALID_FILE_ATTRIBUTES)
+    return ::testing::AssertionFailure() << "cannot examine " << path << ": "
+                                         << platform::SystemErrorText(::GetLastError());
+  return SetAttributes(path, (attributes & FILE_ATTRIBUTE_ARCHIVE) | (access & kAccessAttributes));
+}
+
+const std::vector<AccessSetting>& AccessSettings() {
+  static const std::vector<AccessSetting> settings = {
+      {"hidden", FILE_ATTRIBUTE_HIDDEN, true},
+      {"system", FILE_ATTRIBUTE_SYSTEM, true},
+      {"hidden and system", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM, true},
+      {"read-only", FILE_ATTRIBUTE_READONLY, false},
+      {"read-only and hidden", FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN, false},
+      {"none", 0, true},
+  };
+  return settings;
+}
+
+int ProtectionTestUser() { return -1; }
+
+::testing::AssertionResult GiveToProtectionTestUser(const std::string&) { return ::testing::AssertionSuccess(); }
+
+::testing::AssertionResult ProtectFromWriting(const std::string& path) {
+  return SetFileAccess(path, FileAccess(path) | FILE_ATTRIBUTE_READONLY);
+}
+
+::testing::AssertionResult AllowWriting(const std::string& path) {
+  return SetFileAccess(path, FileAccess(path) & ~static_cast<std::uint32_t>(FILE_ATTRIBUTE_READONLY));
+}
+
 #else
 
 const char* WhyMissing(Facility facility) {
@@ -118,6 +205,63 @@ std::uint32_t ModeBits(const std::string& path) {
   if (::chmod(path.c_str(), static_cast<mode_t>(bits)) == 0) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << "cannot chmod " << path << ": " << std::strerror(errno);
 }
+
+bool IsSymbolicLink(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+std::string SymbolicLinkText(const std::string& path) {
+  char buffer[4096];
+  ssize_t n = ::readlink(path.c_str(), buffer, sizeof buffer);
+  return n < 0 ? std::string() : std::string(buffer, static_cast<std::size_t>(n));
+}
+
+std::uint32_t FileAccess(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 ? static_cast<std::uint32_t>(st.st_mode & 07777) : kUnknownAccess;
+}
+
+::testing::AssertionResult SetFileAccess(const std::string& path, std::uint32_t access) {
+  return SetModeBits(path, access);
+}
+
+// None of them is what a new file gets under the usual masks (0644, 0664).
+const std::vector<AccessSetting>& AccessSettings() {
+  static const std::vector<AccessSetting> settings = {
+      {"0600", 0600, true}, {"0640", 0640, true}, {"0604", 0604, true},
+      {"0444", 0444, false}, {"0755", 0755, true},
+  };
+  return settings;
+}
+
+namespace {
+
+constexpr int kSpareUser = 65534;  // "nobody" on most systems
+
+bool RunningAsRoot() { return ::geteuid() == 0; }
+
+}  // namespace
+
+int ProtectionTestUser() { return RunningAsRoot() ? kSpareUser : -1; }
+
+::testing::AssertionResult GiveToProtectionTestUser(const std::string& path) {
+  const int user = ProtectionTestUser();
+  if (user < 0) return ::testing::AssertionSuccess();
+  if (::lchown(path.c_str(), static_cast<uid_t>(user), static_cast<gid_t>(user)) == 0)
+    return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "cannot give " << path << " to user " << user << ": "
+                                       << std::strerror(errno);
+}
+
+::testing::AssertionResult ProtectFromWriting(const std::string& path) {
+  ::testing::AssertionResult changed = SetModeBits(path, 0444);
+  if (!changed || !RunningAsRoot()) return changed;
+  if (::chown(path.c_str(), 0, 0) == 0) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "cannot give " << path << " to root: " << std::strerror(errno);
+}
+
+::testing::AssertionResult AllowWriting(const std::string& path) { return SetModeBits(path, 0644); }
 
 #endif
 

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace testsupport {
 
@@ -25,10 +26,48 @@ const char* WhyMissing(Facility facility);
 // exist).
 ::testing::AssertionResult MakeSymbolicLink(const std::string& target, const std::string& link);
 
+// Whether `path` is itself a symbolic link, and the target its link names,
+// as written when it was made ('/' between components; "" when it is no
+// link).
+bool IsSymbolicLink(const std::string& path);
+std::string SymbolicLinkText(const std::string& path);
+
 // The permission bits of a path (07777), and their change. Only where
 // kModeBits is there.
 std::uint32_t ModeBits(const std::string& path);
 ::testing::AssertionResult SetModeBits(const std::string& path, std::uint32_t bits);
+
+// The access of a file that a test can set and read back on every system, in
+// the encoding of the platform's FileHandle::Permissions: the permission
+// bits (07777) on POSIX systems, the attributes read-only, hidden and system
+// on Windows. FileAccess gives kUnknownAccess when the path cannot be
+// examined.
+constexpr std::uint32_t kUnknownAccess = 0xFFFFFFFFu;
+std::uint32_t FileAccess(const std::string& path);
+::testing::AssertionResult SetFileAccess(const std::string& path, std::uint32_t access);
+
+// Settings of that access which exist on this system, for tables of cases:
+// its name, its value, and whether the owner may still write the file.
+struct AccessSetting {
+  const char* name;
+  std::uint32_t access;
+  bool ownerMayWrite;
+};
+const std::vector<AccessSetting>& AccessSettings();
+
+// The user a test runs a program as to see the protection of files bind it.
+// On a POSIX system that is a spare user id (65534) when the tests run as
+// root, whom no permission bit stops; -1, the test's own user, otherwise.
+// On Windows it is -1: the read-only attribute binds every user.
+int ProtectionTestUser();
+// Hands a path (a link itself, not what it names) to that user; nothing to
+// do when it is the test's own.
+::testing::AssertionResult GiveToProtectionTestUser(const std::string& path);
+// Makes a file one that this user may not write: mode 0444 and, when the
+// tests run as root, root's own (POSIX); the read-only attribute (Windows).
+// AllowWriting makes it writable again (mode 0644; the attribute cleared).
+::testing::AssertionResult ProtectFromWriting(const std::string& path);
+::testing::AssertionResult AllowWriting(const std::string& path);
 
 // Failures whose wording the system gives; SystemReason is that wording as
 // the platform reports it (the POSIX strerror text, or the Windows text of

@@ -86,6 +86,10 @@ void RemoveTree(const std::string& path) {
       children.push_back(Utf8(it->path()));
     for (const std::string& child : children) RemoveTree(child);
   }
+  if (fs::remove(root, error) || !fs::is_regular_file(status)) return;
+  // Windows removes no file with the read-only attribute, which the tests of
+  // protection set; write permission clears it.
+  fs::permissions(root, fs::perms::owner_write, fs::perm_options::add, error);
   fs::remove(root, error);
 }
 
