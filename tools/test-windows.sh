@@ -8,6 +8,10 @@
 #   tools/test-windows.sh                  (build directory: build-windows)
 #   tools/test-windows.sh --programs-only  (the programs and the byte check)
 #
+# Under wine every file opened costs about a hundred times what it costs on
+# Linux: VP_SAMPLE_EVERY=N in the environment makes the long sweeps of the
+# suite take every Nth case (CI sets 8).
+#
 # Installs what is missing with apt (as root, or through sudo): the
 # cross compilers, wine and the GoogleTest sources, which are built here
 # with the same toolchain. The wine prefix is build-windows/wine (made on
@@ -15,7 +19,7 @@
 # at the end.
 set -euo pipefail
 # --programs-only: build just the Windows programs and compare their bytes
-# with the Linux programs' (what CI runs; the suite under wine takes longer).
+# with the Linux programs'.
 programs_only=0
 [ "${1:-}" = "--programs-only" ] && programs_only=1
 cd "$(dirname "$0")/.."
@@ -97,7 +101,9 @@ echo "== The test suite under wine"
 if [ -z "${VP_SHARED_DATA:-}" ] && [ -d ../shared/data ]; then
   export VP_SHARED_DATA="$(cd ../shared/data && pwd)"
 fi
-ctest --test-dir "$build/project" -j "$jobs" --output-on-failure
+# The tests under wine spend much of their time waiting for its server:
+# twice as many at once as there are processors.
+ctest --test-dir "$build/project" -j "$((jobs * 2 > 8 ? 8 : jobs * 2))" --output-on-failure
 
 echo "== The same bytes as the Linux programs"
 if [ ! -x build/bin/notepack_pairgen ]; then
