@@ -1,7 +1,7 @@
 // The built programs on a Windows console: a key read raw (no line input,
 // no echo), one key per prompt, the console's input mode restored on every
 // way out, the shades shown as shades where a pipe gets the code-page bytes,
-// and a console control event that ends the run.
+// and a console control event that removes the run's temporary files.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -243,6 +243,76 @@ TEST_F(ConsoleTest, ControlBreakWhileWaitingForAKeyRestoresTheMode) {
   ASSERT_TRUE(run.SendControlBreak());
   EXPECT_EQ(run.Wait(), kInterrupted);
   EXPECT_EQ(run.InputMode(), run.InitialInputMode());
+}
+
+// A pair of many records, marked as modified, for a run with a long bar.
+testsupport::PairFiles LargeModifiedPair() {
+  std::vector<testsupport::TextRecord> records;
+  for (int key = 0; key < 31000; ++key) records.push_back({key, std::string(2000, static_cast<char>('a' + key % 26))});
+  testsupport::PairFiles pair = testsupport::ConvertedPair(testsupport::PairKind::VerseKeyed, records);
+  testsupport::SetEntry(pair.index, 31103, 0);
+  return pair;
+}
+
+// The bar as the console shows it.
+std::string Bar(const std::string& screen) {
+  std::size_t at = screen.find(kBarStart);
+  return at == std::string::npos ? std::string() : screen.substr(at + sizeof kBarStart - 1);
+}
+
+bool HasBothShades(const std::string& bar) {
+  return bar.find(kDarkShade) != std::string::npos && bar.find(kMediumShade) != std::string::npos;
+}
+
+// The bar shows both shades as shades on the console; Ctrl-C in the middle
+// of it removes the run's temporary files, leaves the pair as it was, ends
+// the bar's line and gives a non-zero status.
+TEST_F(ConsoleTest, ControlCDuringTheBarRemovesTheTemporaryFiles) {
+  const testsupport::PairFiles pair = LargeModifiedPair();
+  // The event is sent as soon as the bar shows both shades (its second run
+  // is over the first); on a fast machine the pair may be done by then, so
+  // it gets a few tries.
+  bool stoppedInTime = false;
+  for (int attempt = 0; attempt < 5 && !stoppedInTime; ++attempt) {
+    SCOPED_TRACE("attempt " + std::to_string(attempt + 1));
+    TempDir dir;
+    testsupport::WritePairFiles(dir.Path(), "TSK.NDX", "TSK.DAT", pair);
+    ConsoleRunOptions options;
+    options.workingDir = dir.Path();
+    ConsoleRun run(ProgramPath("notepack"), {}, options);
+    START_OR_FAIL(run);
+    ASSERT_TRUE(run.WaitForRawKeyRead());
+    run.Press({kEnter});
+    // Sleeps of 1 ms, for at least 10 s.
+    std::string bar;
+    for (int wait = 0; wait < 10000 && run.Running() && !HasBothShades(bar = Bar(run.Screen())); ++wait) ::Sleep(1);
+    ASSERT_TRUE(run.SendControlC());
+    const std::uint32_t status = run.Wait();
+    const std::string screen = run.Screen();
+    if (screen.find("OK!") != std::string::npos) continue;  // ended before the event came
+    stoppedInTime = true;
+    EXPECT_EQ(status, kInterrupted);
+    EXPECT_TRUE(HasBothShades(bar)) << bar;
+    // The bar stays, and the handler's line end is the last thing shown: the
+    // program's thread wrote nothing after it (no more of the bar, no message
+    // about its vanished temporary file).
+    const std::string shown = Bar(screen);
+    EXPECT_NE(shown.find(kMediumShade), std::string::npos) << shown;
+    EXPECT_TRUE(EndsWith(shown, "\n")) << "the bar's line was not ended: " << shown;
+    EXPECT_EQ(shown.find_first_not_of("\xE2\x96\x93\x92\n"), std::string::npos) << shown;
+    EXPECT_TRUE(run.CursorAtRowStart());
+    EXPECT_FALSE(testsupport::FileExists(dir / "TEMP.VKI"));
+    EXPECT_FALSE(testsupport::FileExists(dir / "TEMP.VKX"));
+    // The pair has no dead records, so its data file is the same after a
+    // compaction; its index is the old, marked one unless the run got past
+    // renaming the new one into place.
+    EXPECT_EQ(testsupport::ReadFile(dir / "TSK.DAT"), pair.data);
+    const std::string index = testsupport::ReadFile(dir / "TSK.NDX");
+    if (index != pair.index) {
+      EXPECT_EQ(testsupport::EntryAt(index, 31103), 0xFFFFFFFFu) << "a half-made index";
+    }
+  }
+  EXPECT_TRUE(stoppedInTime) << "every run ended before the event came";
 }
 
 // With standard output sent to a pipe, the pipe gets the code-page bytes

@@ -244,16 +244,20 @@ std::string ConsoleRun::Screen() const {
   CONSOLE_SCREEN_BUFFER_INFO info;
   if (!::GetConsoleScreenBufferInfo(output_, &info) || info.dwSize.X <= 0) return std::string();
   const std::size_t width = static_cast<std::size_t>(info.dwSize.X);
+  const std::size_t rows = static_cast<std::size_t>(info.dwCursorPosition.Y) + 1;
+  // One read for all rows: a test that watches the screen of a running
+  // program must keep up with it.
+  std::wstring cells(width * rows, L' ');
+  DWORD got = 0;
+  ::ReadConsoleOutputCharacterW(output_, &cells[0], static_cast<DWORD>(cells.size()), COORD{0, 0}, &got);
+  cells.resize(got);
   std::wstring text;
-  for (SHORT row = 0; row <= info.dwCursorPosition.Y; ++row) {
-    std::wstring cells(width, L' ');
-    DWORD got = 0;
-    ::ReadConsoleOutputCharacterW(output_, &cells[0], static_cast<DWORD>(width), COORD{0, row}, &got);
-    cells.resize(got);
-    const bool full = cells.size() == width && cells.back() != L' ';
-    while (!cells.empty() && cells.back() == L' ') cells.pop_back();
-    text += cells;
-    if (!full && row < info.dwCursorPosition.Y) text += L'\n';
+  for (std::size_t start = 0; start < cells.size(); start += width) {
+    std::wstring row = cells.substr(start, width);
+    const bool full = row.size() == width && row.back() != L' ';
+    while (!row.empty() && row.back() == L' ') row.pop_back();
+    text += row;
+    if (!full && start + width < cells.size()) text += L'\n';
   }
   return platform::Narrow(text);
 }
