@@ -65,9 +65,10 @@ class ConsoleTest : public ::testing::Test {
   void SetUp() override { VP_REQUIRE_FACILITY(Facility::kConsoles); }
 };
 
-// The key at the warning is read raw (it needs no Enter), not echoed, Esc
-// known by its key code, a modifier alone no key; the console's mode is as
-// it was when the program ends.
+// The key at the warning is read raw (it needs no Enter) and not echoed; a
+// key without a character is a key, a modifier alone is none; the console's
+// mode is as it was when the program ends. (tallygen's prompt tells Esc from
+// other keys: see the tests below.)
 TEST_F(ConsoleTest, KeyIsReadRawWithoutEchoAndTheModeRestored) {
   struct Case {
     const char* name;
