@@ -1,10 +1,10 @@
 // Clean-up on Windows: a console control handler stands in for the signals.
 //
 // Ctrl-C, Ctrl-Break, closing the console window, logoff and shutdown all
-// reach the handler, which runs on a thread of its own: it removes the
-// registered temporary files, puts back a console mode left changed by a key
-// read, and ends the process with a non-zero status (that of a process
-// stopped by Ctrl-C).
+// reach the handler, which runs on a thread of its own: it closes the gate
+// of windows_cleanup_gate.h, removes the registered temporary files, puts
+// back a console mode left changed by a key read, and ends the process with
+// a non-zero status (that of a process stopped by Ctrl-C).
 #include "platform/cleanup.h"
 
 #include <windows.h>
@@ -13,6 +13,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/windows_cleanup_gate.h"
 #include "platform/windows_console_state.h"
 #include "platform/windows_text.h"
 
@@ -37,7 +38,18 @@ DWORD consoleMode = 0;
 // The status of a process ended by Ctrl-C.
 constexpr UINT kInterruptedStatus = 0xC000013A;
 
+// Shared by the steps of the program's thread, taken for good by the
+// handler.
+SRWLOCK gate = SRWLOCK_INIT;
+bool runFinished = false;  // under the gate
+
 BOOL WINAPI OnControl(DWORD) {
+  ::AcquireSRWLockExclusive(&gate);
+  if (runFinished) {
+    // Too late to stop anything: the program ends with its own status.
+    ::ReleaseSRWLockExclusive(&gate);
+    return TRUE;
+  }
   for (auto& slot : temporaryFiles) {
     wchar_t* path = slot.load();
     if (path != nullptr) ::DeleteFileW(path);
@@ -60,7 +72,16 @@ void InstallSignalCleanup() {
   ::SetConsoleCtrlHandler(OnControl, TRUE);
 }
 
+CleanupGateStep::CleanupGateStep() { ::AcquireSRWLockShared(&gate); }
+CleanupGateStep::~CleanupGateStep() { ::ReleaseSRWLockShared(&gate); }
+
+void NoteRunFinished() {
+  CleanupGateStep step;
+  runFinished = true;
+}
+
 bool RegisterTemporaryFile(const std::string& path) {
+  CleanupGateStep step;
   std::wstring wide = SystemPath(path);
   wchar_t* copy = new wchar_t[wide.size() + 1];
   std::memcpy(copy, wide.c_str(), (wide.size() + 1) * sizeof(wchar_t));
@@ -73,6 +94,7 @@ bool RegisterTemporaryFile(const std::string& path) {
 }
 
 void ForgetTemporaryFile(const std::string& path) {
+  CleanupGateStep step;
   std::wstring wide = SystemPath(path);
   for (auto& slot : temporaryFiles) {
     wchar_t* current = slot.load();

@@ -17,6 +17,7 @@
 
 #include "platform/cleanup.h"
 #include "platform/console.h"
+#include "platform/windows_cleanup_gate.h"
 #include "platform/windows_console_state.h"
 #include "platform/windows_text.h"
 
@@ -51,7 +52,8 @@ class StandardConsoleImpl : public Console {
     if (IsTerminal()) {
       // The control handler may run between any two steps: the line counts
       // as open before text that leaves it open goes out, and as ended only
-      // once a line end has gone out.
+      // once a line end has gone out. Nothing goes out after its line end.
+      CleanupGateStep step;
       const bool endsLine = text.back() == '\n';
       if (!endsLine) NoteTerminalLineOpen(true);
       WriteToConsole(STD_OUTPUT_HANDLE, text, pendingOutput_);
@@ -65,6 +67,7 @@ class StandardConsoleImpl : public Console {
   bool WritePrompt(const std::string& text) override {
     bool written = Write(text);
     if (!IsTerminal() && IsConsoleHandle(STD_INPUT_HANDLE)) {
+      CleanupGateStep step;
       if (IsConsoleHandle(STD_ERROR_HANDLE)) {
         std::string pending;
         WriteToConsole(STD_ERROR_HANDLE, text, pending);
@@ -181,6 +184,8 @@ Console& StandardConsole() {
 }
 
 int FinishStandardOutput(const char* program, int status) {
+  // From here on a control event finds the run complete.
+  NoteRunFinished();
   // A program may write through std::cout, with a buffer of its own.
   std::cout.flush();
   if (std::cout.fail()) NoteStreamFailure();

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "platform/file_system.h"
+#include "platform/windows_cleanup_gate.h"
 #include "platform/windows_text.h"
 
 namespace platform {
@@ -168,7 +169,9 @@ class WindowsFileSystem : public FileSystem {
     return OpenHandle(path, access, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, file);
   }
 
+  // The steps that make, replace and remove files pass the clean-up's gate.
   Status Create(const std::string& path, std::unique_ptr<FileHandle>& file) override {
+    CleanupGateStep step;
     return OpenHandle(path, GENERIC_READ | GENERIC_WRITE, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, file);
   }
 
@@ -176,6 +179,7 @@ class WindowsFileSystem : public FileSystem {
     // Any existing name is refused, a link (even a dangling one) included:
     // the attributes are the link's own, and CREATE_NEW guards the moment
     // between the test and the creation.
+    CleanupGateStep step;
     if (::GetFileAttributesW(SystemPath(path).c_str()) != INVALID_FILE_ATTRIBUTES) {
       return ErrorStatus(ERROR_FILE_EXISTS);
     }
@@ -184,6 +188,7 @@ class WindowsFileSystem : public FileSystem {
   }
 
   Status Rename(const std::string& from, const std::string& to) override {
+    CleanupGateStep step;
     if (!::MoveFileExW(SystemPath(from).c_str(), SystemPath(to).c_str(),
                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
       return LastErrorStatus();
@@ -192,6 +197,7 @@ class WindowsFileSystem : public FileSystem {
   }
 
   Status Delete(const std::string& path) override {
+    CleanupGateStep step;
     if (!::DeleteFileW(SystemPath(path).c_str())) return LastErrorStatus();
     return Status();
   }

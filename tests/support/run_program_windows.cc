@@ -12,18 +12,13 @@
 #include <thread>
 
 #include "platform/windows_text.h"
+#include "tests/support/windows_command_line.h"
 
 namespace testsupport {
 
 std::string ProgramPath(const std::string& name) { return std::string(VP_BIN_DIR) + "/" + name + ".exe"; }
 
 namespace {
-
-// The exit status a killed program is given; no program of the project
-// exits with it by itself.
-constexpr UINT kKilledStatus = 137;
-// The status the programs' clean-up ends with after a console control event.
-constexpr DWORD kInterruptedStatus = 0xC000013A;
 
 // One argument as the C library's command-line parser reads it back:
 // quoted when it holds a space, a tab or a quote (or is empty); backslashes
@@ -50,11 +45,21 @@ std::wstring QuotedArgument(const std::wstring& arg) {
   return out;
 }
 
-std::wstring CommandLine(const std::string& program, const std::vector<std::string>& args) {
+}  // namespace
+
+std::wstring WindowsCommandLine(const std::string& program, const std::vector<std::string>& args) {
   std::wstring line = QuotedArgument(platform::Widen(program));
   for (const std::string& arg : args) line += L" " + QuotedArgument(platform::Widen(arg));
   return line;
 }
+
+namespace {
+
+// The exit status a killed program is given; no program of the project
+// exits with it by itself.
+constexpr UINT kKilledStatus = 137;
+// The status the programs' clean-up ends with after a console control event.
+constexpr DWORD kInterruptedStatus = 0xC000013A;
 
 // A pipe whose `child` end is inherited by the program.
 struct Pipe {
@@ -135,7 +140,7 @@ ProgramResult Run(const std::string& program, const std::vector<std::string>& ar
   startup.hStdInput = in.child;
   startup.hStdOutput = outputFile != INVALID_HANDLE_VALUE ? outputFile : out.child;
   startup.hStdError = err.child;
-  std::wstring line = CommandLine(program, args);
+  std::wstring line = WindowsCommandLine(program, args);
   std::wstring dir = platform::Widen(workingDir);
   // A program to be stopped by Ctrl-Break gets a process group of its own,
   // so that the event reaches it and not the test.

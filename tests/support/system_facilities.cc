@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/windows_text.h"
+#include "tests/support/console_run.h"
 #include "tests/support/temp_dir.h"
 #else
 #include <sys/stat.h>
@@ -56,6 +57,10 @@ const char* WhyMissing(Facility facility) {
       return nullptr;
     case Facility::kFullDevice:
       return "Windows has no device that refuses every write (/dev/full), nor /bin/sh to redirect to it";
+    case Facility::kConsoles:
+      return WhyNoConsole();
+    case Facility::kConsoleBreak:
+      return WhyNoConsoleBreak();
     case Facility::kSymbolicLinks:
       return CanMakeLinks() ? nullptr
                             : "no symbolic link can be made here: this Windows user has neither the privilege nor "
@@ -176,6 +181,8 @@ int ProtectionTestUser() { return -1; }
 
 const char* WhyMissing(Facility facility) {
   if (facility == Facility::kDriveRoots) return "POSIX paths have no drives or shares: C: is a file name";
+  if (facility == Facility::kConsoles || facility == Facility::kConsoleBreak)
+    return "POSIX systems have no Windows consoles; their terminals are driven through a pseudo-terminal";
   return nullptr;
 }
 

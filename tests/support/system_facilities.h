@@ -17,6 +17,8 @@ enum class Facility {
   kSymbolicLinks,  // symbolic links this user may make
   kDriveRoots,     // paths rooted in a drive (C:/) or a share (//server/share/)
   kFullDevice,     // /dev/full, written to through /bin/sh, to make output writes fail
+  kConsoles,       // a Windows console without a window that the test drives (console_run.h)
+  kConsoleBreak,   // Ctrl-Break sent to the processes of such a console
 };
 
 // Why this system lacks the facility; nullptr when it has it.
