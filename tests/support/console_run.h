@@ -96,6 +96,26 @@ class ConsoleRun {
   std::thread pipeReader_;
 };
 
+// The test process on a console of its own, without a window, for the
+// object's lifetime: the programs it starts meanwhile are on that console
+// too (whatever their standard handles are), so that a console control
+// event can be sent to them. One at a time, and not with a ConsoleRun.
+class OwnConsole {
+ public:
+  OwnConsole();
+  ~OwnConsole();
+  OwnConsole(const OwnConsole&) = delete;
+  OwnConsole& operator=(const OwnConsole&) = delete;
+
+  // Empty when the test is on the console, else why not.
+  const std::string& WhyNot() const { return whyNot_; }
+  // Ctrl-C to every process on the console (the test ignores it).
+  bool SendControlC();
+
+ private:
+  std::string whyNot_;
+};
+
 // Why the test cannot have a console of its own here (nullptr when it can);
 // tried once.
 const char* WhyNoConsole();

@@ -267,6 +267,14 @@ bool ConsoleRun::CursorAtRowStart() const {
   return ::GetConsoleScreenBufferInfo(output_, &info) && info.dwCursorPosition.X == 0;
 }
 
+OwnConsole::OwnConsole() : whyNot_(JoinNewConsole()) {}
+
+OwnConsole::~OwnConsole() {
+  if (whyNot_.empty()) LeaveConsole();
+}
+
+bool OwnConsole::SendControlC() { return whyNot_.empty() && ::GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0) != 0; }
+
 const char* WhyNoConsole() {
   static const std::string why = [] {
     std::string reason = JoinNewConsole();

@@ -32,7 +32,8 @@ struct RunSettings {
 // How a test stops a running program. Kill ends it at once, without any
 // chance to clean up (SIGKILL; TerminateProcess on Windows). Terminate and
 // Interrupt ask it to stop (SIGTERM and SIGINT; on Windows, which has no
-// signals, both are Ctrl-Break sent to the program's own process group).
+// signals, both are Ctrl-Break sent to the program's own process group,
+// or, where Ctrl-Break cannot be sent, Ctrl-C to a console of its own).
 enum class Stop { kKill, kTerminate, kInterrupt };
 
 // The path of a program built into the project's bin directory (with the

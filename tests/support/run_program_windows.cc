@@ -7,11 +7,13 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
 
 #include "platform/windows_text.h"
+#include "tests/support/console_run.h"
 #include "tests/support/windows_command_line.h"
 
 namespace testsupport {
@@ -142,9 +144,18 @@ ProgramResult Run(const std::string& program, const std::vector<std::string>& ar
   startup.hStdError = err.child;
   std::wstring line = WindowsCommandLine(program, args);
   std::wstring dir = platform::Widen(workingDir);
-  // A program to be stopped by Ctrl-Break gets a process group of its own,
-  // so that the event reaches it and not the test.
-  DWORD flags = how != nullptr && *how != Stop::kKill ? CREATE_NEW_PROCESS_GROUP : 0;
+  // A program to be asked to stop gets a process group of its own, so that
+  // Ctrl-Break reaches it and not the test. Where Ctrl-Break cannot be sent
+  // (wine refuses it) the program is started on a console of the test's
+  // own instead, its standard handles still the pipes, and is asked with
+  // Ctrl-C to that console (which a new process group would not get).
+  const bool asked = how != nullptr && *how != Stop::kKill;
+  std::unique_ptr<OwnConsole> console;
+  if (asked && WhyNoConsoleBreak() != nullptr && WhyNoConsole() == nullptr) {
+    console = std::make_unique<OwnConsole>();
+    if (!console->WhyNot().empty()) console.reset();
+  }
+  DWORD flags = asked && console == nullptr ? CREATE_NEW_PROCESS_GROUP : 0;
   PROCESS_INFORMATION process{};
   BOOL started = ::CreateProcessW(platform::SystemPath(program).c_str(), &line[0], nullptr, nullptr, TRUE, flags,
                                   nullptr, dir.empty() ? nullptr : dir.c_str(), &startup, &process);
@@ -179,6 +190,13 @@ ProgramResult Run(const std::string& program, const std::vector<std::string>& ar
       if (output.Size() >= afterBytes) {
         if (*how == Stop::kKill) {
           stopSent = ::TerminateProcess(process.hProcess, kKilledStatus) != 0;
+        } else if (console != nullptr) {
+          stopSent = console->SendControlC();
+          if (!stopSent) {
+            result.stopUnavailable =
+                "Ctrl-C cannot be sent to the program's console: " + platform::SystemErrorText(::GetLastError());
+            ::TerminateProcess(process.hProcess, kKilledStatus);
+          }
         } else if (::GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, process.dwProcessId)) {
           stopSent = true;
         } else {
