@@ -40,7 +40,16 @@ void NoteOutputFailure(const std::string& reason) {
   outputReason = reason;
 }
 
+// Called right after a C library write or flush failed. Its errno is the
+// library's own mapping of the system's error (a pipe nobody reads gives
+// "Invalid argument"): the reason is the system's code, which the failed
+// WriteFile left.
 void NoteStreamFailure() {
+  const DWORD code = ::GetLastError();
+  if (code != ERROR_SUCCESS) {
+    NoteOutputFailure(SystemErrorText(code));
+    return;
+  }
   const int error = errno != 0 ? errno : EIO;
   NoteOutputFailure(std::strerror(error));
 }

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <filesystem>
 
 #include "tests/support/run_program.h"
 #include "tests/support/system_facilities.h"
@@ -50,7 +49,7 @@ class StandardOutputTest : public ::testing::Test {
     };
   }
 
-  ProgramResult Run(const Invocation& call, const std::string& outputFile) {
+  ProgramResult Run(const Invocation& call, const std::string& outputFile, bool refused = false) {
     // Each run starts from a database without outputs, so that the build
     // does not stop at the existing-file prompt.
     std::remove((dir_ / "DB/DB.WDS").c_str());
@@ -59,31 +58,28 @@ class StandardOutputTest : public ::testing::Test {
     settings.workingDir = dir_.Path();
     settings.stdinText = call.stdinText;
     settings.outputFile = outputFile;
+    settings.refusedOutput = refused;
     return testsupport::RunProgramWith(ProgramPath(call.program), call.args, settings);
   }
 
   TempDir dir_;
 };
 
-// A device that refuses every write.
-bool HasFullDevice() {
-  std::error_code error;
-  return std::filesystem::is_character_file("/dev/full", error);
-}
-
+// Output that refuses every write: a full disk (/dev/full) on POSIX, a pipe
+// nobody reads on Windows.
 TEST_F(StandardOutputTest, FullDiskIsReportedAtExit) {
-  VP_REQUIRE_FACILITY(testsupport::Facility::kFullDevice);
-  if (!HasFullDevice()) GTEST_SKIP() << "no /dev/full on this system";
+  VP_REQUIRE_FACILITY(testsupport::Facility::kRefusedOutput);
   for (const Invocation& call : Invocations()) {
     SCOPED_TRACE(std::string(call.program) + " with " + std::to_string(call.args.size()) + " argument(s)");
     ProgramResult onPipe = Run(call, "");
-    ProgramResult full = Run(call, "/dev/full");
+    ProgramResult full = Run(call, "", true);
     ASSERT_NE(full.exitCode, testsupport::kCannotSetUp);
     EXPECT_NE(full.exitCode, 0);
     if (onPipe.exitCode != 0) {
       EXPECT_EQ(full.exitCode, onPipe.exitCode) << "a failure keeps its own status";
     }
-    EXPECT_EQ(full.errors, std::string(call.program) + ": cannot write standard output: No space left on device\n");
+    EXPECT_EQ(full.errors, std::string(call.program) + ": cannot write standard output: " +
+                               testsupport::SystemReason(testsupport::SystemFailure::kOutputRefused) + "\n");
   }
 }
 

@@ -131,14 +131,16 @@ TEST(OlbqueryErrors, AVerseTheDatabaseDoesNotHaveGivesStatus1) {
 }
 
 TEST(OlbqueryErrors, AFailedWriteOfTheOutputGivesStatus1) {
-  VP_REQUIRE_FACILITY(testsupport::Facility::kFullDevice);
+  VP_REQUIRE_FACILITY(testsupport::Facility::kRefusedOutput);
   TempDir dir;
   std::string db = MakeDatabase(dir, "SCHOLAR", kTwoVerses);
   for (const char* command : {"info", "export", "--help"}) {
     SCOPED_TRACE(command);
-    std::string line = std::string("exec '") + ProgramPath("olbquery") + "' " +
-                       (command[0] == '-' ? std::string(command) : "'" + db + "' " + command) + " > /dev/full";
-    ProgramResult r = RunProgram("/bin/sh", {"-c", line});
+    testsupport::RunSettings settings;
+    settings.refusedOutput = true;
+    std::vector<std::string> args = {command};
+    if (command[0] != '-') args = {db, command};
+    ProgramResult r = testsupport::RunProgramWith(ProgramPath("olbquery"), args, settings);
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.errors.find("olbquery: cannot write the output"), std::string::npos) << r.errors;
   }

@@ -26,6 +26,9 @@ struct RunSettings {
   std::string workingDir;  // empty: the test's own
   std::string stdinText;   // fed to standard input, which is then closed
   std::string outputFile;  // when set, standard output goes to this file (or device) instead of being captured
+  // Standard output refuses every write: /dev/full on POSIX, a pipe whose
+  // reading end is closed on Windows (where Facility::kRefusedOutput is).
+  bool refusedOutput = false;
   int uid = -1;            // when set, the program runs as this user (and group of the same number; POSIX only)
 };
 

@@ -43,8 +43,9 @@ ProgramResult Run(const std::string& program, const std::vector<std::string>& ar
     ::dup2(out[1], 1);
     ::dup2(err[1], 2);
     for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) ::close(fd);
-    if (!settings.outputFile.empty()) {
-      int fd = ::open(settings.outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (!settings.outputFile.empty() || settings.refusedOutput) {
+      int fd = settings.refusedOutput ? ::open("/dev/full", O_WRONLY)
+                                      : ::open(settings.outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       if (fd < 0 || ::dup2(fd, 1) < 0) ::_exit(kCannotSetUp);
       ::close(fd);
     }

@@ -136,6 +136,11 @@ ProgramResult Run(const std::string& program, const std::vector<std::string>& ar
     }
   }
   Pipe in = MakePipe(true), out = MakePipe(false), err = MakePipe(false);
+  if (settings.refusedOutput) {
+    // Nobody reads: every write fails (ERROR_NO_DATA).
+    ::CloseHandle(out.parent);
+    out.parent = nullptr;
+  }
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;

@@ -55,8 +55,8 @@ const char* WhyMissing(Facility facility) {
       return "Windows files have no POSIX permission bits; their access is an access list";
     case Facility::kDriveRoots:
       return nullptr;
-    case Facility::kFullDevice:
-      return "Windows has no device that refuses every write (/dev/full), nor /bin/sh to redirect to it";
+    case Facility::kRefusedOutput:
+      return nullptr;
     case Facility::kConsoles:
       return WhyNoConsole();
     case Facility::kConsoleBreak:
@@ -83,6 +83,7 @@ std::string SystemReason(SystemFailure failure) {
     case SystemFailure::kWriteNotPermitted: return platform::SystemErrorText(ERROR_ACCESS_DENIED);
     case SystemFailure::kNotADirectory: return platform::SystemErrorText(ERROR_DIRECTORY);
     case SystemFailure::kCreateOverDirectory: return platform::SystemErrorText(ERROR_ACCESS_DENIED);
+    case SystemFailure::kOutputRefused: return platform::SystemErrorText(ERROR_NO_DATA);
   }
   return std::string();
 }
@@ -183,6 +184,9 @@ const char* WhyMissing(Facility facility) {
   if (facility == Facility::kDriveRoots) return "POSIX paths have no drives or shares: C: is a file name";
   if (facility == Facility::kConsoles || facility == Facility::kConsoleBreak)
     return "POSIX systems have no Windows consoles; their terminals are driven through a pseudo-terminal";
+  struct stat full;
+  if (facility == Facility::kRefusedOutput && (::stat("/dev/full", &full) != 0 || !S_ISCHR(full.st_mode)))
+    return "this system has no /dev/full, the device that refuses every write";
   return nullptr;
 }
 
@@ -199,6 +203,7 @@ std::string SystemReason(SystemFailure failure) {
     case SystemFailure::kWriteNotPermitted: return std::strerror(EBADF);
     case SystemFailure::kNotADirectory: return std::strerror(ENOTDIR);
     case SystemFailure::kCreateOverDirectory: return std::strerror(EISDIR);
+    case SystemFailure::kOutputRefused: return std::strerror(ENOSPC);
   }
   return std::string();
 }

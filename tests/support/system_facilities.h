@@ -16,7 +16,7 @@ enum class Facility {
   kModeBits,       // POSIX permission bits (chmod)
   kSymbolicLinks,  // symbolic links this user may make
   kDriveRoots,     // paths rooted in a drive (C:/) or a share (//server/share/)
-  kFullDevice,     // /dev/full, written to through /bin/sh, to make output writes fail
+  kRefusedOutput,  // a standard output that refuses every write (RunSettings::refusedOutput)
   kConsoles,       // a Windows console without a window that the test drives (console_run.h)
   kConsoleBreak,   // Ctrl-Break sent to the processes of such a console
 };
@@ -81,6 +81,7 @@ enum class SystemFailure {
   kWriteNotPermitted,  // EBADF (a handle opened read-only); ERROR_ACCESS_DENIED
   kNotADirectory,      // ENOTDIR; ERROR_DIRECTORY
   kCreateOverDirectory,  // EISDIR; ERROR_ACCESS_DENIED (a file created under a directory's name)
+  kOutputRefused,      // ENOSPC (/dev/full); ERROR_NO_DATA (a pipe nobody reads)
 };
 std::string SystemReason(SystemFailure failure);
 
