@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/paths.h"
 #include "tests/converter/expected_pair.h"
 #include "tests/support/run_program.h"
 #include "tests/support/system_facilities.h"
@@ -502,6 +503,33 @@ TEST_F(ModconvTest, SignalRemovesTheUnfinishedPair) {
   EXPECT_TRUE(run.stopped);
   EXPECT_FALSE(testsupport::FileExists(index));
   EXPECT_FALSE(testsupport::FileExists(vk + "/TOPICS.DAT"));
+}
+
+// Asked to stop while it converts (SIGTERM or SIGINT; a console control
+// event on Windows), modconv removes the pair it was writing.
+TEST_F(ModconvTest, StopDuringTheConversionRemovesTheUnfinishedPair) {
+  V6ModuleWriter topics(bible, "TOPICS", 'T');
+  for (int record = 0; record < 30000; ++record)
+    topics.AddRecord(record, {"topic " + std::to_string(record) + " with a line of text to copy"});
+  topics.Write();
+  const std::string index = vk + "/TOPICS.NDX";
+  const std::string data = vk + "/TOPICS.DAT";
+  // The stop comes once the count of records has started.
+  testsupport::ProgramResult whole = testsupport::RunProgram(testsupport::ProgramPath("modconv"), {bible, vk, "6"});
+  ASSERT_EQ(whole.exitCode, 0) << whole.output;
+  const std::size_t counting = whole.output.find("records to process");
+  ASSERT_NE(counting, std::string::npos) << whole.output;
+  for (testsupport::Stop how : {testsupport::Stop::kTerminate, testsupport::Stop::kInterrupt}) {
+    SCOPED_TRACE(how == testsupport::Stop::kTerminate ? "terminate" : "interrupt");
+    platform::DeleteFile(index);
+    platform::DeleteFile(data);
+    testsupport::ProgramResult run = testsupport::RunProgramAndStop(testsupport::ProgramPath("modconv"),
+                                                                    {bible, vk, "6"}, "", "", counting + 40, how);
+    if (!run.stopUnavailable.empty()) GTEST_SKIP() << run.stopUnavailable;
+    ASSERT_TRUE(run.stopped) << "the run ended before the stop; exit " << run.exitCode;
+    EXPECT_FALSE(testsupport::FileExists(index));
+    EXPECT_FALSE(testsupport::FileExists(data));
+  }
 }
 
 }  // namespace
