@@ -32,22 +32,6 @@ FileInfo InfoOf(const std::string& path) {
   return info;
 }
 
-// Splits a native path into its components (empty components dropped).
-std::vector<std::string> Components(const std::string& path) {
-  std::vector<std::string> parts;
-  std::string current;
-  for (char c : path) {
-    if (c == kSeparator) {
-      if (!current.empty()) parts.push_back(current);
-      current.clear();
-    } else {
-      current += c;
-    }
-  }
-  if (!current.empty()) parts.push_back(current);
-  return parts;
-}
-
 // The name in `dir` that matches `name` ignoring case, or "".
 std::string MatchInDirectory(const std::string& dir, const std::string& name) {
   if (name == "." || name == "..") return name;
@@ -66,6 +50,21 @@ std::string Extended(const std::string& dir, const std::string& name) {
 }
 
 }  // namespace
+
+std::vector<std::string> Components(const std::string& path) {
+  std::vector<std::string> parts;
+  std::string current;
+  for (char c : path) {
+    if (c == kSeparator) {
+      if (!current.empty()) parts.push_back(current);
+      current.clear();
+    } else {
+      current += c;
+    }
+  }
+  if (!current.empty()) parts.push_back(current);
+  return parts;
+}
 
 std::string NativeSeparators(const std::string& path) {
   std::string out = path;

@@ -28,6 +28,9 @@ inline bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 // ("//server/share/") and the same after the "//?/" prefix.
 std::size_t RootLength(const std::string& path);
 
+// The components of a path with native separators (empty ones dropped).
+std::vector<std::string> Components(const std::string& path);
+
 // True when the file system takes names without regard to case.
 bool FileNamesIgnoreCase();
 

@@ -46,18 +46,12 @@ bool FileNamesIgnoreCase() { return true; }
 
 namespace {
 
-// The components of `path` after its root; empty when the path has a "."
-// or ".." in it, which the spelling by handle cannot match up.
+// The components of `path` after its root; false when there are none or
+// one is "." or "..", which the spelling by handle cannot match up.
 bool PlainComponents(const std::string& path, std::size_t root, std::vector<std::string>& parts) {
-  std::size_t at = root;
-  while (at < path.size()) {
-    std::size_t end = path.find(kSeparator, at);
-    if (end == std::string::npos) end = path.size();
-    std::string part = path.substr(at, end - at);
+  parts = Components(path.substr(root));
+  for (const std::string& part : parts)
     if (part == "." || part == "..") return false;
-    if (!part.empty()) parts.push_back(part);
-    at = end + 1;
-  }
   return !parts.empty();
 }
 
