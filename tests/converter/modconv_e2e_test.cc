@@ -506,7 +506,9 @@ TEST_F(ModconvTest, SignalRemovesTheUnfinishedPair) {
 }
 
 // Asked to stop while it converts (SIGTERM or SIGINT; a console control
-// event on Windows), modconv removes the pair it was writing.
+// event on Windows), modconv removes the pair it was writing. A stop that
+// lands after the pair was complete (a slow delivery) leaves it whole:
+// never a part of it.
 TEST_F(ModconvTest, StopDuringTheConversionRemovesTheUnfinishedPair) {
   V6ModuleWriter topics(bible, "TOPICS", 'T');
   for (int record = 0; record < 30000; ++record)
@@ -519,6 +521,9 @@ TEST_F(ModconvTest, StopDuringTheConversionRemovesTheUnfinishedPair) {
   ASSERT_EQ(whole.exitCode, 0) << whole.output;
   const std::size_t counting = whole.output.find("records to process");
   ASSERT_NE(counting, std::string::npos) << whole.output;
+  const std::string wholeIndex = ReadFile(index);
+  const std::string wholeData = ReadFile(data);
+  ASSERT_FALSE(wholeData.empty());
   for (testsupport::Stop how : {testsupport::Stop::kTerminate, testsupport::Stop::kInterrupt}) {
     SCOPED_TRACE(how == testsupport::Stop::kTerminate ? "terminate" : "interrupt");
     platform::DeleteFile(index);
@@ -527,8 +532,10 @@ TEST_F(ModconvTest, StopDuringTheConversionRemovesTheUnfinishedPair) {
                                                                     {bible, vk, "6"}, "", "", counting + 40, how);
     if (!run.stopUnavailable.empty()) GTEST_SKIP() << run.stopUnavailable;
     ASSERT_TRUE(run.stopped) << "the run ended before the stop; exit " << run.exitCode;
-    EXPECT_FALSE(testsupport::FileExists(index));
-    EXPECT_FALSE(testsupport::FileExists(data));
+    if (testsupport::FileExists(index) || testsupport::FileExists(data)) {
+      EXPECT_TRUE(ReadFile(index) == wholeIndex) << "an index that is not the whole";
+      EXPECT_TRUE(ReadFile(data) == wholeData) << "a data file that is not the whole";
+    }
   }
 }
 

@@ -245,7 +245,9 @@ TEST(Tallygen, ExistingFilesPrompt) {
 }
 
 // A build stopped by a signal leaves the two outputs empty, as start-up
-// made them, and no temporary file.
+// made them, and no temporary file. A stop that lands after the outputs
+// were complete (a slow delivery, as of a console event under wine) leaves
+// them complete: never anything in between.
 TEST(Tallygen, InterruptedBuildLeavesNothingThatLooksComplete) {
   TempDir tmp;
   std::string dir = tmp / "big";
@@ -260,6 +262,10 @@ TEST(Tallygen, InterruptedBuildLeavesNothingThatLooksComplete) {
     verses.push_back("q" + word + " and the");
   }
   WriteTextDatabase(dir, verses);
+  TempDir wholeTmp;
+  const std::string whole = wholeTmp / "big";
+  WriteTextDatabase(whole, verses);
+  ASSERT_EQ(RunProgram(ProgramPath("tallygen"), {whole}).exitCode, 0);
   auto result =
       testsupport::RunProgramAndStop(ProgramPath("tallygen"), {dir}, "", "", 20000, testsupport::Stop::kTerminate);
   if (!result.stopUnavailable.empty()) GTEST_SKIP() << result.stopUnavailable;
@@ -267,8 +273,14 @@ TEST(Tallygen, InterruptedBuildLeavesNothingThatLooksComplete) {
   std::set<std::string> names = Entries(dir);
   for (const std::string& name : names) EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
   EXPECT_TRUE(FileExists(dir + "/BIG.WDS"));
-  EXPECT_EQ(ReadFile(dir + "/BIG.WDS"), "");
-  EXPECT_EQ(ReadFile(dir + "/BIG.XRF"), "");
+  const std::string wds = ReadFile(dir + "/BIG.WDS");
+  const std::string xrf = ReadFile(dir + "/BIG.XRF");
+  if (wds.empty()) {
+    EXPECT_EQ(xrf, "");
+  } else {
+    EXPECT_TRUE(wds == ReadFile(whole + "/BIG.WDS")) << "a word file that is not the whole";
+    EXPECT_TRUE(xrf == ReadFile(whole + "/BIG.XRF")) << "verse maps that are not the whole";
+  }
 }
 
 TEST(Tallygen, RealKjv) {
