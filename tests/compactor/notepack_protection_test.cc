@@ -34,10 +34,43 @@ std::string NotFound(int from, int to) {
   return out;
 }
 
-class NotepackProtectionTest : public ::testing::Test {
+// Where the notepack that the runner runs was built: the build directory,
+// or a copy of the build under a directory of mode 0700 that the runner
+// cannot enter (a checkout under /root), which the runs must reach all the
+// same.
+enum class BuildPlace { kBuildDirectory, kPrivateBuild };
+
+const char* PlaceText(BuildPlace place) {
+  return place == BuildPlace::kBuildDirectory ? "BuildDirectory" : "PrivateBuild";
+}
+std::string PlaceName(const ::testing::TestParamInfo<BuildPlace>& info) { return PlaceText(info.param); }
+void PrintTo(BuildPlace place, std::ostream* out) { *out << PlaceText(place); }
+
+// The scratch directories lie where the runner can reach them, whatever
+// TMPDIR says; "" (the temporary directory) when there is no such place,
+// and the runs then skip.
+std::string RunnersScratch() {
+  std::string whyNot;
+  return testsupport::ScratchReachableBy(testsupport::ProtectionTestUser(), &whyNot);
+}
+
+class NotepackProtectionTest : public ::testing::TestWithParam<BuildPlace> {
  protected:
   void SetUp() override {
     GiveToRunner(dir_.Path());
+    notepack_ = testsupport::ProgramPath("notepack");
+    if (GetParam() == BuildPlace::kPrivateBuild) MakePrivateBuild();
+  }
+
+  void MakePrivateBuild() {
+    if (testsupport::ProtectionTestUser() < 0)
+      GTEST_SKIP() << "the runner is the test's own user, who can reach any build it made";
+    const std::string bin = private_ / "build/bin";
+    testsupport::MakeDirectories(bin);
+    ASSERT_TRUE(testsupport::SetModeBits(private_.Path(), 0700));
+    notepack_ = bin + "/notepack";
+    testsupport::WriteFile(notepack_, ReadFile(testsupport::ProgramPath("notepack")));
+    ASSERT_TRUE(testsupport::SetModeBits(notepack_, 0755));
   }
 
   // Runs notepack in `dir` as the runner; skips the test when the runner
@@ -47,9 +80,9 @@ class NotepackProtectionTest : public ::testing::Test {
     settings.workingDir = dir;
     settings.stdinText = keys;
     settings.uid = testsupport::ProtectionTestUser();
-    ProgramResult run = testsupport::RunProgramWith(testsupport::ProgramPath("notepack"), {}, settings);
+    ProgramResult run = testsupport::RunProgramWith(notepack_, {}, settings);
     const std::string user = std::to_string(settings.uid);
-    if (run.exitCode == testsupport::kCannotSetUp) skipped_ = "cannot run as user " + user;
+    if (run.exitCode == testsupport::kCannotSetUp) skipped_ = "cannot run as user " + user + ": " + run.cannotSetUp;
     if (run.exitCode == 126) skipped_ = dir + " is not reachable for user " + user;
     return run;
   }
@@ -61,7 +94,9 @@ class NotepackProtectionTest : public ::testing::Test {
     GiveToRunner(dir + "/" + kListedPairs[listed].data);
   }
 
-  TempDir dir_;
+  TempDir dir_{RunnersScratch()};
+  TempDir private_;
+  std::string notepack_;
   std::string skipped_;
 };
 
@@ -72,7 +107,7 @@ class NotepackProtectionTest : public ::testing::Test {
 
 // A read-only index ends the run before anything is written; a read-only
 // data file is reported and the run goes on with the next pair.
-TEST_F(NotepackProtectionTest, ReadOnlyPairIsNeverReplaced) {
+TEST_P(NotepackProtectionTest, ReadOnlyPairIsNeverReplaced) {
   struct Case {
     const char* what;
     bool indexProtected;
@@ -97,7 +132,7 @@ TEST_F(NotepackProtectionTest, ReadOnlyPairIsNeverReplaced) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    TempDir dir;
+    TempDir dir(RunnersScratch());
     GiveToRunner(dir.Path());
     PairFiles tsk = EditedSample(PairKind::VerseKeyed);
     WriteRunnersPair(dir.Path(), kTsk, tsk);
@@ -120,7 +155,7 @@ TEST_F(NotepackProtectionTest, ReadOnlyPairIsNeverReplaced) {
 // new file can be put beside them. Windows has no such directory the tests
 // can make: the read-only attribute of a directory does not keep new files
 // out (it marks a customised folder), only an access list would.
-TEST_F(NotepackProtectionTest, ReadOnlyDirectoryEndsTheRunUntouched) {
+TEST_P(NotepackProtectionTest, ReadOnlyDirectoryEndsTheRunUntouched) {
   if (const char* why = testsupport::WhyMissing(testsupport::Facility::kModeBits))
     GTEST_SKIP() << "a directory that keeps new files out needs permission bits (the read-only attribute of a "
                     "directory does not keep them out): "
@@ -174,7 +209,7 @@ class LinkedPairTest : public NotepackProtectionTest {
   std::string store_ = dir_ / "store";
 };
 
-TEST_F(LinkedPairTest, CompactsTheFilesTheLinksName) {
+TEST_P(LinkedPairTest, CompactsTheFilesTheLinksName) {
   PairFiles before = EditedSample(PairKind::VerseKeyed);
   LinkPair(before);
   ModelResult expected = ModelCompaction(PairKind::VerseKeyed, before);
@@ -194,7 +229,7 @@ TEST_F(LinkedPairTest, CompactsTheFilesTheLinksName) {
 }
 
 // Links that cannot be followed safely leave everything as it was.
-TEST_F(LinkedPairTest, LinksThatMayNotBeFollowed) {
+TEST_P(LinkedPairTest, LinksThatMayNotBeFollowed) {
   PairFiles before = EditedSample(PairKind::VerseKeyed);
   struct Case {
     const char* what;
@@ -236,10 +271,18 @@ TEST_F(LinkedPairTest, LinksThatMayNotBeFollowed) {
   }
 }
 
+const BuildPlace kBothPlaces[] = {BuildPlace::kBuildDirectory, BuildPlace::kPrivateBuild};
+INSTANTIATE_TEST_SUITE_P(Places, NotepackProtectionTest, ::testing::ValuesIn(kBothPlaces), PlaceName);
+INSTANTIATE_TEST_SUITE_P(Places, LinkedPairTest, ::testing::ValuesIn(kBothPlaces), PlaceName);
+
+// Runs as the test's own user, from the build directory alone.
+class LinkedPairKillTest : public LinkedPairTest {};
+INSTANTIATE_TEST_SUITE_P(Build, LinkedPairKillTest, ::testing::Values(BuildPlace::kBuildDirectory), PlaceName);
+
 // Killed at many points of a large compaction through links: the files the
 // links name are always the old pair or the new data file with the old
 // index, and a later run finishes the job.
-TEST_F(LinkedPairTest, KilledAtManyPointsThenRunAgain) {
+TEST_P(LinkedPairKillTest, KilledAtManyPointsThenRunAgain) {
   const PairFiles before = LargeVersePair(4000, 6, 11);
   const PairFiles expected = ModelCompaction(PairKind::VerseKeyed, before).files;
   LinkPair(before);

@@ -16,6 +16,9 @@ struct ProgramResult {
   // Why the Stop could not be sent (the system does not let the test send
   // it); empty when it was sent or none was asked for.
   std::string stopUnavailable;
+  // Why the program could not be started as RunSettings asks (with
+  // exitCode kCannotSetUp); empty otherwise.
+  std::string cannotSetUp;
 };
 
 // The exit status of a child that could not be set up as RunSettings asks
@@ -29,7 +32,9 @@ struct RunSettings {
   // Standard output refuses every write: /dev/full on POSIX, a pipe whose
   // reading end is closed on Windows (where Facility::kRefusedOutput is).
   bool refusedOutput = false;
-  int uid = -1;            // when set, the program runs as this user (and group of the same number; POSIX only)
+  // When set, the program runs as this user (and group of the same number;
+  // POSIX only), from a copy that this user can reach (ProgramReachableBy).
+  int uid = -1;
 };
 
 // How a test stops a running program. Kill ends it at once, without any
@@ -56,6 +61,22 @@ ProgramResult RunProgramWith(const std::string& program, const std::vector<std::
 ProgramResult RunProgramAndStop(const std::string& program, const std::vector<std::string>& args,
                                 const std::string& workingDir, const std::string& stdinText, std::size_t afterBytes,
                                 Stop how);
+
+// Where a program built into a directory that `uid` cannot enter (a
+// checkout under /root, which is mode 0700) can run as that user: a copy in
+// a directory of the tests' own (mode 0755) under the system's temporary
+// directory (TMPDIR, else /tmp, /var/tmp, /dev/shm), made once per process
+// and removed at its end. A place is taken only after the copy has run
+// there as that user (`--version`), since a temporary directory may be
+// mounted noexec or lie itself under /root. `whyNot` tells why no place
+// would do; the result is then "". On Windows, which has no such users,
+// the program itself.
+std::string ProgramReachableBy(const std::string& program, int uid, std::string* whyNot);
+
+// The directory beside those copies, for the scratch directories of tests
+// that run programs as `uid` (TempDir's base); "" with `whyNot` set when
+// there is none.
+std::string ScratchReachableBy(int uid, std::string* whyNot);
 
 // A program stopped while it reads a FIFO, which holds it at a known point.
 struct FifoStop {

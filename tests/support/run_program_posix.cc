@@ -7,15 +7,21 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <map>
 #include <stdexcept>
 #include <thread>
+
+#include "tests/support/temp_dir.h"
 
 namespace testsupport {
 
@@ -118,7 +124,113 @@ ProgramResult Run(const std::string& program, const std::vector<std::string>& ar
   return result;
 }
 
+// A directory of the tests' own that a user can enter and run programs
+// from, with the copies of programs made there for that user.
+struct ReachablePlace {
+  bool sought = false;
+  std::string dir;
+  std::string whyNot;
+  std::map<std::string, std::string> copies;  // program -> its copy
+  ReachablePlace() = default;
+  ReachablePlace(const ReachablePlace&) = delete;
+  ReachablePlace& operator=(const ReachablePlace&) = delete;
+  ~ReachablePlace() {
+    if (!dir.empty()) RemoveTree(dir);
+  }
+};
+
+// Whether `uid` can enter `dir` and run programs from it: checked in a
+// child that has taken that user's identity, where the kernel's own
+// permission checks answer (the search bit of every directory on the way,
+// a file system mounted noexec).
+bool UserCanRunFrom(const std::string& dir, int uid) {
+  pid_t pid = ::fork();
+  if (pid < 0) return false;
+  if (pid == 0) {
+    struct statvfs fs;
+    if (!BecomeUser(uid) || ::access(dir.c_str(), R_OK | X_OK) != 0) ::_exit(1);
+    if (::statvfs(dir.c_str(), &fs) != 0 || (fs.f_flag & ST_NOEXEC) != 0) ::_exit(1);
+    ::_exit(0);
+  }
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+std::vector<std::string> TemporaryBases() {
+  std::vector<std::string> bases;
+  const char* tmpdir = std::getenv("TMPDIR");
+  if (tmpdir != nullptr && *tmpdir != '\0') bases.push_back(tmpdir);
+  for (const char* base : {"/tmp", "/var/tmp", "/dev/shm"})
+    if (bases.empty() || bases.front() != base) bases.push_back(base);
+  return bases;
+}
+
+void SeekPlace(ReachablePlace& place, int uid) {
+  place.sought = true;
+  std::string tried;
+  for (const std::string& base : TemporaryBases()) {
+    std::string pattern = base + "/vp-runner.XXXXXX";
+    if (::mkdtemp(&pattern[0]) == nullptr) {
+      tried += " " + base + " (" + std::strerror(errno) + ")";
+      continue;
+    }
+    if (::chmod(pattern.c_str(), 0755) == 0 && UserCanRunFrom(pattern, uid)) {
+      place.dir = pattern;
+      return;
+    }
+    RemoveTree(pattern);
+    tried += " " + base + " (not reachable or noexec)";
+  }
+  place.whyNot = "no temporary directory lets user " + std::to_string(uid) + " run a program:" + tried;
+}
+
+ReachablePlace& PlaceFor(int uid) {
+  static std::map<int, ReachablePlace> places;
+  ReachablePlace& place = places[uid];
+  if (!place.sought) SeekPlace(place, uid);
+  return place;
+}
+
 }  // namespace
+
+std::string ScratchReachableBy(int uid, std::string* whyNot) {
+  ReachablePlace& place = PlaceFor(uid);
+  if (whyNot != nullptr) *whyNot = place.whyNot;
+  return place.dir;
+}
+
+std::string ProgramReachableBy(const std::string& program, int uid, std::string* whyNot) {
+  ReachablePlace& place = PlaceFor(uid);
+  std::string why = place.whyNot;
+  std::string copy;
+  auto known = place.copies.find(program);
+  if (known != place.copies.end()) {
+    copy = known->second;
+  } else if (why.empty()) {
+    // Each program in a directory of its own, so that copies of two builds
+    // keep the name they were built with.
+    const std::string dir = place.dir + "/" + std::to_string(place.copies.size());
+    copy = dir + "/" + std::filesystem::path(program).filename().string();
+    std::error_code error;
+    std::filesystem::create_directory(dir, error);
+    if (!error) std::filesystem::copy_file(program, copy, error);
+    if (error || ::chmod(dir.c_str(), 0755) != 0 || ::chmod(copy.c_str(), 0755) != 0) {
+      why = "cannot copy " + program + " to " + dir + ": " + (error ? error.message() : std::strerror(errno));
+    } else {
+      RunSettings probe;
+      probe.workingDir = place.dir;
+      probe.uid = uid;
+      ProgramResult run = Run(copy, {"--version"}, probe, 0, 0);
+      if (run.exitCode != 0)
+        why = copy + " does not run as user " + std::to_string(uid) + " (status " + std::to_string(run.exitCode) + ")";
+    }
+    if (why.empty()) place.copies[program] = copy;
+  }
+  if (whyNot != nullptr) *whyNot = why;
+  return why.empty() ? copy : std::string();
+}
 
 ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args,
                          const std::string& workingDir, const std::string& stdinText) {
@@ -130,7 +242,14 @@ ProgramResult RunProgram(const std::string& program, const std::vector<std::stri
 
 ProgramResult RunProgramWith(const std::string& program, const std::vector<std::string>& args,
                              const RunSettings& settings) {
-  return Run(program, args, settings, 0, 0);
+  if (settings.uid < 0) return Run(program, args, settings, 0, 0);
+  ProgramResult refused;
+  const std::string reachable = ProgramReachableBy(program, settings.uid, &refused.cannotSetUp);
+  if (reachable.empty()) {
+    refused.exitCode = kCannotSetUp;
+    return refused;
+  }
+  return Run(reachable, args, settings, 0, 0);
 }
 
 ProgramResult RunProgramAndStop(const std::string& program, const std::vector<std::string>& args,

@@ -228,6 +228,18 @@ ProgramResult Run(const std::string& program, const std::vector<std::string>& ar
 
 }  // namespace
 
+// Windows has no other user whose identity a test takes on: the program
+// runs where it was built, and scratch directories lie where they always do.
+std::string ProgramReachableBy(const std::string& program, int, std::string* whyNot) {
+  if (whyNot != nullptr) whyNot->clear();
+  return program;
+}
+
+std::string ScratchReachableBy(int, std::string* whyNot) {
+  if (whyNot != nullptr) whyNot->clear();
+  return std::string();
+}
+
 ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args,
                          const std::string& workingDir, const std::string& stdinText) {
   RunSettings settings;

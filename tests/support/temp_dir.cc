@@ -26,12 +26,15 @@ std::string Utf8(const fs::path& path) {
 
 }  // namespace
 
-TempDir::TempDir() {
+TempDir::TempDir() : TempDir(std::string()) {}
+
+TempDir::TempDir(const std::string& under) {
   std::error_code error;
   fs::path base = fs::temp_directory_path(error);
   const char* tmpdir = std::getenv("TMPDIR");
   if (tmpdir != nullptr && *tmpdir != '\0') base = FsPath(tmpdir);
   if (error && base.empty()) base = "/tmp";
+  if (!under.empty()) base = FsPath(under);
   std::mt19937_64 random(static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
                          reinterpret_cast<std::uintptr_t>(this));
   for (int attempt = 0; attempt < 100; ++attempt) {

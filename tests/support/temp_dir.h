@@ -8,6 +8,9 @@ namespace testsupport {
 class TempDir {
  public:
   TempDir();
+  // A scratch directory inside `base` rather than the temporary directory
+  // ("" stands for the temporary directory).
+  explicit TempDir(const std::string& base);
   ~TempDir();
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
