@@ -31,7 +31,7 @@ TEST(MakeDbTest, BuildsADatabaseTheLibraryReads) {
   TempDir dir;
   WriteFile(dir / "verses.tsv", kVerses);
   testsupport::MakeDirectories(dir / "db");
-  for (const char* layout : {"", "--xrefndx 7 --whole --lower-case-names --lists plain --textndx 35"}) {
+  for (const char* layout : {"--by-line", "--by-line --xrefndx 7 --whole --lower-case-names --lists plain --textndx 35"}) {
     SCOPED_TRACE(layout);
     std::vector<std::string> args;
     std::string options = layout;
@@ -96,31 +96,52 @@ TEST(MakeDbTest, FieldsAndNumbers) {
       << result.errors;
 }
 
-// --numbers reads Strong's tags into XREFNDXS.DAT and out of the text.
+// --numbers reads Strong's tags into XREFNDXS.DAT and keeps them in the
+// text as number tokens, shown only when numbers are asked for; Hebrew
+// numbers belong to the first section, Greek ones to the second, whether the
+// verses are numbered by reference or by line.
 TEST(MakeDbTest, NumbersFromTags) {
   TempDir dir;
   WriteFile(dir / "tagged.tsv",
             "Genesis\t1\t1\tIn {H430} the beginning {H7225}, God {H430}.\n"
             "Matthew\t1\t1\tGod {G2316}.\n");
   testsupport::MakeDirectories(dir / "db");
-  testsupport::ProgramResult result = RunProgram(ProgramPath("makedb"), {"--numbers", dir / "tagged.tsv", dir / "db"});
-  ASSERT_EQ(result.exitCode, 0) << result.output;
-  olb::ResetDatabases();
-  ASSERT_EQ(olb::OpenDatabase(dir / "db"), 1);
-  olb::SelectDatabase(0, 1);
-  EXPECT_EQ(olb::currentDatabase->secondSectionStart(), 2);
-  std::vector<std::uint16_t> list(olb::kVerseListElements);
-  for (std::uint16_t n : {std::uint16_t{430}, std::uint16_t{2316}}) {
-    std::uint32_t offset = 0;
-    std::uint16_t length = olb::LocateItem(n, olb::kXrefndxsSlot, &offset);
-    olb::ReadVerseList(olb::kXrefSlot, length, list.data(), offset);
-    ASSERT_EQ(list[0], 1) << n;
-    EXPECT_EQ(list[1], n == 430 ? 1 : 2);
+  struct Case {
+    std::vector<std::string> options;
+    std::uint16_t genesis;  // the verse numbers of the two lines
+    std::uint16_t matthew;
+  };
+  for (const Case& c : {Case{{"--numbers"}, 1, 23146}, Case{{"--numbers", "--by-line"}, 1, 2}}) {
+    SCOPED_TRACE(c.options.size());
+    std::vector<std::string> args = c.options;
+    args.push_back(dir / "tagged.tsv");
+    args.push_back(dir / "db");
+    testsupport::ProgramResult result = RunProgram(ProgramPath("makedb"), args);
+    ASSERT_EQ(result.exitCode, 0) << result.output << result.errors;
+    olb::ResetDatabases();
+    ASSERT_EQ(olb::OpenDatabase(dir / "db"), 1);
+    olb::SelectDatabase(0, 1);
+    EXPECT_EQ(olb::currentDatabase->secondSectionStart(), c.matthew);
+    std::vector<std::uint16_t> list(olb::kVerseListElements);
+    for (std::uint16_t n : {std::uint16_t{430}, std::uint16_t{7225}, std::uint16_t{2316}}) {
+      std::uint32_t offset = 0;
+      std::uint16_t length = olb::LocateItem(n, olb::kXrefndxsSlot, &offset);
+      olb::ReadVerseList(olb::kXrefSlot, length, list.data(), offset);
+      ASSERT_EQ(list[0], 1) << n;
+      EXPECT_EQ(list[1], n == 2316 ? c.matthew : c.genesis) << n;
+    }
+    std::uint8_t found = 0;
+    olb::FindWord("H", &found);
+    EXPECT_EQ(found, 0);  // the tags are not words of the text
+    std::string text;
+    olb::GetVerseText(text, c.genesis, 7, 1, 0);
+    EXPECT_EQ(text, " In <430> the beginning <7225>, God <430>.");
+    olb::GetVerseText(text, c.genesis, 7, 0, 0);
+    EXPECT_EQ(text, " In the beginning, God.");
+    olb::GetVerseText(text, c.matthew, 7, 1, 0);
+    EXPECT_EQ(text, " God <2316>.");
+    olb::ResetDatabases();
   }
-  std::uint8_t found = 0;
-  olb::FindWord("H", &found);
-  EXPECT_EQ(found, 0);  // the tags are not words of the text
-  olb::ResetDatabases();
 }
 
 TEST(MakeDbTest, UsageAndErrors) {
@@ -154,7 +175,7 @@ TEST(MakeDbTest, UsageAndErrors) {
       {{dir / "bad.tsv", dir / "db"}, 1, "bad.tsv:1: expected book, chapter, verse and text"},
       {{dir / "long.tsv", dir / "db"}, 1, "word 'antidisestablishmentarianismically' is longer than 31 characters"},
       {{dir / "many.tsv", dir / "db"}, 1, "many.tsv:32768: more than 32767 verses"},
-      {{"--textndx", "35", dir / "verses.tsv", dir / "db"}, 0, "wrote 3 verses"},
+      {{"--textndx", "35", dir / "verses.tsv", dir / "db"}, 0, "wrote 31102 verses"},
   };
   for (const Case& c : cases) {
     testsupport::ProgramResult result = RunProgram(ProgramPath("makedb"), c.args);

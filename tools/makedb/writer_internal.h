@@ -77,6 +77,28 @@ std::uint16_t CrossReferenceItem(std::uint16_t verse, std::uint16_t secondSectio
 bool EncodeCrossReferences(const DatabaseSpec& spec, const Layout& layout, WrittenDatabase& w, Bytes* cxref,
                            Bytes* cxrefndx, std::string* error);
 
+// The TSV of verses (verse_tsv.cc, verse_references.cc).
+struct TsvLine {
+  std::size_t number = 0;  // the line's number in the file, from 1
+  std::string book;
+  std::string chapter;
+  std::string verse;
+  std::string text;
+};
+// Takes the Strong's tags out of the text of verse `verse` into
+// spec.numberedVerses, leaving a number token (<430>) in each tag's place
+// when keepTokens is set.
+bool TakeNumberTags(std::string& text, std::uint16_t verse, bool keepTokens, DatabaseSpec& spec, std::string* error);
+// ParseVerseText of a line's text, with the reason as
+// "cannot encode the verse text: ...".
+bool EncodeLineText(const std::string& text, DatabaseSpec& spec, Verse* verse, std::string* error);
+// True when the field names a book of the 31102-verse canon.
+bool NamesCanonBook(const std::string& book);
+// Fills spec with the canon's verses, each line's text at its reference;
+// errors as "path:line: why".
+bool PlaceByReference(const std::vector<TsvLine>& lines, const std::string& path, const TsvOptions& options,
+                      DatabaseSpec& spec, std::vector<std::string>* notes, std::string* error);
+
 // VERSION.DAT and ID.DAT (parameter_files.cc).
 bool EncodeVersion(const DatabaseSpec& spec, const Layout& layout, Bytes* version, std::string* error);
 Bytes EncodeId(const Layout& layout);
