@@ -84,6 +84,7 @@ std::string LinePrefix(const std::string& path, std::size_t line) { return path 
 // line's prefix).
 bool PlaceLine(const TsvLine& line, std::vector<CanonVerse>& verses, std::vector<std::string>* notes,
                const std::string& path, std::string* error) {
+  if (Trim(line.book).empty()) return Fail(error, "'" + WrittenReference(line) + "': the line names no book");
   int book = query::FindBook(line.book);
   if (book == 0) return Fail(error, "'" + WrittenReference(line) + "': no book of the Bible is called '" + Trim(line.book) + "'");
   long chapter = FieldNumber(line.chapter);
