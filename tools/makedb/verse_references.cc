@@ -138,13 +138,21 @@ bool EncodeCanonVerse(const CanonVerse& slot, std::uint16_t number, const std::s
                       DatabaseSpec& spec, std::string* error) {
   std::string text = slot.text;
   std::string joined = slot.joinedText;
+  std::vector<NumberAt> numbers;
+  std::vector<NumberAt> joinedNumbers;
+  bool keep = options.numberTokens;
   std::string why;
-  if (options.numbers && !TakeNumberTags(text, number, options.numberTokens, spec, &why))
+  if (options.numbers && !TakeNumberTags(text, number, spec, keep ? &numbers : nullptr, &why))
     return Fail(error, LinePrefix(path, slot.line) + "cannot encode the verse text: " + why);
-  if (options.numbers && !TakeNumberTags(joined, number, options.numberTokens, spec, &why))
+  if (options.numbers && !TakeNumberTags(joined, number, spec, keep ? &joinedNumbers : nullptr, &why))
     return Fail(error, LinePrefix(path, slot.joinedLine) + "cannot encode the verse text: " + why);
-  if (!joined.empty()) text += text.empty() ? joined : " " + joined;
-  if (EncodeLineText(text, spec, &spec.verses[number - 1u], &why)) return true;
+  if (!joined.empty() || !joinedNumbers.empty()) {
+    // The joined verse follows after a blank; its numbers move with it.
+    std::size_t shift = text.size() + 1;
+    text += " " + joined;
+    for (NumberAt at : joinedNumbers) numbers.push_back(NumberAt{at.position + shift, at.number});
+  }
+  if (EncodeLineText(text, numbers, spec, &spec.verses[number - 1u], &why)) return true;
   std::string where = LinePrefix(path, slot.line != 0 ? slot.line : slot.joinedLine);
   if (slot.line != 0 && slot.joinedLine != 0) why += " (with line " + std::to_string(slot.joinedLine) + " joined to it)";
   return Fail(error, where + why);

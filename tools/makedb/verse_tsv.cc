@@ -155,10 +155,16 @@ int MarkupToken(char c) {
 
 }  // namespace
 
-bool ParseVerseText(const std::string& text, DatabaseSpec& spec, Verse* verse, std::string* error) {
+namespace internal {
+
+bool ParseVerseTextWithNumbers(const std::string& text, const std::vector<NumberAt>& numbers, DatabaseSpec& spec,
+                               Verse* verse, std::string* error) {
   verse->clear();
   std::size_t i = 0;
+  std::size_t nextNumber = 0;
   while (i < text.size()) {
+    for (; nextNumber < numbers.size() && numbers[nextNumber].position <= i; ++nextNumber)
+      verse->push_back(Number(numbers[nextNumber].number));
     char c = text[i];
     std::size_t length = 1;
     bool appended = true;
@@ -181,7 +187,14 @@ bool ParseVerseText(const std::string& text, DatabaseSpec& spec, Verse* verse, s
     if (!appended) return false;
     i += length;
   }
+  for (; nextNumber < numbers.size(); ++nextNumber) verse->push_back(Number(numbers[nextNumber].number));
   return true;
+}
+
+}  // namespace internal
+
+bool ParseVerseText(const std::string& text, DatabaseSpec& spec, Verse* verse, std::string* error) {
+  return internal::ParseVerseTextWithNumbers(text, {}, spec, verse, error);
 }
 
 namespace {
@@ -193,7 +206,8 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 namespace internal {
 
 // Hebrew numbers belong to the first section and Greek ones to the second.
-bool TakeNumberTags(std::string& text, std::uint16_t verse, bool keepTokens, DatabaseSpec& spec, std::string* error) {
+bool TakeNumberTags(std::string& text, std::uint16_t verse, DatabaseSpec& spec, std::vector<NumberAt>* numbers,
+                    std::string* error) {
   std::string kept;
   std::size_t i = 0;
   while (i < text.size()) {
@@ -215,19 +229,19 @@ bool TakeNumberTags(std::string& text, std::uint16_t verse, bool keepTokens, Dat
     std::vector<std::uint16_t>& list = spec.numberedVerses[static_cast<std::uint16_t>(number)];
     if (list.empty() || list.back() != verse) list.push_back(verse);
     // The blanks before a tag go with it, so that the marks after it keep
-    // the spacing they have after the word; a number token is a text
-    // element of its own and needs none.
+    // the spacing they have after the word.
     while (!kept.empty() && IsBlank(kept.back())) kept.pop_back();
-    if (keepTokens) kept += " <" + std::to_string(number) + ">";
+    if (numbers != nullptr) numbers->push_back(NumberAt{kept.size(), static_cast<std::uint16_t>(number)});
     i = close + 1;
   }
   text = kept;
   return true;
 }
 
-bool EncodeLineText(const std::string& text, DatabaseSpec& spec, Verse* verse, std::string* error) {
+bool EncodeLineText(const std::string& text, const std::vector<NumberAt>& numbers, DatabaseSpec& spec, Verse* verse,
+                    std::string* error) {
   std::string why;
-  if (ParseVerseText(text, spec, verse, &why)) return true;
+  if (ParseVerseTextWithNumbers(text, numbers, spec, verse, &why)) return true;
   return Fail(error, "cannot encode the verse text" + (why.empty() ? "" : ": " + why));
 }
 
@@ -249,9 +263,11 @@ bool AddVerseByLine(const internal::TsvLine& line, DatabaseSpec& spec, const Tsv
   std::string text = line.text;
   std::string why;
   Verse verse;
-  if (options.numbers && !internal::TakeNumberTags(text, verseNumber, options.numberTokens, spec, &why))
+  std::vector<internal::NumberAt> numbers;
+  if (options.numbers &&
+      !internal::TakeNumberTags(text, verseNumber, spec, options.numberTokens ? &numbers : nullptr, &why))
     return Fail(error, "cannot encode the verse text: " + why);
-  if (!internal::EncodeLineText(text, spec, &verse, error)) return false;
+  if (!internal::EncodeLineText(text, numbers, spec, &verse, error)) return false;
   spec.verses.push_back(verse);
   return true;
 }

@@ -85,13 +85,25 @@ struct TsvLine {
   std::string verse;
   std::string text;
 };
+// A number token to go into a verse's text before the element that starts
+// at `position` of the text (after all of them at the text's end).
+struct NumberAt {
+  std::size_t position = 0;
+  std::uint16_t number = 0;
+};
 // Takes the Strong's tags out of the text of verse `verse` into
-// spec.numberedVerses, leaving a number token (<430>) in each tag's place
-// when keepTokens is set.
-bool TakeNumberTags(std::string& text, std::uint16_t verse, bool keepTokens, DatabaseSpec& spec, std::string* error);
-// ParseVerseText of a line's text, with the reason as
+// spec.numberedVerses, with the blanks before each; when `numbers` is given,
+// each tag becomes a number token there, so that the text shows it where it
+// stood when numbers are asked for and reads as without it otherwise.
+bool TakeNumberTags(std::string& text, std::uint16_t verse, DatabaseSpec& spec, std::vector<NumberAt>* numbers,
+                    std::string* error);
+// ParseVerseText with number tokens put in (ascending positions).
+bool ParseVerseTextWithNumbers(const std::string& text, const std::vector<NumberAt>& numbers, DatabaseSpec& spec,
+                               Verse* verse, std::string* error);
+// The same for a line's text, with the reason as
 // "cannot encode the verse text: ...".
-bool EncodeLineText(const std::string& text, DatabaseSpec& spec, Verse* verse, std::string* error);
+bool EncodeLineText(const std::string& text, const std::vector<NumberAt>& numbers, DatabaseSpec& spec, Verse* verse,
+                    std::string* error);
 // True when the field names a book of the 31102-verse canon.
 bool NamesCanonBook(const std::string& book);
 // Fills spec with the canon's verses, each line's text at its reference;
