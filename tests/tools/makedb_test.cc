@@ -152,6 +152,9 @@ TEST(MakeDbTest, UsageAndErrors) {
   std::string many;
   for (int v = 0; v < 32768; ++v) many += "B\t1\t1\tword\n";
   WriteFile(dir / "many.tsv", many);
+  WriteFile(dir / "twice.tsv", "Genesis\t1\t1\tIn the beginning\nGen\t1\t1\tagain\n");
+  WriteFile(dir / "past.tsv", "Book\tChapter\tVerse\tText\nJohn\t3\t16\tFor God\nJohn\t3\t99\tnot there\n");
+  WriteFile(dir / "nobook.tsv", "John\t3\t16\tFor God\nHezekiah\t1\t1\tnot there\n");
   testsupport::MakeDirectories(dir / "db");
   struct Case {
     std::vector<std::string> args;
@@ -175,6 +178,13 @@ TEST(MakeDbTest, UsageAndErrors) {
       {{dir / "bad.tsv", dir / "db"}, 1, "bad.tsv:1: expected book, chapter, verse and text"},
       {{dir / "long.tsv", dir / "db"}, 1, "word 'antidisestablishmentarianismically' is longer than 31 characters"},
       {{dir / "many.tsv", dir / "db"}, 1, "many.tsv:32768: more than 32767 verses"},
+      {{dir / "twice.tsv", dir / "db"}, 1, "twice.tsv:2: Gen 1:1 is given twice (first on line 1)"},
+      {{dir / "past.tsv", dir / "db"}, 1, "past.tsv:3: John 3:99 is not a verse of the canon (John 3 has 36 verses)"},
+      {{dir / "nobook.tsv", dir / "db"}, 1, "nobook.tsv:2: 'Hezekiah 1:1': no book of the Bible is called 'Hezekiah'"},
+      {{"--id", "ABCDEFGH", dir / "verses.tsv", dir / "db"}, 2, "--id 'ABCDEFGH' does not fit ID.DAT: up to three"},
+      {{"--id", "A-B-C-D", dir / "verses.tsv", dir / "db"}, 2, "--id 'A-B-C-D' does not fit ID.DAT"},
+      {{"--id", "ABCDEFG-HIJKLMN-O", dir / "verses.tsv", dir / "db"}, 2, "16 characters in all"},
+      {{"--id", "AB\r\nC", dir / "verses.tsv", dir / "db"}, 2, "without line ends"},
       {{"--textndx", "35", dir / "verses.tsv", dir / "db"}, 0, "wrote 31102 verses"},
   };
   for (const Case& c : cases) {
@@ -192,6 +202,61 @@ TEST(MakeDbTest, UsageAndErrors) {
   std::sort(files.begin(), files.end());
   EXPECT_EQ(files, (std::vector<std::string>{"ID.DAT", "TEXT.DAT", "TEXTNDX.DAT", "TOKENS.DAT", "VERSION.DAT",
                                              "XREF.DAT", "XREFNDX.DAT", "XREFNDXS.DAT"}));
+}
+
+// An --id that fits ID.DAT is read back whole: three parts of 7.
+TEST(MakeDbTest, AnIdThatFitsIsKeptWhole) {
+  TempDir dir;
+  WriteFile(dir / "verses.tsv", kVerses);
+  testsupport::MakeDirectories(dir / "db");
+  for (const char* id : {"ABCDEFG-HIJKLMN", "A_B-CDEFGHI", "", "KJV"}) {
+    SCOPED_TRACE(id);
+    testsupport::ProgramResult result = RunProgram(ProgramPath("makedb"), {"--id", id, dir / "verses.tsv", dir / "db"});
+    ASSERT_EQ(result.exitCode, 0) << result.errors;
+    EXPECT_EQ(testsupport::ReadFile(dir / "db/ID.DAT"), std::string(id) + "\r\n");
+    olb::ResetDatabases();
+    ASSERT_EQ(olb::OpenDatabase(dir / "db"), 1);
+    std::string parts = std::string(olb::databaseTable[0]->idParts[0]) + "-" + olb::databaseTable[0]->idParts[1] +
+                        "-" + olb::databaseTable[0]->idParts[2];
+    std::string want = id;
+    for (char& c : want) c = c == '_' ? '-' : c;
+    while (std::count(want.begin(), want.end(), '-') < 2) want += "-";
+    EXPECT_EQ(parts, want);
+    olb::ResetDatabases();
+  }
+}
+
+// Two lines that name books make a database of the canon's verses, the
+// others empty and named in a note, on which references work.
+TEST(MakeDbTest, TwoLinesMakeTheCanonsVerses) {
+  TempDir dir;
+  WriteFile(dir / "two.tsv", "Genesis\t1\t1\tIn the beginning God created the heaven and the earth.\n"
+                             "John\t11\t35\tJesus wept.\n");
+  testsupport::MakeDirectories(dir / "db");
+  testsupport::ProgramResult made = RunProgram(ProgramPath("makedb"), {dir / "two.tsv", dir / "db"});
+  ASSERT_EQ(made.exitCode, 0) << made.errors;
+  EXPECT_EQ(made.output, "makedb: wrote 31102 verses and 10 words to " + dir / "db" + "\n");
+  EXPECT_EQ(made.errors,
+            "makedb: 31100 verses of the canon have no text: Genesis 1:2, Genesis 1:3, Genesis 1:4, Genesis 1:5, "
+            "Genesis 1:6, ...\n");
+  struct Ask {
+    std::vector<std::string> args;
+    std::string output;
+  };
+  const Ask asks[] = {
+      {{"text", "John 11:35"}, " Jesus wept.\n"},
+      {{"text", "Jn 11:35"}, " Jesus wept.\n"},
+      {{"text", "1"}, " In the beginning God created the heaven and the earth.\n"},
+      {{"text", "Genesis 1:2"}, "\n"},
+      {{"find", "wept"}, "26559 John 11:35\n1 verses\n"},
+  };
+  for (const Ask& ask : asks) {
+    std::vector<std::string> args = {dir / "db"};
+    args.insert(args.end(), ask.args.begin(), ask.args.end());
+    testsupport::ProgramResult query = RunProgram(ProgramPath("olbquery"), args);
+    EXPECT_EQ(query.exitCode, 0) << query.errors;
+    EXPECT_EQ(query.output, ask.output) << ask.args[1];
+  }
 }
 
 TEST(MakeDbTest, Version) {
