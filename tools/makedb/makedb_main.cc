@@ -43,7 +43,8 @@ const char kUsage[] =
     "  --id TEXT              ID.DAT text (default TEST-DB_1): up to three parts\n"
     "                         of at most 7 characters, separated by - or _\n"
     "Exit status: 0 when the database was written, 1 when the input cannot be\n"
-    "read, does not fit the layout or cannot be written, 2 for a usage error.\n";
+    "read, its references cannot be placed, it does not fit the layout or the\n"
+    "database cannot be written, 2 for a usage error.\n";
 
 bool ParseInt(const char* text, int* value) {
   char* end = nullptr;
