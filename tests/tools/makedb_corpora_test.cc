@@ -154,7 +154,8 @@ TEST_F(CorporaMakeDbTest, ChangedKjvLinesKeepEveryReference) {
   ASSERT_EQ(got.size(), want.size());
   std::size_t wrong = 0;
   for (std::size_t i = 0; i < got.size(); ++i) {
-    if (got[i] != want[i] && ++wrong <= 3) ADD_FAILURE() << "verse " << i + 1 << "\n got " << got[i] << "\nwant " << want[i];
+    if (got[i] != want[i] && ++wrong <= 3)
+      ADD_FAILURE() << "verse " << i + 1 << "\n got " << got[i] << "\nwant " << want[i];
   }
   EXPECT_EQ(wrong, 0u);
 }
@@ -235,7 +236,8 @@ TEST_F(CorporaMakeDbTest, TheWebHasTheCanonsVersesAndReferences) {
     std::size_t wrong = 0;
     for (std::size_t v = 0; v < kjv.size(); ++v) {
       std::string want = kjv[v].Key() + "\t" + wantText[v];
-      if (lines[v] != want && ++wrong <= 3) ADD_FAILURE() << "verse " << v + 1 << "\n got " << lines[v] << "\nwant " << want;
+      if (lines[v] != want && ++wrong <= 3)
+        ADD_FAILURE() << "verse " << v + 1 << "\n got " << lines[v] << "\nwant " << want;
     }
     EXPECT_EQ(wrong, 0u);
   }

@@ -31,7 +31,9 @@ TEST(MakeDbTest, BuildsADatabaseTheLibraryReads) {
   TempDir dir;
   WriteFile(dir / "verses.tsv", kVerses);
   testsupport::MakeDirectories(dir / "db");
-  for (const char* layout : {"--by-line", "--by-line --xrefndx 7 --whole --lower-case-names --lists plain --textndx 35"}) {
+  // By line: verse n is line n.
+  for (const char* layout :
+       {"--by-line", "--by-line --xrefndx 7 --whole --lower-case-names --lists plain --textndx 35"}) {
     SCOPED_TRACE(layout);
     std::vector<std::string> args;
     std::string options = layout;

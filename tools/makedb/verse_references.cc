@@ -72,10 +72,11 @@ std::string Plural(std::size_t count, const char* one, const char* many) {
 // Why a reference of an existing book is not a verse of the canon.
 std::string OutsideTheCanon(const TsvLine& line, int book, long chapter) {
   std::string why = WrittenReference(line) + " is not a verse of the canon (";
-  if (chapter < 1 || chapter > query::ChapterCount(book))
-    return why + query::BookName(book) + " has " + Plural(static_cast<std::size_t>(query::ChapterCount(book)), "chapter", "chapters") + ")";
-  return why + CanonChapter(book, chapter) + " has " +
-         Plural(static_cast<std::size_t>(query::VerseCount(book, static_cast<int>(chapter))), "verse", "verses") + ")";
+  auto chapters = static_cast<std::size_t>(query::ChapterCount(book));
+  if (chapter < 1 || static_cast<std::size_t>(chapter) > chapters)
+    return why + query::BookName(book) + " has " + Plural(chapters, "chapter", "chapters") + ")";
+  auto verses = static_cast<std::size_t>(query::VerseCount(book, static_cast<int>(chapter)));
+  return why + CanonChapter(book, chapter) + " has " + Plural(verses, "verse", "verses") + ")";
 }
 
 std::string LinePrefix(const std::string& path, std::size_t line) { return path + ":" + std::to_string(line) + ": "; }
@@ -86,7 +87,8 @@ bool PlaceLine(const TsvLine& line, std::vector<CanonVerse>& verses, std::vector
                const std::string& path, std::string* error) {
   if (Trim(line.book).empty()) return Fail(error, "'" + WrittenReference(line) + "': the line names no book");
   int book = query::FindBook(line.book);
-  if (book == 0) return Fail(error, "'" + WrittenReference(line) + "': no book of the Bible is called '" + Trim(line.book) + "'");
+  if (book == 0)
+    return Fail(error, "'" + WrittenReference(line) + "': no book of the Bible is called '" + Trim(line.book) + "'");
   long chapter = FieldNumber(line.chapter);
   long verse = FieldNumber(line.verse);
   if (chapter < 0 || verse < 0)
@@ -108,8 +110,10 @@ bool PlaceLine(const TsvLine& line, std::vector<CanonVerse>& verses, std::vector
   if (lastVerse == 0 || verse != lastVerse + 1) return Fail(error, OutsideTheCanon(line, book, chapter));
   reference.verse = lastVerse;
   CanonVerse& slot = verses[query::VerseNumber(reference) - 1u];
-  if (slot.joinedLine != 0)
-    return Fail(error, WrittenReference(line) + " is given twice (first on line " + std::to_string(slot.joinedLine) + ")");
+  if (slot.joinedLine != 0) {
+    return Fail(error,
+                WrittenReference(line) + " is given twice (first on line " + std::to_string(slot.joinedLine) + ")");
+  }
   slot.joinedLine = line.number;
   slot.joinedText = line.text;
   std::string chapterName = CanonChapter(book, chapter);
@@ -125,7 +129,8 @@ std::string MissingNote(const std::vector<CanonVerse>& verses) {
   std::string named;
   for (std::size_t v = 0; v < verses.size(); ++v) {
     if (verses[v].line != 0 || verses[v].joinedLine != 0) continue;
-    if (++missing <= kMissingNamed) named += (missing > 1 ? ", " : "") + query::ReferenceText(static_cast<std::uint16_t>(v + 1));
+    if (++missing > kMissingNamed) continue;
+    named += (missing > 1 ? ", " : "") + query::ReferenceText(static_cast<std::uint16_t>(v + 1));
   }
   if (missing == 0) return std::string();
   return Plural(missing, "verse of the canon has", "verses of the canon have") + " no text: " + named +
@@ -154,7 +159,8 @@ bool EncodeCanonVerse(const CanonVerse& slot, std::uint16_t number, const std::s
   }
   if (EncodeLineText(text, numbers, spec, &spec.verses[number - 1u], &why)) return true;
   std::string where = LinePrefix(path, slot.line != 0 ? slot.line : slot.joinedLine);
-  if (slot.line != 0 && slot.joinedLine != 0) why += " (with line " + std::to_string(slot.joinedLine) + " joined to it)";
+  if (slot.line != 0 && slot.joinedLine != 0)
+    why += " (with line " + std::to_string(slot.joinedLine) + " joined to it)";
   return Fail(error, where + why);
 }
 
