@@ -185,7 +185,8 @@ TEST(MakeDbTest, UsageAndErrors) {
       {{dir / "nobook.tsv", dir / "db"}, 1, "nobook.tsv:2: 'Hezekiah 1:1': no book of the Bible is called 'Hezekiah'"},
       {{"--id", "ABCDEFGH", dir / "verses.tsv", dir / "db"}, 2, "--id 'ABCDEFGH' does not fit ID.DAT: up to three"},
       {{"--id", "A-B-C-D", dir / "verses.tsv", dir / "db"}, 2, "--id 'A-B-C-D' does not fit ID.DAT"},
-      {{"--id", "ABCDEFG-HIJKLMN-O", dir / "verses.tsv", dir / "db"}, 2, "16 characters in all"},
+      {{"--id", "Библия", dir / "verses.tsv", dir / "db"}, 2, "at most 7 bytes"},
+      {{"--id", "ABCDEFG-HIJKLMN-O", dir / "verses.tsv", dir / "db"}, 2, "16 bytes in all"},
       {{"--id", "AB\r\nC", dir / "verses.tsv", dir / "db"}, 2, "without line ends"},
       {{"--textndx", "35", dir / "verses.tsv", dir / "db"}, 0, "wrote 31102 verses"},
   };

@@ -41,7 +41,7 @@ const char kUsage[] =
     "                         a word found in at most 3 verses refer to each other\n"
     "  --lower-case-names     write lower-case file names\n"
     "  --id TEXT              ID.DAT text (default TEST-DB_1): up to three parts\n"
-    "                         of at most 7 characters, separated by - or _\n"
+    "                         of at most 7 bytes, separated by - or _\n"
     "Exit status: 0 when the database was written, 1 when the input cannot be\n"
     "read, its references cannot be placed, it does not fit the layout or the\n"
     "database cannot be written, 2 for a usage error.\n";
@@ -110,11 +110,11 @@ const Flag kFlags[] = {
 };
 
 const char kIdLimit[] =
-    "up to three parts of at most 7 characters, separated by - or _, 16 characters in all, without line ends";
+    "up to three parts of at most 7 bytes, separated by - or _, 16 bytes in all, without line ends";
 
 // ID.DAT is read as its first 16 bytes, split at '-' and '_' into three
-// parts of up to 7 characters, line ends skipped: a text that does not fit
-// would be read back cut or changed.
+// parts of up to 7 bytes, line ends skipped: a text that does not fit would
+// be read back cut or changed. A character beyond ASCII takes several bytes.
 bool FitsIdDat(const std::string& id) {
   if (id.size() > 16 || id.find_first_of("\r\n") != std::string::npos) return false;
   int parts = 1;
