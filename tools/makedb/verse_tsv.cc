@@ -27,6 +27,8 @@
 // spacings (the KJV needs 20 tokens, the WEB 64), and every text fits the
 // 9 bytes of VERSION.DAT (a mark is at most 7 bytes: one UTF-8 character).
 #include <cstdlib>
+#include <utility>
+#include <vector>
 
 #include "platform/files.h"
 #include "tools/makedb/database_writer.h"
