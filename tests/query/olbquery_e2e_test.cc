@@ -112,7 +112,7 @@ TEST(OlbqueryErrors, ADatabaseThatDoesNotOpenGivesStatus1) {
 
 TEST(OlbqueryErrors, AVerseTheDatabaseDoesNotHaveGivesStatus1) {
   TempDir dir;
-  std::string db = MakeDatabase(dir, "SCHOLAR", kTwoVerses);
+  std::string db = MakeDatabase(dir, "SCHOLAR", kTwoVerses, {"--by-line"});
   const std::vector<std::vector<std::string>> cases = {
       {db, "text", "0"},
       {db, "text", "3"},
@@ -155,7 +155,8 @@ TEST(OlbquerySupplemental, FilesInASeparateDirectoryWithOrWithoutATrailingSepara
   std::string db = MakeDatabase(dir, "SCHOLAR",
                                 "Genesis\t1\t1\tgrace and peace | mercy\n"
                                 "Genesis\t1\t2\tmercy | grace\n"
-                                "Genesis\t1\t3\tpeace | truth | law | grace\n");
+                                "Genesis\t1\t3\tpeace | truth | law | grace\n",
+                                {"--by-line"});
   testsupport::MakeDirectories(dir / "maps");
   ProgramResult indexed = RunProgram(ProgramPath("tallygen"), {db, dir / "maps"});
   ASSERT_EQ(indexed.exitCode, 0) << indexed.output;

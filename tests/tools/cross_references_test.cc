@@ -117,7 +117,7 @@ TEST(CrossReferenceTest, MakeDbOption) {
                                         "Gen\t1\t4\tthe light\n");
   testsupport::MakeDirectories(dir / "BIBLE");
   testsupport::ProgramResult result = testsupport::RunProgram(
-      testsupport::ProgramPath("makedb"), {"--cross-references", dir / "v.tsv", dir / "BIBLE"});
+      testsupport::ProgramPath("makedb"), {"--by-line", "--cross-references", dir / "v.tsv", dir / "BIBLE"});
   ASSERT_EQ(result.exitCode, 0) << result.output;
   EXPECT_NE(result.output.find("wrote the cross references to " + dir / "CXREF"), std::string::npos)
       << result.output;

@@ -31,7 +31,9 @@ TEST(MakeDbTest, BuildsADatabaseTheLibraryReads) {
   TempDir dir;
   WriteFile(dir / "verses.tsv", kVerses);
   testsupport::MakeDirectories(dir / "db");
-  for (const char* layout : {"", "--xrefndx 7 --whole --lower-case-names --lists plain --textndx 35"}) {
+  // By line: verse n is line n.
+  for (const char* layout :
+       {"--by-line", "--by-line --xrefndx 7 --whole --lower-case-names --lists plain --textndx 35"}) {
     SCOPED_TRACE(layout);
     std::vector<std::string> args;
     std::string options = layout;
@@ -96,31 +98,52 @@ TEST(MakeDbTest, FieldsAndNumbers) {
       << result.errors;
 }
 
-// --numbers reads Strong's tags into XREFNDXS.DAT and out of the text.
+// --numbers reads Strong's tags into XREFNDXS.DAT and keeps them in the
+// text as number tokens, shown only when numbers are asked for; Hebrew
+// numbers belong to the first section, Greek ones to the second, whether the
+// verses are numbered by reference or by line.
 TEST(MakeDbTest, NumbersFromTags) {
   TempDir dir;
   WriteFile(dir / "tagged.tsv",
             "Genesis\t1\t1\tIn {H430} the beginning {H7225}, God {H430}.\n"
             "Matthew\t1\t1\tGod {G2316}.\n");
   testsupport::MakeDirectories(dir / "db");
-  testsupport::ProgramResult result = RunProgram(ProgramPath("makedb"), {"--numbers", dir / "tagged.tsv", dir / "db"});
-  ASSERT_EQ(result.exitCode, 0) << result.output;
-  olb::ResetDatabases();
-  ASSERT_EQ(olb::OpenDatabase(dir / "db"), 1);
-  olb::SelectDatabase(0, 1);
-  EXPECT_EQ(olb::currentDatabase->secondSectionStart(), 2);
-  std::vector<std::uint16_t> list(olb::kVerseListElements);
-  for (std::uint16_t n : {std::uint16_t{430}, std::uint16_t{2316}}) {
-    std::uint32_t offset = 0;
-    std::uint16_t length = olb::LocateItem(n, olb::kXrefndxsSlot, &offset);
-    olb::ReadVerseList(olb::kXrefSlot, length, list.data(), offset);
-    ASSERT_EQ(list[0], 1) << n;
-    EXPECT_EQ(list[1], n == 430 ? 1 : 2);
+  struct Case {
+    std::vector<std::string> options;
+    std::uint16_t genesis;  // the verse numbers of the two lines
+    std::uint16_t matthew;
+  };
+  for (const Case& c : {Case{{"--numbers"}, 1, 23146}, Case{{"--numbers", "--by-line"}, 1, 2}}) {
+    SCOPED_TRACE(c.options.size());
+    std::vector<std::string> args = c.options;
+    args.push_back(dir / "tagged.tsv");
+    args.push_back(dir / "db");
+    testsupport::ProgramResult result = RunProgram(ProgramPath("makedb"), args);
+    ASSERT_EQ(result.exitCode, 0) << result.output << result.errors;
+    olb::ResetDatabases();
+    ASSERT_EQ(olb::OpenDatabase(dir / "db"), 1);
+    olb::SelectDatabase(0, 1);
+    EXPECT_EQ(olb::currentDatabase->secondSectionStart(), c.matthew);
+    std::vector<std::uint16_t> list(olb::kVerseListElements);
+    for (std::uint16_t n : {std::uint16_t{430}, std::uint16_t{7225}, std::uint16_t{2316}}) {
+      std::uint32_t offset = 0;
+      std::uint16_t length = olb::LocateItem(n, olb::kXrefndxsSlot, &offset);
+      olb::ReadVerseList(olb::kXrefSlot, length, list.data(), offset);
+      ASSERT_EQ(list[0], 1) << n;
+      EXPECT_EQ(list[1], n == 2316 ? c.matthew : c.genesis) << n;
+    }
+    std::uint8_t found = 0;
+    olb::FindWord("H", &found);
+    EXPECT_EQ(found, 0);  // the tags are not words of the text
+    std::string text;
+    olb::GetVerseText(text, c.genesis, 7, 1, 0);
+    EXPECT_EQ(text, " In <430> the beginning <7225>, God <430>.");
+    olb::GetVerseText(text, c.genesis, 7, 0, 0);
+    EXPECT_EQ(text, " In the beginning, God.");
+    olb::GetVerseText(text, c.matthew, 7, 1, 0);
+    EXPECT_EQ(text, " God <2316>.");
+    olb::ResetDatabases();
   }
-  std::uint8_t found = 0;
-  olb::FindWord("H", &found);
-  EXPECT_EQ(found, 0);  // the tags are not words of the text
-  olb::ResetDatabases();
 }
 
 TEST(MakeDbTest, UsageAndErrors) {
@@ -131,6 +154,9 @@ TEST(MakeDbTest, UsageAndErrors) {
   std::string many;
   for (int v = 0; v < 32768; ++v) many += "B\t1\t1\tword\n";
   WriteFile(dir / "many.tsv", many);
+  WriteFile(dir / "twice.tsv", "Genesis\t1\t1\tIn the beginning\nGen\t1\t1\tagain\n");
+  WriteFile(dir / "past.tsv", "Book\tChapter\tVerse\tText\nJohn\t3\t16\tFor God\nJohn\t3\t99\tnot there\n");
+  WriteFile(dir / "nobook.tsv", "John\t3\t16\tFor God\nHezekiah\t1\t1\tnot there\n");
   testsupport::MakeDirectories(dir / "db");
   struct Case {
     std::vector<std::string> args;
@@ -154,7 +180,15 @@ TEST(MakeDbTest, UsageAndErrors) {
       {{dir / "bad.tsv", dir / "db"}, 1, "bad.tsv:1: expected book, chapter, verse and text"},
       {{dir / "long.tsv", dir / "db"}, 1, "word 'antidisestablishmentarianismically' is longer than 31 characters"},
       {{dir / "many.tsv", dir / "db"}, 1, "many.tsv:32768: more than 32767 verses"},
-      {{"--textndx", "35", dir / "verses.tsv", dir / "db"}, 0, "wrote 3 verses"},
+      {{dir / "twice.tsv", dir / "db"}, 1, "twice.tsv:2: Gen 1:1 is given twice (first on line 1)"},
+      {{dir / "past.tsv", dir / "db"}, 1, "past.tsv:3: John 3:99 is not a verse of the canon (John 3 has 36 verses)"},
+      {{dir / "nobook.tsv", dir / "db"}, 1, "nobook.tsv:2: 'Hezekiah 1:1': no book of the Bible is called 'Hezekiah'"},
+      {{"--id", "ABCDEFGH", dir / "verses.tsv", dir / "db"}, 2, "--id 'ABCDEFGH' does not fit ID.DAT: up to three"},
+      {{"--id", "A-B-C-D", dir / "verses.tsv", dir / "db"}, 2, "--id 'A-B-C-D' does not fit ID.DAT"},
+      {{"--id", "Библия", dir / "verses.tsv", dir / "db"}, 2, "at most 7 bytes"},
+      {{"--id", "ABCDEFG-HIJKLMN-O", dir / "verses.tsv", dir / "db"}, 2, "16 bytes in all"},
+      {{"--id", "AB\r\nC", dir / "verses.tsv", dir / "db"}, 2, "without line ends"},
+      {{"--textndx", "35", dir / "verses.tsv", dir / "db"}, 0, "wrote 31102 verses"},
   };
   for (const Case& c : cases) {
     testsupport::ProgramResult result = RunProgram(ProgramPath("makedb"), c.args);
@@ -171,6 +205,61 @@ TEST(MakeDbTest, UsageAndErrors) {
   std::sort(files.begin(), files.end());
   EXPECT_EQ(files, (std::vector<std::string>{"ID.DAT", "TEXT.DAT", "TEXTNDX.DAT", "TOKENS.DAT", "VERSION.DAT",
                                              "XREF.DAT", "XREFNDX.DAT", "XREFNDXS.DAT"}));
+}
+
+// An --id that fits ID.DAT is read back whole: three parts of 7.
+TEST(MakeDbTest, AnIdThatFitsIsKeptWhole) {
+  TempDir dir;
+  WriteFile(dir / "verses.tsv", kVerses);
+  testsupport::MakeDirectories(dir / "db");
+  for (const char* id : {"ABCDEFG-HIJKLMN", "A_B-CDEFGHI", "", "KJV"}) {
+    SCOPED_TRACE(id);
+    testsupport::ProgramResult result = RunProgram(ProgramPath("makedb"), {"--id", id, dir / "verses.tsv", dir / "db"});
+    ASSERT_EQ(result.exitCode, 0) << result.errors;
+    EXPECT_EQ(testsupport::ReadFile(dir / "db/ID.DAT"), std::string(id) + "\r\n");
+    olb::ResetDatabases();
+    ASSERT_EQ(olb::OpenDatabase(dir / "db"), 1);
+    std::string parts = std::string(olb::databaseTable[0]->idParts[0]) + "-" + olb::databaseTable[0]->idParts[1] +
+                        "-" + olb::databaseTable[0]->idParts[2];
+    std::string want = id;
+    for (char& c : want) c = c == '_' ? '-' : c;
+    while (std::count(want.begin(), want.end(), '-') < 2) want += "-";
+    EXPECT_EQ(parts, want);
+    olb::ResetDatabases();
+  }
+}
+
+// Two lines that name books make a database of the canon's verses, the
+// others empty and named in a note, on which references work.
+TEST(MakeDbTest, TwoLinesMakeTheCanonsVerses) {
+  TempDir dir;
+  WriteFile(dir / "two.tsv", "Genesis\t1\t1\tIn the beginning God created the heaven and the earth.\n"
+                             "John\t11\t35\tJesus wept.\n");
+  testsupport::MakeDirectories(dir / "db");
+  testsupport::ProgramResult made = RunProgram(ProgramPath("makedb"), {dir / "two.tsv", dir / "db"});
+  ASSERT_EQ(made.exitCode, 0) << made.errors;
+  EXPECT_EQ(made.output, "makedb: wrote 31102 verses and 10 words to " + dir / "db" + "\n");
+  EXPECT_EQ(made.errors,
+            "makedb: 31100 verses of the canon have no text: Genesis 1:2, Genesis 1:3, Genesis 1:4, Genesis 1:5, "
+            "Genesis 1:6, ...\n");
+  struct Ask {
+    std::vector<std::string> args;
+    std::string output;
+  };
+  const Ask asks[] = {
+      {{"text", "John 11:35"}, " Jesus wept.\n"},
+      {{"text", "Jn 11:35"}, " Jesus wept.\n"},
+      {{"text", "1"}, " In the beginning God created the heaven and the earth.\n"},
+      {{"text", "Genesis 1:2"}, "\n"},
+      {{"find", "wept"}, "26559 John 11:35\n1 verses\n"},
+  };
+  for (const Ask& ask : asks) {
+    std::vector<std::string> args = {dir / "db"};
+    args.insert(args.end(), ask.args.begin(), ask.args.end());
+    testsupport::ProgramResult query = RunProgram(ProgramPath("olbquery"), args);
+    EXPECT_EQ(query.exitCode, 0) << query.errors;
+    EXPECT_EQ(query.output, ask.output) << ask.args[1];
+  }
 }
 
 TEST(MakeDbTest, Version) {

@@ -168,15 +168,43 @@ std::map<std::uint16_t, std::vector<std::uint16_t>> SharedRareWordReferences(con
 // not fit 16 bits or more special tokens would be needed than there are.
 bool ParseVerseText(const std::string& text, DatabaseSpec& spec, Verse* verse, std::string* error = nullptr);
 
+// How the verses of a TSV are numbered.
+enum class TsvNumbering {
+  kByLine,  // verse n is the nth verse line
+  // By each line's reference ("John", 3, 16) in the 31102-verse canon when
+  // the book field of the first verse line names a book of the canon (a name
+  // or an abbreviation olbquery accepts); by line otherwise. The verses are
+  // then the canon's 31102, those no line gives empty, and the second
+  // section starts at Matthew 1:1 (23146).
+  kByReference,
+};
+
 struct TsvOptions {
   // Take Strong's tags ("{H430}", "{G2316}", after words) out of the text
   // into spec.numberedVerses.
   bool numbers = false;
+  // With `numbers`: each tag also stays where it stood as a number token
+  // (<430>), so that the text shows it when numbers are asked for.
+  bool numberTokens = false;
+  TsvNumbering numbering = TsvNumbering::kByLine;
 };
 
-// Reads a TSV of verses, "book\tchapter\tverse\ttext" per line, appending
-// one verse per line with ParseVerseText. False with a message on error.
+// What reading a TSV has to tell besides an error.
+struct TsvReport {
+  bool byReference = false;        // the verses were placed by their references
+  std::vector<std::string> notes;  // one sentence each, without a program name
+};
+
+// Reads a TSV of verses, "book\tchapter\tverse\ttext" per line, into an
+// empty spec, encoding each verse with ParseVerseText; a first line whose
+// chapter and verse fields are not numbers is a header and is skipped. By
+// reference (TsvNumbering), a reference outside the canon, a verse given
+// twice or a later line that names no book is an error; a verse numbered
+// one past the end of its chapter, as some translations number a verse the
+// canon counts in the one before (3 John 1:15), is joined to that verse.
+// False with a message ("path:line: why") on error; the notes go to
+// *report when given.
 bool ReadVerseTsv(const std::string& path, DatabaseSpec& spec, std::string* error,
-                  const TsvOptions& options = TsvOptions());
+                  const TsvOptions& options = TsvOptions(), TsvReport* report = nullptr);
 
 }  // namespace dbwriter

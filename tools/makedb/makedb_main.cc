@@ -18,6 +18,10 @@ const char kUsage[] =
     "       makedb -h | --help | --version\n"
     "Builds an Online Bible database in <directory>, which must exist, from a\n"
     "TSV of verses (book, chapter, verse, text); the text is kept as written.\n"
+    "When the first verse's book is a book of the Bible (Genesis, Gen, 1 John),\n"
+    "every verse goes to the verse of the 31102-verse canon its reference names;\n"
+    "otherwise verse n is the nth line. A first line whose chapter and verse\n"
+    "are not numbers is a header and is skipped.\n"
     "The files are written beside their final names and renamed into place\n"
     "only when all are complete. Options:\n"
     "  --textndx 35|51|67     TEXTNDX.DAT entry size (default 67)\n"
@@ -28,15 +32,19 @@ const char kUsage[] =
     "  --wide                 16-bit verse tokens\n"
     "  --text-kind N          text kind in VERSION.DAT (default 0)\n"
     "  --no-xrefndxs          leave out XREFNDXS.DAT\n"
+    "  --by-line              verse n is the nth line, whatever the references\n"
     "  --numbers              read Strong's tags ({H430}, {G2316}) after words into\n"
-    "                         XREFNDXS.DAT: item n lists the verses of H n in the\n"
-    "                         first section and of G n in the second\n"
+    "                         XREFNDXS.DAT (item n lists the verses of H n in the\n"
+    "                         first section and of G n in the second) and keep\n"
+    "                         them in the text as number tokens (<430>)\n"
     "  --cross-references     write CXREF beside the directory: verses that share\n"
     "                         a word found in at most 3 verses refer to each other\n"
     "  --lower-case-names     write lower-case file names\n"
-    "  --id TEXT              ID.DAT text (default TEST-DB_1)\n"
+    "  --id TEXT              ID.DAT text (default TEST-DB_1): up to three parts\n"
+    "                         of at most 7 bytes, separated by - or _\n"
     "Exit status: 0 when the database was written, 1 when the input cannot be\n"
-    "read, does not fit the layout or cannot be written, 2 for a usage error.\n";
+    "read, its references cannot be placed, it does not fit the layout or the\n"
+    "database cannot be written, 2 for a usage error.\n";
 
 bool ParseInt(const char* text, int* value) {
   char* end = nullptr;
@@ -46,10 +54,17 @@ bool ParseInt(const char* text, int* value) {
   return true;
 }
 
+// TSVs that name books are read by reference unless --by-line says not.
+TsvOptions DefaultTsvOptions() {
+  TsvOptions tsv;
+  tsv.numbering = TsvNumbering::kByReference;
+  return tsv;
+}
+
 struct Options {
   Layout layout;
   bool version = false;
-  TsvOptions tsv;
+  TsvOptions tsv = DefaultTsvOptions();
   bool crossReferences = false;
   std::vector<std::string> positional;
   bool help = false;
@@ -85,9 +100,35 @@ const Flag kFlags[] = {
     {"--wide", [](Options& o) { o.layout.wideTokens = true; }},
     {"--no-xrefndxs", [](Options& o) { o.layout.withXrefndxs = false; }},
     {"--cross-references", [](Options& o) { o.crossReferences = true; }},
-    {"--numbers", [](Options& o) { o.tsv.numbers = true; }},
+    {"--numbers",
+     [](Options& o) {
+       o.tsv.numbers = true;
+       o.tsv.numberTokens = true;
+     }},
+    {"--by-line", [](Options& o) { o.tsv.numbering = TsvNumbering::kByLine; }},
     {"--lower-case-names", [](Options& o) { o.layout.lowerCaseNames = true; }},
 };
+
+const char kIdLimit[] =
+    "up to three parts of at most 7 bytes, separated by - or _, 16 bytes in all, without line ends";
+
+// ID.DAT is read as its first 16 bytes, split at '-' and '_' into three
+// parts of up to 7 bytes, line ends skipped: a text that does not fit would
+// be read back cut or changed. A character beyond ASCII takes several bytes.
+bool FitsIdDat(const std::string& id) {
+  if (id.size() > 16 || id.find_first_of("\r\n") != std::string::npos) return false;
+  int parts = 1;
+  std::size_t partLength = 0;
+  for (char c : id) {
+    if (c == '-' || c == '_') {
+      ++parts;
+      partLength = 0;
+    } else if (++partLength > 7) {
+      return false;
+    }
+  }
+  return parts <= 3;
+}
 
 // An option that takes a value: false with the message when the value is
 // missing or unusable.
@@ -115,6 +156,10 @@ bool ParseValueOption(const std::string& arg, const char* value, Layout& layout,
   // --id
   if (value == nullptr) {
     out += "makedb: --id needs a text\n";
+    return false;
+  }
+  if (!FitsIdDat(value)) {
+    out += std::string("makedb: --id '") + value + "' does not fit ID.DAT: " + kIdLimit + "\n";
     return false;
   }
   layout.id = value;
@@ -162,7 +207,10 @@ int BuildDatabase(const std::string& tsv, const std::string& target, const Optio
   }
   DatabaseSpec spec;
   std::string error;
-  if (!ReadVerseTsv(platform::FindPath(tsv), spec, &error, options.tsv)) {
+  TsvReport report;
+  bool read = ReadVerseTsv(platform::FindPath(tsv), spec, &error, options.tsv, &report);
+  for (const std::string& note : report.notes) err += "makedb: " + note + "\n";
+  if (!read) {
     err += "makedb: " + error + "\n";
     return 1;
   }

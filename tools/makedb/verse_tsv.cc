@@ -27,6 +27,8 @@
 // spacings (the KJV needs 20 tokens, the WEB 64), and every text fits the
 // 9 bytes of VERSION.DAT (a mark is at most 7 bytes: one UTF-8 character).
 #include <cstdlib>
+#include <utility>
+#include <vector>
 
 #include "platform/files.h"
 #include "tools/makedb/database_writer.h"
@@ -155,10 +157,16 @@ int MarkupToken(char c) {
 
 }  // namespace
 
-bool ParseVerseText(const std::string& text, DatabaseSpec& spec, Verse* verse, std::string* error) {
+namespace internal {
+
+bool ParseVerseTextWithNumbers(const std::string& text, const std::vector<NumberAt>& numbers, DatabaseSpec& spec,
+                               Verse* verse, std::string* error) {
   verse->clear();
   std::size_t i = 0;
+  std::size_t nextNumber = 0;
   while (i < text.size()) {
+    for (; nextNumber < numbers.size() && numbers[nextNumber].position <= i; ++nextNumber)
+      verse->push_back(Number(numbers[nextNumber].number));
     char c = text[i];
     std::size_t length = 1;
     bool appended = true;
@@ -181,17 +189,27 @@ bool ParseVerseText(const std::string& text, DatabaseSpec& spec, Verse* verse, s
     if (!appended) return false;
     i += length;
   }
+  for (; nextNumber < numbers.size(); ++nextNumber) verse->push_back(Number(numbers[nextNumber].number));
   return true;
+}
+
+}  // namespace internal
+
+bool ParseVerseText(const std::string& text, DatabaseSpec& spec, Verse* verse, std::string* error) {
+  return internal::ParseVerseTextWithNumbers(text, {}, spec, verse, error);
 }
 
 namespace {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-// Takes the Strong's tags ("{H430}", "{G2316}") out of the text, with the
-// blanks before each, into spec.numberedVerses; Hebrew numbers belong to
-// the first section and Greek ones to the second.
-bool TakeNumberTags(std::string& text, std::uint16_t verse, DatabaseSpec& spec, std::string* error) {
+}  // namespace
+
+namespace internal {
+
+// Hebrew numbers belong to the first section and Greek ones to the second.
+bool TakeNumberTags(std::string& text, std::uint16_t verse, DatabaseSpec& spec, std::vector<NumberAt>* numbers,
+                    std::string* error) {
   std::string kept;
   std::size_t i = 0;
   while (i < text.size()) {
@@ -212,53 +230,88 @@ bool TakeNumberTags(std::string& text, std::uint16_t verse, DatabaseSpec& spec, 
                              (firstSection ? "first" : "second") + " section");
     std::vector<std::uint16_t>& list = spec.numberedVerses[static_cast<std::uint16_t>(number)];
     if (list.empty() || list.back() != verse) list.push_back(verse);
+    // The blanks before a tag go with it, so that the marks after it keep
+    // the spacing they have after the word.
     while (!kept.empty() && IsBlank(kept.back())) kept.pop_back();
+    if (numbers != nullptr) numbers->push_back(NumberAt{kept.size(), static_cast<std::uint16_t>(number)});
     i = close + 1;
   }
   text = kept;
   return true;
 }
 
+bool EncodeLineText(const std::string& text, const std::vector<NumberAt>& numbers, DatabaseSpec& spec, Verse* verse,
+                    std::string* error) {
+  std::string why;
+  if (ParseVerseTextWithNumbers(text, numbers, spec, verse, &why)) return true;
+  return Fail(error, "cannot encode the verse text" + (why.empty() ? "" : ": " + why));
+}
+
+}  // namespace internal
+
+namespace {
+
 bool SameBook(const std::string& book, const char* name) {
   std::string lower = internal::Lower(book);
   return lower == name;
 }
 
-}  // namespace
-
-namespace {
-
-// Adds the verse of one TSV line; false with the reason in *error.
-bool AddVerseLine(const std::string& line, DatabaseSpec& spec, const TsvOptions& options, std::string* error) {
-  // The text follows the third tab; the fields before it may be empty.
-  std::size_t tab = std::string::npos;
-  for (int field = 0; field < 3; ++field) {
-    tab = line.find('\t', tab == std::string::npos ? 0 : tab + 1);
-    if (tab == std::string::npos) return Fail(error, "expected book, chapter, verse and text");
-  }
+// Adds the verse of one line, numbered by its place among the lines.
+bool AddVerseByLine(const internal::TsvLine& line, DatabaseSpec& spec, const TsvOptions& options,
+                    std::string* error) {
   if (spec.verses.size() >= 32767) return Fail(error, "more than 32767 verses");
   auto verseNumber = static_cast<std::uint16_t>(spec.verses.size() + 1);
-  if (spec.secondSectionStart == 0 && SameBook(line.substr(0, line.find('\t')), "matthew"))
-    spec.secondSectionStart = verseNumber;
-  std::string text = line.substr(tab + 1);
+  if (spec.secondSectionStart == 0 && SameBook(line.book, "matthew")) spec.secondSectionStart = verseNumber;
+  std::string text = line.text;
   std::string why;
   Verse verse;
-  if ((options.numbers && !TakeNumberTags(text, verseNumber, spec, &why)) ||
-      !ParseVerseText(text, spec, &verse, &why))
-    return Fail(error, "cannot encode the verse text" + (why.empty() ? "" : ": " + why));
+  std::vector<internal::NumberAt> numbers;
+  if (options.numbers &&
+      !internal::TakeNumberTags(text, verseNumber, spec, options.numberTokens ? &numbers : nullptr, &why))
+    return Fail(error, "cannot encode the verse text: " + why);
+  if (!internal::EncodeLineText(text, numbers, spec, &verse, error)) return false;
   spec.verses.push_back(verse);
   return true;
 }
 
-}  // namespace
-
-bool ReadVerseTsv(const std::string& path, DatabaseSpec& spec, std::string* error, const TsvOptions& options) {
-  std::string content;
-  platform::Status read = platform::ReadWholeFile(path, content);
-  if (!read) {
-    *error = "cannot read " + path + ": " + read.Reason();
-    return false;
+// Splits a line into its fields: the text follows the third tab, and the
+// fields before it may be empty.
+bool SplitLine(const std::string& line, internal::TsvLine* fields, std::string* error) {
+  std::size_t tabs[3];
+  std::size_t from = 0;
+  for (std::size_t& tab : tabs) {
+    tab = line.find('\t', from);
+    if (tab == std::string::npos) return Fail(error, "expected book, chapter, verse and text");
+    from = tab + 1;
   }
+  fields->book = line.substr(0, tabs[0]);
+  fields->chapter = line.substr(tabs[0] + 1, tabs[1] - tabs[0] - 1);
+  fields->verse = line.substr(tabs[1] + 1, tabs[2] - tabs[1] - 1);
+  fields->text = line.substr(tabs[2] + 1);
+  return true;
+}
+
+bool IsNumberField(const std::string& field) {
+  std::size_t first = field.find_first_not_of(' ');
+  if (first == std::string::npos) return false;
+  std::size_t last = field.find_last_not_of(' ');
+  for (std::size_t i = first; i <= last; ++i)
+    if (!IsDigit(field[i])) return false;
+  return true;
+}
+
+// A line of column names ("book chapter verse text") rather than a verse:
+// its chapter and verse fields are given and are not numbers. Empty fields
+// do not count, as a verse without a reference has them.
+bool IsHeader(const internal::TsvLine& line) {
+  auto given = [](const std::string& field) { return field.find_first_not_of(' ') != std::string::npos; };
+  return given(line.chapter) && given(line.verse) && !IsNumberField(line.chapter) && !IsNumberField(line.verse);
+}
+
+// The non-empty lines of the file, split into fields (a CR before the LF
+// is dropped).
+bool SplitLines(const std::string& content, const std::string& path, std::vector<internal::TsvLine>* lines,
+                std::string* error) {
   std::size_t lineNumber = 0;
   for (std::size_t start = 0; start < content.size();) {
     std::size_t end = content.find('\n', start);
@@ -268,13 +321,50 @@ bool ReadVerseTsv(const std::string& path, DatabaseSpec& spec, std::string* erro
     ++lineNumber;
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.empty()) continue;
+    internal::TsvLine fields;
+    fields.number = lineNumber;
     std::string why;
-    if (!AddVerseLine(line, spec, options, &why)) {
-      *error = path + ":" + std::to_string(lineNumber) + ": " + why;
-      return false;
-    }
+    if (!SplitLine(line, &fields, &why)) return Fail(error, path + ":" + std::to_string(lineNumber) + ": " + why);
+    lines->push_back(std::move(fields));
   }
   return true;
+}
+
+}  // namespace
+
+bool ReadVerseTsv(const std::string& path, DatabaseSpec& spec, std::string* error, const TsvOptions& options,
+                  TsvReport* report) {
+  std::string content;
+  platform::Status read = platform::ReadWholeFile(path, content);
+  if (!read) return Fail(error, "cannot read " + path + ": " + read.Reason());
+  std::vector<internal::TsvLine> lines;
+  if (!SplitLines(content, path, &lines, error)) return false;
+  std::vector<std::string> notes;
+  if (!lines.empty() && IsHeader(lines.front())) {
+    notes.push_back(path + ":" + std::to_string(lines.front().number) +
+                    ": skipped a header line (its chapter and verse fields, '" + lines.front().chapter + "' and '" +
+                    lines.front().verse + "', are not numbers)");
+    lines.erase(lines.begin());
+  }
+  bool byReference =
+      options.numbering == TsvNumbering::kByReference && !lines.empty() && internal::NamesCanonBook(lines.front().book);
+  bool placed = true;
+  if (byReference) {
+    placed = internal::PlaceByReference(lines, path, options, spec, &notes, error);
+  } else {
+    for (const internal::TsvLine& line : lines) {
+      std::string why;
+      if (!AddVerseByLine(line, spec, options, &why)) {
+        placed = Fail(error, path + ":" + std::to_string(line.number) + ": " + why);
+        break;
+      }
+    }
+  }
+  if (report != nullptr) {
+    report->byReference = byReference;
+    report->notes = notes;
+  }
+  return placed;
 }
 
 }  // namespace dbwriter

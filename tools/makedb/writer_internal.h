@@ -77,6 +77,40 @@ std::uint16_t CrossReferenceItem(std::uint16_t verse, std::uint16_t secondSectio
 bool EncodeCrossReferences(const DatabaseSpec& spec, const Layout& layout, WrittenDatabase& w, Bytes* cxref,
                            Bytes* cxrefndx, std::string* error);
 
+// The TSV of verses (verse_tsv.cc, verse_references.cc).
+struct TsvLine {
+  std::size_t number = 0;  // the line's number in the file, from 1
+  std::string book;
+  std::string chapter;
+  std::string verse;
+  std::string text;
+};
+// A number token to go into a verse's text before the element that starts
+// at `position` of the text (after all of them at the text's end).
+struct NumberAt {
+  std::size_t position = 0;
+  std::uint16_t number = 0;
+};
+// Takes the Strong's tags out of the text of verse `verse` into
+// spec.numberedVerses, with the blanks before each; when `numbers` is given,
+// each tag becomes a number token there, so that the text shows it where it
+// stood when numbers are asked for and reads as without it otherwise.
+bool TakeNumberTags(std::string& text, std::uint16_t verse, DatabaseSpec& spec, std::vector<NumberAt>* numbers,
+                    std::string* error);
+// ParseVerseText with number tokens put in (ascending positions).
+bool ParseVerseTextWithNumbers(const std::string& text, const std::vector<NumberAt>& numbers, DatabaseSpec& spec,
+                               Verse* verse, std::string* error);
+// The same for a line's text, with the reason as
+// "cannot encode the verse text: ...".
+bool EncodeLineText(const std::string& text, const std::vector<NumberAt>& numbers, DatabaseSpec& spec, Verse* verse,
+                    std::string* error);
+// True when the field names a book of the 31102-verse canon.
+bool NamesCanonBook(const std::string& book);
+// Fills spec with the canon's verses, each line's text at its reference;
+// errors as "path:line: why".
+bool PlaceByReference(const std::vector<TsvLine>& lines, const std::string& path, const TsvOptions& options,
+                      DatabaseSpec& spec, std::vector<std::string>* notes, std::string* error);
+
 // VERSION.DAT and ID.DAT (parameter_files.cc).
 bool EncodeVersion(const DatabaseSpec& spec, const Layout& layout, Bytes* version, std::string* error);
 Bytes EncodeId(const Layout& layout);
