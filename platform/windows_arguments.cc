@@ -27,4 +27,20 @@ void UseUtf8Arguments(int argc, char** argv) {
   ::LocalFree(wide);
 }
 
+bool IsHelpArgument(const std::string& arg) { return arg == "-h" || arg == "--help" || arg == "/?"; }
+
+std::string ArgumentProblem(const char* program, const std::vector<std::string>& args) {
+  for (const std::string& arg : args) {
+    const std::size_t quote = arg.find('"');
+    if (quote == std::string::npos) continue;
+    // What was meant: the text before the quote, which stood after a
+    // trailing backslash.
+    const std::string meant = arg.substr(0, quote);
+    return std::string(program) + ": the argument " + arg +
+           " holds a quote: a backslash before a closing quote keeps the quote in the argument.\n" +
+           "Drop the trailing backslash: \"" + meant + "\" in place of \"" + meant + "\\\"\n";
+  }
+  return std::string();
+}
+
 }  // namespace platform
