@@ -11,8 +11,6 @@
 # .zip of the programs.
 include(GNUInstallDirs)
 
-set(vp_doc_files ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/LICENSE)
-
 install(TARGETS ${VP_BUILT_PROGRAMS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT programs)
 install(TARGETS olbroutines platform ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT dev)
 file(GLOB vp_library_headers ${CMAKE_SOURCE_DIR}/olbroutines/*.h)
