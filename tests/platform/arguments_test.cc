@@ -43,6 +43,9 @@ TEST(Arguments, QuoteLeftInAnArgument) {
   const Case cases[] = {
       {{"C:\\Bible\\KJV\""}, "C:\\Bible\\KJV\"", "C:\\Bible\\KJV"},
       {{"C:\\out", "C:\\Bible\\KJV\" D:\\vk 1"}, "C:\\Bible\\KJV\" D:\\vk 1", "C:\\Bible\\KJV"},
+      // Both quotes kept, as a program that quotes arguments itself may
+      // pass them.
+      {{"\"C:\\Bible\\KJV\\\""}, "\"C:\\Bible\\KJV\\\"", "C:\\Bible\\KJV"},
       {{"C:\\Bible\\KJV", "D:\\vk\\", "1"}, "", ""},
       {{}, "", ""},
   };
