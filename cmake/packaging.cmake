@@ -3,9 +3,10 @@
 # `cmake --install build --prefix DIR` puts the programs of VP_PROGRAMS in
 # DIR/bin with their manual pages in DIR/share/man/man1, the Online Bible
 # routines library in DIR/lib with its headers under DIR/include/vellumprep
-# (compile with -I DIR/include/vellumprep), and the README and LICENSE in
-# the documentation directory. Two install components: "programs" (the
-# programs, their pages and the documents) and "dev" (library and headers).
+# (compile with -I DIR/include/vellumprep), and the README, the copyright
+# (with the licence) and the changelog in the documentation directory.
+# Two install components: "programs" (the programs, their pages and the
+# documents) and "dev" (library and headers).
 # `cpack` (run in the build directory) makes the packages vellumprep and
 # vellumprep-dev (.deb) on Linux, and on Windows an installer (NSIS) and a
 # .zip of the programs.
