@@ -28,35 +28,32 @@ bool ReadStoredPath(PathScope scope, std::string& value, std::string& error) {
     error = SystemErrorText(static_cast<unsigned long>(status));
     return false;
   }
-  // The value may grow between the two calls: ask again until it fits.
+  // First the size, then the value; it may grow in between: ask again
+  // until it fits.
   std::vector<wchar_t> buffer;
-  for (;;) {
-    DWORD type = 0;
-    DWORD bytes = static_cast<DWORD>(buffer.size() * sizeof(wchar_t));
-    status = ::RegQueryValueExW(key, L"Path", nullptr, &type, buffer.empty() ? nullptr : reinterpret_cast<BYTE*>(buffer.data()),
-                                &bytes);
-    if (status == ERROR_FILE_NOT_FOUND) {
-      ::RegCloseKey(key);
-      return true;
-    }
-    if (status == ERROR_MORE_DATA || (status == ERROR_SUCCESS && buffer.empty() && bytes > 0)) {
-      buffer.assign(bytes / sizeof(wchar_t) + 2, L'\0');
-      continue;
-    }
-    ::RegCloseKey(key);
-    if (status != ERROR_SUCCESS) {
-      error = SystemErrorText(static_cast<unsigned long>(status));
-      return false;
-    }
-    if (type != REG_SZ && type != REG_EXPAND_SZ) {
-      error = "the stored PATH is not text";
-      return false;
-    }
-    std::wstring text(buffer.data(), bytes / sizeof(wchar_t));
-    while (!text.empty() && text.back() == L'\0') text.pop_back();
-    value = Narrow(text);
-    return true;
+  DWORD type = 0;
+  DWORD bytes = 0;
+  status = ::RegQueryValueExW(key, L"Path", nullptr, &type, nullptr, &bytes);
+  while (status == ERROR_SUCCESS || status == ERROR_MORE_DATA) {
+    buffer.assign(bytes / sizeof(wchar_t) + 2, L'\0');
+    bytes = static_cast<DWORD>(buffer.size() * sizeof(wchar_t));
+    status = ::RegQueryValueExW(key, L"Path", nullptr, &type, reinterpret_cast<BYTE*>(buffer.data()), &bytes);
+    if (status == ERROR_SUCCESS) break;
   }
+  ::RegCloseKey(key);
+  if (status == ERROR_FILE_NOT_FOUND) return true;
+  if (status != ERROR_SUCCESS) {
+    error = SystemErrorText(static_cast<unsigned long>(status));
+    return false;
+  }
+  if (type != REG_SZ && type != REG_EXPAND_SZ) {
+    error = "the stored PATH is not text";
+    return false;
+  }
+  std::wstring text(buffer.data(), bytes / sizeof(wchar_t));
+  while (!text.empty() && text.back() == L'\0') text.pop_back();
+  value = Narrow(text);
+  return true;
 }
 
 bool WriteStoredPath(PathScope scope, const std::string& value, std::string& error) {

@@ -27,7 +27,8 @@ ls -l "${debs[@]}"
 
 echo "== lintian --pedantic"
 # Information and pedantic tags may stay; errors and warnings may not.
-report=$(lintian --pedantic --display-info --tag-display-limit 0 "${debs[@]}" 2>&1 | grep -v 'running with root privileges' || true)
+report=$(lintian --pedantic --display-info --tag-display-limit 0 "${debs[@]}" 2>&1 |
+  grep -v 'running with root privileges' || true)
 printf '%s\n' "$report"
 if printf '%s\n' "$report" | grep -qE '^[EW]: '; then
   echo "package-deb-check: lintian reports errors or warnings" >&2
@@ -47,7 +48,11 @@ remove() {
 trap remove EXIT
 absolute=()
 for deb in "${debs[@]}"; do absolute+=("$(cd "$(dirname "$deb")" && pwd)/$(basename "$deb")"); done
-"${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${absolute[@]}" >/dev/null
+if ! installed=$("${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${absolute[@]}" 2>&1); then
+  echo "package-deb-check: apt-get install failed:" >&2
+  printf '%s\n' "$installed" | tail -n 8 >&2
+  exit 1
+fi
 
 echo "== Every program and its manual page"
 status=0
