@@ -119,7 +119,7 @@ class StandardConsoleImpl : public Console {
 
  private:
   // Writes UTF-8 text to a console; an incomplete sequence at the end waits
-  // in `pending` for the rest. False when the console took it not.
+  // in `pending` for the rest. False when the console refused it.
   static bool WriteToConsole(DWORD which, const std::string& text, std::string& pending) {
     std::string bytes = pending + text;
     std::size_t complete = bytes.size();

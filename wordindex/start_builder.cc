@@ -60,17 +60,6 @@ StartResult CreateOutput(const std::string& path, bool& created, platform::Conso
   return StartResult::kReady;
 }
 
-}  // namespace
-
-void PrintBanner(platform::Console& console) {
-  console.Write(platform::Format("\n\tTALLYGEN.EXE  Version %s  Copyright (c) the Vellumprep developers\n", kVersion));
-  console.Write(
-      "TALLYGEN.EXE creates supplemental Online Bible database files to speed\n"
-      "Vellumkeep's searches on OLB databases.\n");
-}
-
-void PrintUsage(platform::Console& console) { console.Write(kUsageText); }
-
 // The last component of a path after its root, trailing separators
 // ignored: empty for a root alone ("/", "E:/", "//?/E:/", "//server/share/")
 // and for a drive's current directory ("C:"), so that a drive letter and
@@ -81,6 +70,17 @@ std::string LastComponent(const std::string& path) {
   while (!rest.empty() && platform::IsSeparator(rest.back())) rest.pop_back();
   return platform::FileNamePart(rest);
 }
+
+}  // namespace
+
+void PrintBanner(platform::Console& console) {
+  console.Write(platform::Format("\n\tTALLYGEN.EXE  Version %s  Copyright (c) the Vellumprep developers\n", kVersion));
+  console.Write(
+      "TALLYGEN.EXE creates supplemental Online Bible database files to speed\n"
+      "Vellumkeep's searches on OLB databases.\n");
+}
+
+void PrintUsage(platform::Console& console) { console.Write(kUsageText); }
 
 std::string OutputName(const std::string& olbpath) {
   std::string name = LastComponent(olbpath);
