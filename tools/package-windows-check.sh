@@ -65,6 +65,11 @@ for exe in "$folder"/bin/*.exe; do
   version=$("$wine" "$exe" --version | tr -d '\r')
   echo "$version"
   [ "$version" = "$name 1.0" ] || { echo "$name --version printed '$version'" >&2; status=1; }
+  # Stripped: no symbol table travels with the programs.
+  if ! x86_64-w64-mingw32-nm "$exe" 2>&1 | grep -q 'no symbols'; then
+    echo "$name.exe is not stripped" >&2
+    status=1
+  fi
 done
 [ -n "$(ls "$folder"/bin/*.exe 2>/dev/null)" ] || { echo "no programs in $folder/bin" >&2; exit 1; }
 for doc in LICENSE.txt README.md QUICKSTART.txt Uninstall.exe; do
