@@ -1,5 +1,6 @@
 #include "compactor/notepack.h"
 
+#include "platform/arguments.h"
 #include "platform/paths.h"
 #include "platform/version.h"
 
@@ -50,13 +51,18 @@ constexpr char kWarning[] =
 // -1 when it goes on.
 int HandleArguments(platform::Console& console, const std::vector<std::string>& args) {
   if (args.empty()) return -1;
-  if (args.size() == 1 && (args[0] == "-h" || args[0] == "--help")) {
+  if (args.size() == 1 && platform::IsHelpArgument(args[0])) {
     console.Write(kUsage);
     return kExitOk;
   }
   if (args.size() == 1 && args[0] == "--version") {
     console.Write(platform::VersionLine("notepack"));
     return kExitOk;
+  }
+  const std::string problem = platform::ArgumentProblem("notepack", args);
+  if (!problem.empty()) {
+    console.Write(problem);
+    return kExitUsage;
   }
   console.Write("notepack: unexpected argument \"" + args[0] + "\" (notepack takes none; see --help)\n");
   return kExitUsage;

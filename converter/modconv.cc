@@ -5,6 +5,7 @@
 #include "converter/record_pair_writer.h"
 #include "converter/source_paths.h"
 #include "converter/v6_reader.h"
+#include "platform/arguments.h"
 #include "platform/paths.h"
 #include "platform/version.h"
 
@@ -240,13 +241,18 @@ std::string CheckDirectory(const std::string& argument, platform::Console& conso
 }
 
 static int RunModconvBody(const std::vector<std::string>& args, platform::Console& console) {
-  if (!args.empty() && (args[0] == "-h" || args[0] == "--help")) {
+  if (!args.empty() && platform::IsHelpArgument(args[0])) {
     console.Write(kHelp);
     return kExitFinished;
   }
   if (!args.empty() && args[0] == "--version") {
     console.Write(platform::VersionLine("modconv", kVersion));
     return kExitFinished;
+  }
+  const std::string problem = platform::ArgumentProblem("modconv", args);
+  if (!problem.empty()) {
+    console.Write(problem);
+    return kExitUsage;
   }
 
   console.Write(platform::Format("MODCONV.EXE  Version %s  Copyright (c) the Vellumprep developers", kVersion));

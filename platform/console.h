@@ -54,6 +54,12 @@ std::string Format(const char* format, ...) VP_PRINTF_FORMAT;
 // The process's console on standard output and standard input.
 Console& StandardConsole();
 
+// Writes the bytes to standard error as the standard console writes to
+// standard output: on a Windows console as text (valid UTF-8 as it stands,
+// other bytes as the console's code page shows them), everywhere else
+// exactly, flushed. False when they could not be written.
+bool WriteStandardError(const std::string& text);
+
 // The last step of every program, with the exit status it is about to
 // return. On a terminal whose cursor was left after text, a line end is
 // written so that the shell's prompt starts on a line of its own. Then

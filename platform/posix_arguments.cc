@@ -5,4 +5,8 @@ namespace platform {
 
 void UseUtf8Arguments(int, char**) {}
 
+bool IsHelpArgument(const std::string& arg) { return arg == "-h" || arg == "--help"; }
+
+std::string ArgumentProblem(const char*, const std::vector<std::string>&) { return std::string(); }
+
 }  // namespace platform

@@ -130,6 +130,10 @@ Console& StandardConsole() {
   return console;
 }
 
+bool WriteStandardError(const std::string& text) {
+  return std::fwrite(text.data(), 1, text.size(), stderr) == text.size() && std::fflush(stderr) == 0;
+}
+
 int FinishStandardOutput(const char* program, int status) {
   // A program may write through std::cout, with a buffer of its own.
   std::cout.flush();

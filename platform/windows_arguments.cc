@@ -27,4 +27,22 @@ void UseUtf8Arguments(int argc, char** argv) {
   ::LocalFree(wide);
 }
 
+bool IsHelpArgument(const std::string& arg) { return arg == "-h" || arg == "--help" || arg == "/?"; }
+
+std::string ArgumentProblem(const char* program, const std::vector<std::string>& args) {
+  for (const std::string& arg : args) {
+    const std::size_t quote = arg.find('"');
+    if (quote == std::string::npos) continue;
+    // What was meant: the text up to the stray quote (an opening quote that
+    // came through too is not part of it), without the trailing backslash.
+    std::string meant = quote == 0 ? arg.substr(1) : arg;
+    meant = meant.substr(0, meant.find('"'));
+    while (!meant.empty() && meant.back() == '\\') meant.pop_back();
+    return std::string(program) + ": the argument " + arg +
+           " holds a quote: a backslash before a closing quote keeps the quote in the argument.\n" +
+           "Drop the trailing backslash: \"" + meant + "\" in place of \"" + meant + "\\\"\n";
+  }
+  return std::string();
+}
+
 }  // namespace platform

@@ -3,7 +3,8 @@
 // A console is told from a pipe, a file or NUL by GetConsoleMode (the C
 // library's _isatty is also true for NUL). Text for a console goes out with
 // WriteConsoleW, UTF-8 turned into UTF-16, so that the shades and any other
-// non-ASCII text show as they should whatever the console's code page;
+// non-ASCII text show as they should whatever the console's code page (a
+// byte that is not part of valid UTF-8 shows as that code page shows it);
 // everything else gets the bytes exactly (standard output is in binary
 // mode: windows_program_start.cc). A key from the console is read raw with ReadConsoleInputW: no line
 // editing, no echo, Ctrl-C still a control event for the clean-up.
@@ -100,6 +101,14 @@ class StandardConsoleImpl : public Console {
   // A console shows UTF-16, into which every UTF-8 text is turned.
   bool IsUtf8Terminal() const override { return IsTerminal(); }
 
+  // Standard error, on a console as text like standard output.
+  static bool WriteError(const std::string& text) {
+    if (!IsConsoleHandle(STD_ERROR_HANDLE))
+      return std::fwrite(text.data(), 1, text.size(), stderr) == text.size() && std::fflush(stderr) == 0;
+    static std::string pending;
+    return WriteToConsole(STD_ERROR_HANDLE, text, pending);
+  }
+
   int ReadKey() override {
     Flush();
     if (IsConsoleHandle(STD_INPUT_HANDLE)) return ReadConsoleKey();
@@ -110,8 +119,8 @@ class StandardConsoleImpl : public Console {
 
  private:
   // Writes UTF-8 text to a console; an incomplete sequence at the end waits
-  // in `pending` for the rest.
-  static void WriteToConsole(DWORD which, const std::string& text, std::string& pending) {
+  // in `pending` for the rest. False when the console refused it.
+  static bool WriteToConsole(DWORD which, const std::string& text, std::string& pending) {
     std::string bytes = pending + text;
     std::size_t complete = bytes.size();
     // The last sequence starts at the last byte that is not a continuation
@@ -124,7 +133,7 @@ class StandardConsoleImpl : public Console {
       if (complete - (start - 1) < length) complete = start - 1;
     }
     pending = bytes.substr(complete);
-    std::wstring wide = Widen(bytes.substr(0, complete));
+    std::wstring wide = ConsoleWiden(bytes.substr(0, complete), ::GetConsoleOutputCP());
     HANDLE out = ::GetStdHandle(which);
     std::size_t done = 0;
     while (done < wide.size()) {
@@ -132,10 +141,11 @@ class StandardConsoleImpl : public Console {
       if (!::WriteConsoleW(out, wide.data() + done, static_cast<DWORD>(wide.size() - done), &put, nullptr) ||
           put == 0) {
         if (which == STD_OUTPUT_HANDLE) NoteOutputFailure(SystemErrorText(::GetLastError()));
-        return;
+        return false;
       }
       done += put;
     }
+    return true;
   }
 
   static bool IsModifierKey(WORD key) {
@@ -191,6 +201,8 @@ Console& StandardConsole() {
   static StandardConsoleImpl console;
   return console;
 }
+
+bool WriteStandardError(const std::string& text) { return StandardConsoleImpl::WriteError(text); }
 
 int FinishStandardOutput(const char* program, int status) {
   // From here on a control event finds the run complete.

@@ -27,11 +27,63 @@ std::string Narrow(const std::wstring& text) {
 
 namespace {
 
+bool IsContinuation(const std::string& bytes, std::size_t at) {
+  return at < bytes.size() && (static_cast<unsigned char>(bytes[at]) & 0xC0) == 0x80;
+}
+
+// The length of the valid UTF-8 sequence at `at`, 0 when none starts there
+// (overlong forms, surrogates and values past U+10FFFF are not valid).
+std::size_t Utf8SequenceLength(const std::string& bytes, std::size_t at) {
+  const unsigned lead = static_cast<unsigned char>(bytes[at]);
+  if (lead < 0x80) return 1;
+  std::size_t length = 0;
+  unsigned low = 0x80, high = 0xBF;  // the range of the second byte
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    return 0;
+  }
+  if (at + length > bytes.size()) return 0;
+  const unsigned second = static_cast<unsigned char>(bytes[at + 1]);
+  if (second < low || second > high) return 0;
+  for (std::size_t i = 2; i < length; ++i)
+    if (!IsContinuation(bytes, at + i)) return 0;
+  return length;
+}
+
 // Paths shorter than this pass as they are; the classic limit is 260
 // characters including the file name a caller may still append.
 constexpr std::size_t kShortPath = 240;
 
 }  // namespace
+
+std::wstring ConsoleWiden(const std::string& bytes, unsigned codePage) {
+  std::wstring wide;
+  std::size_t runStart = 0;  // the run of valid UTF-8 not yet converted
+  std::size_t at = 0;
+  while (at < bytes.size()) {
+    const std::size_t length = Utf8SequenceLength(bytes, at);
+    if (length > 0) {
+      at += length;
+      continue;
+    }
+    wide += Widen(bytes.substr(runStart, at - runStart));
+    wchar_t shown = 0xFFFD;
+    if (::MultiByteToWideChar(codePage, 0, &bytes[at], 1, &shown, 1) != 1) shown = 0xFFFD;
+    wide += shown;
+    runStart = ++at;
+  }
+  wide += Widen(bytes.substr(runStart));
+  return wide;
+}
 
 std::wstring SystemPath(const std::string& path) {
   std::wstring wide = Widen(path);

@@ -11,6 +11,7 @@
 #include "olbroutines/database.h"
 #include "olbroutines/decoding.h"
 #include "olbroutines/search.h"
+#include "platform/arguments.h"
 #include "platform/paths.h"
 #include "platform/version.h"
 #include "query/versification.h"
@@ -669,7 +670,7 @@ int RunOlbquery(const std::vector<std::string>& args, std::ostream& out, std::os
   // Options stand before DBDIR; everything after COMMAND is the command's.
   for (; i < args.size() && positional.size() < 2; ++i) {
     const std::string& arg = args[i];
-    if (arg == "-h" || arg == "--help") {
+    if (platform::IsHelpArgument(arg)) {
       out << UsageText();
       return Finish(out, err, kExitOk);
     }
@@ -691,6 +692,14 @@ int RunOlbquery(const std::vector<std::string>& args, std::ostream& out, std::os
     } else {
       positional.push_back(arg);
     }
+  }
+  // A directory given as "C:\DB\" on Windows swallows what follows it.
+  std::vector<std::string> paths = positional;
+  paths.push_back(supplemental);
+  const std::string problem = platform::ArgumentProblem(kProgram, paths);
+  if (!problem.empty()) {
+    err << problem;
+    return kExitUsage;
   }
   if (positional.empty()) return UsageError(err, "no database directory given");
   if (positional.size() < 2) return UsageError(err, "no command given");

@@ -1,15 +1,20 @@
 #!/usr/bin/env bash
-# Installs the build tools and GoogleTest with apt when a fresh Debian
-# machine lacks them; elsewhere says what to install.
-#   tools/ensure-deps.sh [clang] [fuzz]
-#     clang: also the second compiler, clang++
-#     fuzz:  clang++ and its libFuzzer runtime, for fuzz/
+# Installs the build tools, GoogleTest and groff (for the test of the
+# manual pages) with apt when a fresh Debian machine lacks them; elsewhere
+# says what to install.
+#   tools/ensure-deps.sh [clang] [fuzz] [package] [nsis]
+#     clang:   also the second compiler, clang++
+#     fuzz:    clang++ and its libFuzzer runtime, for fuzz/
+#     package: what the Debian packages are made and checked with
+#              (dpkg-shlibdeps, lintian, man)
+#     nsis:    makensis, for the Windows installer
 set -euo pipefail
 missing=()
 command -v cmake >/dev/null || missing+=(cmake)
 command -v ninja >/dev/null || missing+=(ninja-build)
 command -v g++ >/dev/null || missing+=(g++)
 [ -f /usr/include/gtest/gtest.h ] || missing+=(libgtest-dev)
+command -v groff >/dev/null || missing+=(groff)
 for extra in "$@"; do
   case "$extra" in
     clang) command -v clang++ >/dev/null || missing+=(clang) ;;
@@ -18,6 +23,12 @@ for extra in "$@"; do
       compgen -G "/usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-*.a" >/dev/null ||
         missing+=(libclang-rt-14-dev)
       ;;
+    package)
+      command -v dpkg-shlibdeps >/dev/null || missing+=(dpkg-dev)
+      command -v lintian >/dev/null || missing+=(lintian)
+      command -v man >/dev/null || missing+=(man-db)
+      ;;
+    nsis) command -v makensis >/dev/null || missing+=(nsis) ;;
     *) echo "ensure-deps.sh: unknown extra '$extra'" >&2; exit 2 ;;
   esac
 done

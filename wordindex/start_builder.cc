@@ -60,6 +60,17 @@ StartResult CreateOutput(const std::string& path, bool& created, platform::Conso
   return StartResult::kReady;
 }
 
+// The last component of a path after its root, trailing separators
+// ignored: empty for a root alone ("/", "E:/", "//?/E:/", "//server/share/")
+// and for a drive's current directory ("C:"), so that a drive letter and
+// its colon never end up in a file name.
+std::string LastComponent(const std::string& path) {
+  std::string native = platform::NativeSeparators(path);
+  std::string rest = native.substr(platform::RootLength(native));
+  while (!rest.empty() && platform::IsSeparator(rest.back())) rest.pop_back();
+  return platform::FileNamePart(rest);
+}
+
 }  // namespace
 
 void PrintBanner(platform::Console& console) {
@@ -72,9 +83,8 @@ void PrintBanner(platform::Console& console) {
 void PrintUsage(platform::Console& console) { console.Write(kUsageText); }
 
 std::string OutputName(const std::string& olbpath) {
-  std::string trimmed = platform::StripTrailingSeparators(olbpath);
-  std::string name = platform::FileNamePart(trimmed);
-  if (name.empty() || name == "." || name == "..") name = platform::FileNamePart(platform::AbsolutePath(trimmed));
+  std::string name = LastComponent(olbpath);
+  if (name.empty() || name == "." || name == "..") name = LastComponent(platform::AbsolutePath(olbpath));
   if (name.empty()) name = "SCHOLAR";
   return UpperCase(name);
 }

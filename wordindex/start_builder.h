@@ -26,9 +26,11 @@ void PrintUsage(platform::Console& console);
 
 // The name of the output files for a database directory: its last
 // component, trailing separators ignored, taken from the absolute path when
-// the argument is "." or ends in ".."; ASCII letters in upper case. A
-// directory with no name of its own (the root) gives SCHOLAR, the name
-// readers look for by default.
+// the argument is "." or ends in ".." or names a drive's current directory
+// ("C:"); ASCII letters in upper case. A directory with no name of its own
+// (the root, "E:/", "//?/E:/") gives SCHOLAR, the name readers look for by
+// default; a path relative to a drive ("C:dot") gives the name after the
+// drive (DOT).
 std::string OutputName(const std::string& olbpath);
 
 // The directory the new files go into, as given (optpath with exactly two

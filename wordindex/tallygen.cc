@@ -1,6 +1,7 @@
 #include "wordindex/tallygen.h"
 
 #include "olbroutines/database.h"
+#include "platform/arguments.h"
 #include "platform/version.h"
 #include "wordindex/output_files.h"
 #include "wordindex/start_builder.h"
@@ -27,13 +28,18 @@ void PrintHelp(platform::Console& console) {
 }  // namespace
 
 int RunTallygen(const std::vector<std::string>& args, platform::Console& console, const BuildOptions& options) {
-  if (!args.empty() && (args[0] == "-h" || args[0] == "--help")) {
+  if (!args.empty() && platform::IsHelpArgument(args[0])) {
     PrintHelp(console);
     return kExitComplete;
   }
   if (!args.empty() && args[0] == "--version") {
     console.Write(platform::VersionLine("tallygen", kVersion));
     return kExitComplete;
+  }
+  const std::string problem = platform::ArgumentProblem("tallygen", args);
+  if (!problem.empty()) {
+    console.Write(problem);
+    return kExitUsage;
   }
   // One run, one database: the table starts empty even when a caller runs
   // the builder more than once in a process.

@@ -316,6 +316,40 @@ TEST_F(ConsoleTest, ControlCDuringTheBarRemovesTheTemporaryFiles) {
   EXPECT_TRUE(stoppedInTime) << "every run ended before the event came";
 }
 
+// makedb's messages on a console of code page 437 read as they were written
+// (a path with an É), on standard output and on standard error; a pipe gets
+// the UTF-8 bytes.
+TEST_F(ConsoleTest, MakedbTextReadsRightOnACodePage437Console) {
+  TempDir dir;
+  testsupport::WriteFile(dir / "verses.tsv", "Gen\t1\t1\tIn the beginning.\n");
+  const std::string missing = dir / "\xC3\x89vangile-absent";
+  const std::string database = dir / "\xC3\x89vangile";
+  testsupport::MakeDirectories(database);
+  struct Case {
+    const char* name;
+    std::string target;
+    bool outputToPipe;
+    const char* shown;  // the message that names the directory
+  } cases[] = {
+      {"an error on standard error", missing, false, "makedb: the directory "},
+      {"the result on standard output", database, false, "makedb: wrote 1 verses and "},
+      {"the result on a pipe", database, true, "makedb: wrote 1 verses and "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ConsoleRunOptions options;
+    options.codePage = 437;
+    options.outputToPipe = c.outputToPipe;
+    ConsoleRun run(ProgramPath("makedb"), {dir / "verses.tsv", c.target}, options);
+    START_OR_FAIL(run);
+    run.Wait();
+    const std::string shown = c.outputToPipe ? run.Piped() : run.Screen();
+    const std::size_t at = shown.find(c.shown);
+    ASSERT_NE(at, std::string::npos) << Tail(shown);
+    EXPECT_NE(shown.find("\xC3\x89vangile", at), std::string::npos) << Tail(shown);
+  }
+}
+
 // With standard output sent to a pipe, the pipe gets the code-page bytes
 // 0xB2 and 0xB1, and the console no bar at all.
 TEST_F(ConsoleTest, ShadesAreBytesOnAPipe) {

@@ -101,6 +101,11 @@ ConsoleKey CharacterKey(char c) {
 ConsoleRun::ConsoleRun(const std::string& program, const std::vector<std::string>& args,
                        const ConsoleRunOptions& options) {
   if (!Connect()) return;
+  if (options.codePage != 0 && !::SetConsoleOutputCP(options.codePage)) {
+    whyNot_ = "the console's code page cannot be set: " + platform::SystemErrorText(::GetLastError());
+    LeaveConsole();
+    return;
+  }
   if (!StartProgram(program, args, options)) LeaveConsole();
 }
 

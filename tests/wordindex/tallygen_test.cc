@@ -186,13 +186,37 @@ TEST(Tallygen, OutputNamesAndPlaces) {
   }
 }
 
+// The name the files get, and on Windows never a drive's colon: a drive's
+// root is a root like "/", a path relative to a drive names what follows it.
 TEST(Tallygen, OutputNameTable) {
-  EXPECT_EQ(wordindex::OutputName("C:\\BIBLE\\SCHOLAR"), "SCHOLAR");
-  EXPECT_EQ(wordindex::OutputName("\\SCHOLAR"), "SCHOLAR");
-  EXPECT_EQ(wordindex::OutputName("scholar"), "SCHOLAR");
-  EXPECT_EQ(wordindex::OutputName("/bible/Kjv1611//"), "KJV1611");
-  EXPECT_EQ(wordindex::OutputName("/bible/web/sub/.."), "WEB");
-  EXPECT_EQ(wordindex::OutputName("/"), "SCHOLAR");
+  struct Case {
+    const char* olbpath;
+    const char* name;
+  };
+  const Case cases[] = {
+      {"C:\\BIBLE\\SCHOLAR", "SCHOLAR"},
+      {"\\SCHOLAR", "SCHOLAR"},
+      {"scholar", "SCHOLAR"},
+      {"/bible/Kjv1611//", "KJV1611"},
+      {"/bible/web/sub/..", "WEB"},
+      {"/", "SCHOLAR"},
+#ifdef _WIN32
+      {"E:\\", "SCHOLAR"},
+      {"E:/", "SCHOLAR"},
+      {"\\\\?\\E:\\", "SCHOLAR"},
+      {"\\\\?\\E:\\Bible\\kjv\\", "KJV"},
+      {"\\\\server\\share\\", "SCHOLAR"},
+      {"\\\\server\\share\\web", "WEB"},
+      {"C:dot", "DOT"},
+      {"C:\\BIBLE\\KJV\\", "KJV"},
+#endif
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.olbpath);
+    const std::string name = wordindex::OutputName(c.olbpath);
+    EXPECT_EQ(name, c.name);
+    EXPECT_EQ(name.find(':'), std::string::npos);
+  }
 }
 
 // An existing output is replaced only after a key; Esc, or nothing more to

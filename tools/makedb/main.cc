@@ -1,5 +1,4 @@
 // makedb: builds an Online Bible database directory from a TSV of verses.
-#include <cstdio>
 #include <string>
 
 #include "platform/arguments.h"
@@ -7,15 +6,6 @@
 #include "platform/console.h"
 #include "platform/file_system.h"
 #include "tools/makedb/makedb_main.h"
-
-namespace {
-
-// Writes all of `text` to the stream and flushes it; false when it cannot.
-bool Put(std::FILE* stream, const std::string& text) {
-  return std::fwrite(text.data(), 1, text.size(), stream) == text.size() && std::fflush(stream) == 0;
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   platform::UseUtf8Arguments(argc, argv);
@@ -25,8 +15,12 @@ int main(int argc, char** argv) {
   std::string out;
   std::string err;
   int status = dbwriter::MakeDbMain(argc, argv, out, err);
-  Put(stdout, out);
-  Put(stderr, err);
+  // Through the platform's console: a Windows console shows the text (a
+  // path such as Évangile) whatever its code page; pipes and files get the
+  // bytes.
+  platform::StandardConsole().Write(out);
+  platform::StandardConsole().Flush();
+  platform::WriteStandardError(err);
   // A lost standard output is reported with its reason, as by every program.
   return platform::FinishStandardOutput("makedb", status);
 }

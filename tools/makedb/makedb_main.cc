@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "platform/arguments.h"
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "platform/version.h"
@@ -185,7 +186,9 @@ bool ParseArguments(int argc, char** argv, Options& options, std::string& out) {
   Arguments args(argc, argv);
   while (!args.Done() && !options.help && !options.version) {
     std::string arg = args.Next();
-    if (!arg.empty() && arg[0] == '-') {
+    if (platform::IsHelpArgument(arg)) {
+      options.help = true;
+    } else if (!arg.empty() && arg[0] == '-') {
       if (!ParseOption(arg, args, options, out)) return false;
     } else {
       options.positional.push_back(arg);
@@ -238,6 +241,11 @@ int MakeDbMain(int argc, char** argv, std::string& out, std::string& err) {
   if (options.version) {
     out += platform::VersionLine("makedb");
     return 0;
+  }
+  const std::string problem = platform::ArgumentProblem("makedb", options.positional);
+  if (!problem.empty()) {
+    err += problem;
+    return 2;
   }
   if (options.positional.size() != 2) {
     err += kUsage;
