@@ -30,6 +30,9 @@ struct RunSettings {
   // reading end is closed on Windows (where Facility::kRefusedOutput is).
   bool refusedOutput = false;
   int uid = -1;            // when set, the program runs as this user (and group of the same number; POSIX only)
+  // When set, no file the program writes may grow past this many bytes: a
+  // write beyond fails as on a full disk (Facility::kFileSizeLimit).
+  long long fileSizeLimit = -1;
 };
 
 // How a test stops a running program. Kill ends it at once, without any

@@ -57,6 +57,8 @@ const char* WhyMissing(Facility facility) {
       return nullptr;
     case Facility::kRefusedOutput:
       return nullptr;
+    case Facility::kFileSizeLimit:
+      return "Windows has no limit on the size of the files one process writes";
     case Facility::kConsoles:
       return WhyNoConsole();
     case Facility::kConsoleBreak:

@@ -19,6 +19,7 @@ enum class Facility {
   kRefusedOutput,  // a standard output that refuses every write (RunSettings::refusedOutput)
   kConsoles,       // a Windows console without a window that the test drives (console_run.h)
   kConsoleBreak,   // Ctrl-Break sent to the processes of such a console
+  kFileSizeLimit,  // a limit on the size of the files a program writes (RunSettings::fileSizeLimit)
 };
 
 // Why this system lacks the facility; nullptr when it has it.
