@@ -183,6 +183,7 @@ TEST(MakeDbTest, Version) {
 // A file that cannot be written ends the run with the system's reason and
 // leaves the database that was there, without temporary files.
 TEST(MakeDbTest, FailedWriteLeavesTheOldDatabase) {
+  VP_REQUIRE_FACILITY(testsupport::Facility::kFileSizeLimit);
   TempDir dir;
   WriteFile(dir / "verses.tsv", kVerses);
   WriteFile(dir / "other.tsv", "Genesis\t1\t1\tSomething else entirely.\n");
@@ -190,17 +191,46 @@ TEST(MakeDbTest, FailedWriteLeavesTheOldDatabase) {
   ASSERT_EQ(RunProgram(ProgramPath("makedb"), {dir / "verses.tsv", dir / "db"}).exitCode, 0);
   std::vector<std::string> files = platform::ListDirectory(dir / "db");
   std::string text = testsupport::ReadFile(dir / "db/TEXT.DAT");
-  // A directory where the last temporary file would go.
-  testsupport::MakeDirectories(dir / "db/XREFNDXS.DAT.makedb-tmp");
-  testsupport::ProgramResult result = RunProgram(ProgramPath("makedb"), {dir / "other.tsv", dir / "db"});
+  // No file may grow past 16 bytes: the first longer one fails as on a full
+  // disk.
+  testsupport::RunSettings settings;
+  settings.fileSizeLimit = 16;
+  testsupport::ProgramResult result =
+      testsupport::RunProgramWith(ProgramPath("makedb"), {dir / "other.tsv", dir / "db"}, settings);
+  ASSERT_NE(result.exitCode, testsupport::kCannotSetUp);
   EXPECT_EQ(result.exitCode, 1);
-  EXPECT_NE(result.errors.find("cannot write " + dir / "db/XREFNDXS.DAT.makedb-tmp: " +
-                               testsupport::SystemReason(testsupport::SystemFailure::kCreateOverDirectory)),
-            std::string::npos)
-      << result.errors;
-  platform::RemoveDirectory(dir / "db/XREFNDXS.DAT.makedb-tmp");
+  EXPECT_NE(result.errors.find("cannot write " + dir / "db/"), std::string::npos) << result.errors;
+  EXPECT_NE(result.errors.find(".makedb-tmp: "), std::string::npos) << result.errors;
   EXPECT_EQ(platform::ListDirectory(dir / "db"), files);
   EXPECT_EQ(testsupport::ReadFile(dir / "db/TEXT.DAT"), text);
+}
+
+// Whatever stands at a temporary file's name (left by a run that was
+// killed, or anything else) is left alone: the next free name is taken.
+TEST(MakeDbTest, NameInTheWayOfATemporaryFileIsLeftAlone) {
+  TempDir dir;
+  WriteFile(dir / "verses.tsv", kVerses);
+  WriteFile(dir / "other.tsv", "Genesis\t1\t1\tSomething else entirely.\n");
+  testsupport::MakeDirectories(dir / "db");
+  ASSERT_EQ(RunProgram(ProgramPath("makedb"), {dir / "verses.tsv", dir / "db"}).exitCode, 0);
+  std::vector<std::string> files = platform::ListDirectory(dir / "db");
+  std::sort(files.begin(), files.end());
+  const std::string oldText = testsupport::ReadFile(dir / "db/TEXT.DAT");
+  testsupport::MakeDirectories(dir / "db/XREFNDXS.DAT.makedb-tmp");
+  WriteFile(dir / "db/TEXT.DAT.makedb-tmp", "left by a killed run");
+  WriteFile(dir / "db/TEXT.DAT.makedb-old", "a backup left by a killed run");
+  testsupport::ProgramResult result = RunProgram(ProgramPath("makedb"), {dir / "other.tsv", dir / "db"});
+  EXPECT_EQ(result.exitCode, 0) << result.errors;
+  EXPECT_TRUE(platform::IsDirectory(dir / "db/XREFNDXS.DAT.makedb-tmp"));
+  EXPECT_EQ(testsupport::ReadFile(dir / "db/TEXT.DAT.makedb-tmp"), "left by a killed run");
+  EXPECT_EQ(testsupport::ReadFile(dir / "db/TEXT.DAT.makedb-old"), "a backup left by a killed run");
+  platform::RemoveDirectory(dir / "db/XREFNDXS.DAT.makedb-tmp");
+  platform::DeleteFile(dir / "db/TEXT.DAT.makedb-tmp");
+  platform::DeleteFile(dir / "db/TEXT.DAT.makedb-old");
+  std::vector<std::string> after = platform::ListDirectory(dir / "db");
+  std::sort(after.begin(), after.end());
+  EXPECT_EQ(after, files);
+  EXPECT_NE(testsupport::ReadFile(dir / "db/TEXT.DAT"), oldText) << "the database was not replaced";
 }
 
 }  // namespace
