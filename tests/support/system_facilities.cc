@@ -180,6 +180,12 @@ int ProtectionTestUser() { return -1; }
   return SetFileAccess(path, FileAccess(path) & ~static_cast<std::uint32_t>(FILE_ATTRIBUTE_READONLY));
 }
 
+bool OwnerOf(const std::string&, std::uint32_t&, std::uint32_t&) { return false; }
+
+::testing::AssertionResult SetOwnerOf(const std::string& path, std::uint32_t, std::uint32_t) {
+  return ::testing::AssertionFailure() << "Windows files carry no owner and group to set: " << path;
+}
+
 #else
 
 const char* WhyMissing(Facility facility) {
@@ -276,6 +282,21 @@ int ProtectionTestUser() { return RunningAsRoot() ? kSpareUser : -1; }
 }
 
 ::testing::AssertionResult AllowWriting(const std::string& path) { return SetModeBits(path, 0644); }
+
+bool OwnerOf(const std::string& path, std::uint32_t& user, std::uint32_t& group) {
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0) return false;
+  user = static_cast<std::uint32_t>(st.st_uid);
+  group = static_cast<std::uint32_t>(st.st_gid);
+  return true;
+}
+
+::testing::AssertionResult SetOwnerOf(const std::string& path, std::uint32_t user, std::uint32_t group) {
+  if (::lchown(path.c_str(), static_cast<uid_t>(user), static_cast<gid_t>(group)) == 0)
+    return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "cannot give " << path << " to " << user << ":" << group << ": "
+                                       << std::strerror(errno);
+}
 
 #endif
 

@@ -72,6 +72,12 @@ int ProtectionTestUser();
 ::testing::AssertionResult ProtectFromWriting(const std::string& path);
 ::testing::AssertionResult AllowWriting(const std::string& path);
 
+// The user and group that own a path, its links not followed (POSIX
+// systems; false on Windows, where files carry no such pair, and when the
+// path cannot be examined), and their change, which needs root.
+bool OwnerOf(const std::string& path, std::uint32_t& user, std::uint32_t& group);
+::testing::AssertionResult SetOwnerOf(const std::string& path, std::uint32_t user, std::uint32_t group);
+
 // Failures whose wording the system gives; SystemReason is that wording as
 // the platform reports it (the POSIX strerror text, or the Windows text of
 // the GetLastError code the same failure sets there).
