@@ -39,20 +39,23 @@ class ReplacementTest : public ::testing::Test {
     after_ = {{"A", "new a"}, {"B", "new b"}, {"C", "new c"}};
   }
 
-  // Adds the three files and writes their new contents.
-  void Fill(FileReplacement& set) {
+  // Adds the three files and writes their new contents; the failure, if
+  // any (a run stopped part way goes on failing, and must not assert).
+  platform::Status Fill(FileReplacement& set) {
     for (const char* name : {"A", "B", "C"}) {
       platform::File* file = set.Add(tmp_ / name);
-      ASSERT_NE(file, nullptr) << name << ": " << set.Failure().Reason();
+      if (file == nullptr) return set.Failure();
       const std::string& bytes = after_[name];
-      ASSERT_TRUE(file->Write(bytes.data(), bytes.size()));
+      platform::Status written = file->Write(bytes.data(), bytes.size());
+      if (!written) return written;
     }
+    return platform::Status();
   }
 
   platform::Status Replace() {
     FileReplacement set(".tmp", ".old");
-    Fill(set);
-    return set.Commit();
+    platform::Status filled = Fill(set);
+    return filled ? set.Commit() : filled;
   }
 
   TempDir tmp_;
@@ -80,7 +83,7 @@ TEST_F(ReplacementTest, CommitPutsEveryNewFileInPlaceAndLeavesNothingElse) {
 TEST_F(ReplacementTest, AbandonedReplacementLeavesTheOldFiles) {
   {
     FileReplacement set(".tmp", ".old");
-    Fill(set);
+    ASSERT_TRUE(Fill(set));
     EXPECT_TRUE(FileExists(tmp_ / "B.tmp"));
   }
   EXPECT_EQ(Contents(tmp_.Path()), before_);
@@ -119,7 +122,7 @@ TEST_F(ReplacementTest, EveryFailedStepPutsTheOldFilesBack) {
         failed = true;
         return true;
       });
-      Fill(set);
+      ASSERT_TRUE(Fill(set));
       status = set.Commit();
       EXPECT_TRUE(failed) << "the step was never taken";
     }
@@ -134,7 +137,7 @@ TEST_F(ReplacementTest, EveryFailedStepPutsTheOldFilesBack) {
 // removed.
 TEST_F(ReplacementTest, OldFileThatCannotBePutBackStaysAsItsBackup) {
   FileReplacement set(".tmp", ".old");
-  Fill(set);
+  ASSERT_TRUE(Fill(set));
   platform::Status status;
   {
     int renamesToA = 0;
@@ -166,7 +169,7 @@ TEST_F(ReplacementTest, NamesLeftByAKilledRunAreSkippedAndKept) {
   expected["A.old"] = "a backup left by a killed run";
   expected["C.old"] = "someone's file";
   FileReplacement set(".tmp", ".old");
-  Fill(set);
+  ASSERT_TRUE(Fill(set));
   EXPECT_EQ(set.TemporaryPath(0), tmp_ / "A.1.tmp");
   ASSERT_TRUE(set.Commit());
   EXPECT_EQ(Contents(tmp_.Path()), expected);
