@@ -338,6 +338,31 @@ TEST(Tallygen, FailedWriteLeavesTheOldFiles) {
   EXPECT_EQ(LeftOver(db.dir, "BIG"), std::set<std::string>());
 }
 
+// An output held open by a reader where that keeps it from being replaced
+// (Vellumkeep searching on Windows): the verse maps, already replaced, are
+// put back, and the old pair stays whole.
+TEST(Tallygen, OutputHeldOpenLeavesTheOldFiles) {
+  VP_REQUIRE_FACILITY(testsupport::Facility::kHeldFiles);
+  TempDir tmp;
+  std::string dir = tmp / "scholar";
+  WriteTextDatabase(dir, SampleVerses());
+  WriteFile(dir + "/SCHOLAR.WDS", "old word file");
+  WriteFile(dir + "/SCHOLAR.XRF", "old verse maps");
+  testsupport::ProgramResult result;
+  {
+    testsupport::HeldOpenFile held(dir + "/SCHOLAR.WDS");
+    ASSERT_TRUE(held.Held());
+    result = RunProgram(ProgramPath("tallygen"), {dir}, "", "xy");
+  }
+  EXPECT_EQ(result.exitCode, 1) << result.output;
+  const std::string message =
+      "\a\nUnable to replace " + dir + "/SCHOLAR.WDS\nMake sure you have write access and restart.\n";
+  EXPECT_NE(result.output.find(message), std::string::npos) << result.output;
+  EXPECT_EQ(ReadFile(dir + "/SCHOLAR.WDS"), "old word file");
+  EXPECT_EQ(ReadFile(dir + "/SCHOLAR.XRF"), "old verse maps");
+  EXPECT_EQ(LeftOver(dir, "SCHOLAR"), std::set<std::string>());
+}
+
 // An output the user may not write gets no prompt and is never replaced,
 // though a rename in a directory the user may write would get past it.
 TEST(Tallygen, ProtectedOutputIsNeverReplaced) {
