@@ -97,6 +97,10 @@ Status FileReplacement::FinishFiles() {
 Status FileReplacement::ChooseBackups() {
   std::set<std::string> chosen;
   for (auto& member : members_) {
+    // A directory would be moved aside and left under the backup name,
+    // which a file's removal cannot take away.
+    if (IsDirectory(member->target))
+      return Fail(ReplaceStep::kRename, member->target, Status::Failure("Is a directory"));
     if (NameTaken(member->target)) {
       for (int k = 0; k < kNumberedNames && member->backup.empty(); ++k) {
         std::string name = NumberedName(member->target, k, backupSuffix_);

@@ -7,6 +7,7 @@
 #include <map>
 #include <set>
 
+#include "platform/directories.h"
 #include "platform/paths.h"
 #include "tests/support/crash_harness.h"
 #include "tests/support/faulty_file_system.h"
@@ -173,6 +174,19 @@ TEST_F(ReplacementTest, NamesLeftByAKilledRunAreSkippedAndKept) {
   EXPECT_EQ(set.TemporaryPath(0), tmp_ / "A.1.tmp");
   ASSERT_TRUE(set.Commit());
   EXPECT_EQ(Contents(tmp_.Path()), expected);
+}
+
+// A directory in a target's place is refused, never moved aside.
+TEST_F(ReplacementTest, DirectoryInATargetsPlaceIsRefused) {
+  testsupport::MakeDirectories(tmp_ / "B");
+  FileReplacement set(".tmp", ".old");
+  ASSERT_TRUE(Fill(set));
+  EXPECT_FALSE(set.Commit());
+  EXPECT_EQ(set.FailedStep(), ReplaceStep::kRename);
+  EXPECT_EQ(set.FailedTarget(), tmp_ / "B");
+  EXPECT_TRUE(platform::IsDirectory(tmp_ / "B"));
+  platform::RemoveDirectory(tmp_ / "B");
+  EXPECT_EQ(Contents(tmp_.Path()), before_);
 }
 
 TEST_F(ReplacementTest, FixedTemporaryNameThatExistsIsRefused) {
