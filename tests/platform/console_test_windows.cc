@@ -210,6 +210,34 @@ TEST_F(ConsoleDatabaseTest, PromptReachesTheConsoleWhenOutputIsRedirected) {
   }
 }
 
+// Standard output and standard error sent to one pipe (2>&1) get each
+// prompt once: the copy for the console would land beside the first.
+TEST_F(ConsoleDatabaseTest, PromptIsWrittenOnceWhenErrorGoesWithOutput) {
+  struct Case {
+    const char* program;
+    std::vector<std::string> args;
+    const char* prompt;
+    ConsoleKey key;
+  } cases[] = {
+      {"notepack", {}, "Press <Enter> to continue.", testsupport::CharacterKey('x')},
+      {"tallygen", {dir_ / "DB"}, "DB.WDS already exists!", kEscape},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.program);
+    ConsoleRunOptions options;
+    options.workingDir = dir_.Path();
+    options.outputToPipe = true;
+    options.errorWithOutput = true;
+    ConsoleRun run(ProgramPath(c.program), c.args, options);
+    START_OR_FAIL(run);
+    ASSERT_TRUE(run.WaitForRawKeyRead());
+    run.Press({c.key});
+    run.Wait();
+    EXPECT_EQ(Occurrences(run.Piped(), c.prompt), 1u) << run.Piped();
+    EXPECT_EQ(run.Screen().find(c.prompt), std::string::npos) << run.Screen();
+  }
+}
+
 // A control event while the key is awaited ends the run through the
 // clean-up (a non-zero status) with the console's mode restored. Ctrl-C
 // typed at the prompt is such an event, not a key.

@@ -21,6 +21,7 @@ namespace testsupport {
 struct ConsoleRunOptions {
   std::string workingDir;
   bool outputToPipe = false;  // standard output to a pipe, not the console
+  bool errorWithOutput = false;  // with outputToPipe: standard error to that pipe too (2>&1)
 };
 
 // One key as the console reports it: its virtual-key code, the character it
