@@ -405,6 +405,50 @@ TEST(Tallygen, ProtectedOutputIsNeverReplaced) {
   }
 }
 
+// A directory the user may not write: the same messages as a delete and a
+// create there give, at the same point, and nothing is changed.
+TEST(Tallygen, ReadOnlyDirectory) {
+  VP_REQUIRE_FACILITY(testsupport::Facility::kModeBits);
+  struct Case {
+    const char* what;
+    bool outputsExist;
+    const char* keys;
+    const char* after;  // after the banner and the prompts, with %s the directory
+  };
+  const Case cases[] = {
+      {"no outputs", false, "", "\a\nUnable to create %s/SCHOLAR.WDS\nMake sure you have write access and restart.\n"},
+      {"outputs to replace", true, "x",
+       "\a\nUnable to delete %s/SCHOLAR.WDS\nCheck file read-write attribute and restart.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir tmp;
+    std::string dir = tmp / "scholar";
+    WriteTextDatabase(dir, SampleVerses());
+    ASSERT_TRUE(testsupport::GiveToProtectionTestUser(tmp.Path()));
+    for (const char* name : {"SCHOLAR.WDS", "SCHOLAR.XRF"}) {
+      if (!c.outputsExist) continue;
+      WriteFile(dir + "/" + name, "old");
+      ASSERT_TRUE(testsupport::GiveToProtectionTestUser(dir + "/" + name));
+    }
+    ASSERT_TRUE(testsupport::GiveToProtectionTestUser(dir));
+    ASSERT_TRUE(testsupport::SetModeBits(dir, 0555));
+    const std::set<std::string> before = Entries(dir);
+    testsupport::RunSettings settings;
+    settings.stdinText = c.keys;
+    settings.uid = testsupport::ProtectionTestUser();
+    auto result = testsupport::RunProgramWith(ProgramPath("tallygen"), {dir}, settings);
+    ASSERT_TRUE(testsupport::SetModeBits(dir, 0755));
+    if (result.exitCode == testsupport::kCannotSetUp) GTEST_SKIP() << "cannot run as user " << settings.uid;
+    EXPECT_EQ(result.exitCode, 1) << result.output;
+    std::string expected = kBanner;
+    if (c.outputsExist) expected += Prompt(dir + "/SCHOLAR.WDS");
+    expected += platform::Format(c.after, dir.c_str());
+    EXPECT_EQ(result.output, expected);
+    EXPECT_EQ(Entries(dir), before);
+  }
+}
+
 TEST(Tallygen, RealKjv) {
   VP_REQUIRE_SHARED_DATA(data);
   TempDir tmp;
