@@ -140,7 +140,7 @@ TEST_F(ConsoleDatabaseTest, OneKeyAnswersOnePrompt) {
   const std::string screen = run.Screen();
   EXPECT_TRUE(EndsWith(screen, "Press <Any Key> to DELETE and re-create. Press <Esc> to abort.\nProgram Terminated.\n"))
       << Tail(screen);
-  EXPECT_EQ(testsupport::ReadFile(dir_ / "DB/DB.WDS"), "") << "the word file was made anew";
+  EXPECT_EQ(testsupport::ReadFile(dir_ / "DB/DB.WDS"), "an older word file") << "Esc at the second prompt keeps both";
   EXPECT_EQ(testsupport::ReadFile(dir_ / "DB/DB.XRF"), "an older verse-map file");
   EXPECT_EQ(screen.find("xy"), std::string::npos) << "the keys were echoed";
   EXPECT_EQ(run.InputMode(), run.InitialInputMode());
