@@ -57,15 +57,19 @@ class TemporaryFile {
   const std::string& Name() const { return name_; }
   File& Handle() { return file_; }
 
-  // Creates the file new, with the permissions of `replaced`, the file that it
-  // is to replace (so a private pair stays private). A regular file of this
-  // name is what an interrupted run leaves behind and is removed first;
-  // anything else of that name (a symbolic link above all) is not ours, stays
-  // as it is, and the creation fails.
+  // Creates the file new, with the owner, group and permissions of
+  // `replaced`, the file that it is to replace (so a private pair stays
+  // private, and a pair compacted by root stays its owner's). A regular
+  // file of this name is what an interrupted run leaves behind and is
+  // removed first; anything else of that name (a symbolic link above all)
+  // is not ours, stays as it is, and the creation fails.
   bool Create(const File& replaced) {
     if (!platform::IsSymbolicLink(path_) && platform::IsRegularFile(path_)) platform::DeleteFile(path_);
     file_ = File::CreateExclusive(path_);
     if (!file_.IsOpen()) return false;
+    // Where the system does not let this user give the file away, it stays
+    // the user's own, as any file the user creates: no reason to stop.
+    static_cast<void>(file_.CopyOwnerFrom(replaced));
     if (!file_.CopyModeFrom(replaced)) {
       file_.Close();
       platform::DeleteFile(path_);

@@ -3,7 +3,8 @@
 // A program that writes temporary files registers them here; when the
 // process is stopped (on POSIX systems by SIGINT, SIGTERM, SIGHUP or
 // SIGQUIT; on Windows by Ctrl-C, Ctrl-Break, closing the console, logoff or
-// shutdown), the registered files are removed, a terminal left in raw mode
+// shutdown), the registered files are removed, a replacement of files under
+// way is undone (see RegisterReplacedFile), a terminal left in raw mode
 // is restored, and a terminal whose cursor stands after text gets a line
 // end, before the process ends (with that signal on POSIX systems, with a
 // non-zero status on Windows).
@@ -20,6 +21,17 @@ void InstallSignalCleanup();
 // taken. ForgetTemporaryFile drops it again (after a rename or a delete).
 bool RegisterTemporaryFile(const std::string& path);
 void ForgetTemporaryFile(const std::string& path);
+
+// A set of files being renamed over their targets (file_replacement.h)
+// registers each target before it is touched. Until KeepReplacedFiles, a
+// stop puts the set back as it was: a target with a backup gets the backup
+// renamed over it, a target without one (it did not exist) is removed. After
+// KeepReplacedFiles a stop keeps the new targets and removes the backups.
+// ForgetReplacedFiles ends the replacement. Returns false when all slots are
+// taken.
+bool RegisterReplacedFile(const std::string& target, const std::string& backup);
+void KeepReplacedFiles();
+void ForgetReplacedFiles();
 
 // Whether the terminal on standard output has its cursor after text (the last
 // byte written to it was not a line end). The console keeps it up to date;

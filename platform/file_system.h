@@ -45,6 +45,12 @@ class FileHandle {
   // transfer to another file of the same system.
   virtual Status Permissions(std::uint32_t& bits) = 0;
   virtual Status SetPermissions(std::uint32_t bits) = 0;
+  // The user and group that own the file, in the system's own numbers, and
+  // their change. Where a file carries no such pair (Windows, where a new
+  // file belongs to its creator) Owner gives 0 and 0 and SetOwner does
+  // nothing.
+  virtual Status Owner(std::uint32_t& user, std::uint32_t& group) = 0;
+  virtual Status SetOwner(std::uint32_t user, std::uint32_t group) = 0;
   virtual Status Close() = 0;
 };
 

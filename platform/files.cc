@@ -83,6 +83,18 @@ Status File::CopyModeFrom(const File& other) {
   return handle_->SetPermissions(bits);
 }
 
+Status File::CopyOwnerFrom(const File& other) {
+  if (!handle_ || !other.handle_) return NotOpen();
+  std::uint32_t user = 0, group = 0, ownUser = 0, ownGroup = 0;
+  Status status = other.handle_->Owner(user, group);
+  if (status) status = handle_->Owner(ownUser, ownGroup);
+  if (!status) return status;
+  if (user == ownUser && group == ownGroup) return Status();
+  status = handle_->SetOwner(user, group);
+  if (status || group == ownGroup) return status;
+  return handle_->SetOwner(ownUser, group);
+}
+
 Status File::Close() {
   if (!handle_) return Status();
   Status status = handle_->Close();

@@ -48,6 +48,11 @@ class File {
   // Gives this file the permissions of `other` (both open), so that a file
   // written to replace another keeps its access rights.
   Status CopyModeFrom(const File& other);
+  // Gives this file the owner and group of `other` (both open), where the
+  // system lets this user: the whole pair for a privileged user, else the
+  // group alone when it is one of the user's own. Comes before
+  // CopyModeFrom, since a change of owner may clear permission bits.
+  Status CopyOwnerFrom(const File& other);
   // Closes the handle; a failure means data may not have reached the file.
   // Closing a file that is not open succeeds.
   Status Close();

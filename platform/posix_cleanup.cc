@@ -15,8 +15,47 @@ namespace platform {
 
 namespace {
 
-constexpr int kSlots = 16;
+constexpr int kSlots = 32;
 std::atomic<char*> temporaryFiles[kSlots];
+
+// A target of a replacement under way and its backup (nullptr: the target
+// did not exist before).
+struct ReplacedFile {
+  char* target;
+  char* backup;
+};
+std::atomic<ReplacedFile*> replacedFiles[kSlots];
+// Set once every new file is in place and on the disk.
+std::atomic<bool> keepReplaced{false};
+
+char* CopyOf(const std::string& text) {
+  char* copy = new char[text.size() + 1];
+  std::memcpy(copy, text.c_str(), text.size() + 1);
+  return copy;
+}
+
+std::vector<ReplacedFile*>& RetiredReplacements() {
+  static std::vector<ReplacedFile*>* retired = new std::vector<ReplacedFile*>();
+  return *retired;
+}
+
+// Puts the old files back, or, past the point of keeping the new ones,
+// removes the backups. A backup that is not there yet (its target not yet
+// moved aside) makes the rename fail, which leaves the target as it was.
+void UndoReplacement() {
+  const bool keep = keepReplaced.load();
+  for (auto& slot : replacedFiles) {
+    ReplacedFile* file = slot.load();
+    if (file == nullptr) continue;
+    if (keep) {
+      if (file->backup != nullptr) ::unlink(file->backup);
+    } else if (file->backup != nullptr) {
+      ::rename(file->backup, file->target);
+    } else {
+      ::unlink(file->target);
+    }
+  }
+}
 
 // Paths that were forgotten; see ForgetTemporaryFile.
 std::vector<char*>& RetiredPaths() {
@@ -34,6 +73,7 @@ void OnSignal(int sig) {
     char* path = slot.load();
     if (path != nullptr) ::unlink(path);
   }
+  UndoReplacement();
   if (terminalSaved.load()) ::tcsetattr(terminalFd, TCSANOW, &terminalSettings);
   if (terminalLineOpen.load()) {
     ssize_t written = ::write(STDOUT_FILENO, "\n", 1);
@@ -57,8 +97,7 @@ void InstallSignalCleanup() {
 }
 
 bool RegisterTemporaryFile(const std::string& path) {
-  char* copy = new char[path.size() + 1];
-  std::memcpy(copy, path.c_str(), path.size() + 1);
+  char* copy = CopyOf(path);
   for (auto& slot : temporaryFiles) {
     char* expected = nullptr;
     if (slot.compare_exchange_strong(expected, copy)) return true;
@@ -78,6 +117,29 @@ void ForgetTemporaryFile(const std::string& path) {
       return;
     }
   }
+}
+
+bool RegisterReplacedFile(const std::string& target, const std::string& backup) {
+  ReplacedFile* file = new ReplacedFile{CopyOf(target), backup.empty() ? nullptr : CopyOf(backup)};
+  for (auto& slot : replacedFiles) {
+    ReplacedFile* expected = nullptr;
+    if (slot.compare_exchange_strong(expected, file)) return true;
+  }
+  delete[] file->target;
+  delete[] file->backup;
+  delete file;
+  return false;
+}
+
+void KeepReplacedFiles() { keepReplaced.store(true); }
+
+void ForgetReplacedFiles() {
+  for (auto& slot : replacedFiles) {
+    ReplacedFile* file = slot.exchange(nullptr);
+    // Left allocated, as the forgotten temporary files are.
+    if (file != nullptr) RetiredReplacements().push_back(file);
+  }
+  keepReplaced.store(false);
 }
 
 void RememberTerminal(int fd, const struct termios& settings) {

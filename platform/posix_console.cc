@@ -2,6 +2,7 @@
 #include "platform/console.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -34,6 +35,18 @@ bool LocaleIsUtf8() {
   return false;
 }
 
+// Standard error is the very file or pipe of standard output (2>&1), where
+// a copy of a prompt would only repeat it. Asked once: neither changes while
+// the program runs.
+bool ErrorGoesWithOutput() {
+  static const bool same = [] {
+    struct stat out, err;
+    return ::fstat(STDOUT_FILENO, &out) == 0 && ::fstat(STDERR_FILENO, &err) == 0 && out.st_dev == err.st_dev &&
+           out.st_ino == err.st_ino;
+  }();
+  return same;
+}
+
 // The first failure of standard output, kept for the message at exit.
 bool outputFailed = false;
 int outputError = 0;
@@ -63,7 +76,7 @@ class StandardConsoleImpl : public Console {
   }
   bool WritePrompt(const std::string& text) override {
     bool written = Write(text);
-    if (!IsTerminal() && ::isatty(STDIN_FILENO) == 1) {
+    if (!IsTerminal() && ::isatty(STDIN_FILENO) == 1 && !ErrorGoesWithOutput()) {
       std::fwrite(text.data(), 1, text.size(), stderr);
       std::fflush(stderr);
     }

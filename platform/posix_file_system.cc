@@ -101,6 +101,19 @@ class PosixFile : public FileHandle {
     return Status();
   }
 
+  Status Owner(std::uint32_t& user, std::uint32_t& group) override {
+    struct stat st;
+    if (::fstat(fd_, &st) != 0) return ErrnoStatus();
+    user = static_cast<std::uint32_t>(st.st_uid);
+    group = static_cast<std::uint32_t>(st.st_gid);
+    return Status();
+  }
+
+  Status SetOwner(std::uint32_t user, std::uint32_t group) override {
+    if (::fchown(fd_, static_cast<uid_t>(user), static_cast<gid_t>(group)) != 0) return ErrnoStatus();
+    return Status();
+  }
+
   Status Close() override {
     if (fd_ < 0) return Status();
     int rc = ::close(fd_);

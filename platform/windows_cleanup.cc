@@ -2,9 +2,10 @@
 //
 // Ctrl-C, Ctrl-Break, closing the console window, logoff and shutdown all
 // reach the handler, which runs on a thread of its own: it closes the gate
-// of windows_cleanup_gate.h, removes the registered temporary files, puts
-// back a console mode left changed by a key read, and ends the process with
-// a non-zero status (that of a process stopped by Ctrl-C).
+// of windows_cleanup_gate.h, removes the registered temporary files, undoes
+// a replacement of files under way, puts back a console mode left changed by
+// a key read, and ends the process with a non-zero status (that of a process
+// stopped by Ctrl-C).
 #include "platform/cleanup.h"
 
 #include <windows.h>
@@ -21,8 +22,48 @@ namespace platform {
 
 namespace {
 
-constexpr int kSlots = 16;
+constexpr int kSlots = 32;
 std::atomic<wchar_t*> temporaryFiles[kSlots];
+
+// A target of a replacement under way and its backup (nullptr: the target
+// did not exist before).
+struct ReplacedFile {
+  wchar_t* target;
+  wchar_t* backup;
+};
+std::atomic<ReplacedFile*> replacedFiles[kSlots];
+// Set once every new file is in place and on the disk.
+std::atomic<bool> keepReplaced{false};
+
+wchar_t* WideCopyOf(const std::string& path) {
+  std::wstring wide = SystemPath(path);
+  wchar_t* copy = new wchar_t[wide.size() + 1];
+  std::memcpy(copy, wide.c_str(), (wide.size() + 1) * sizeof(wchar_t));
+  return copy;
+}
+
+std::vector<ReplacedFile*>& RetiredReplacements() {
+  static std::vector<ReplacedFile*>* retired = new std::vector<ReplacedFile*>();
+  return *retired;
+}
+
+// Puts the old files back, or, past the point of keeping the new ones,
+// removes the backups. A backup that is not there yet (its target not yet
+// moved aside) makes the move fail, which leaves the target as it was.
+void UndoReplacement() {
+  const bool keep = keepReplaced.load();
+  for (auto& slot : replacedFiles) {
+    ReplacedFile* file = slot.load();
+    if (file == nullptr) continue;
+    if (keep) {
+      if (file->backup != nullptr) ::DeleteFileW(file->backup);
+    } else if (file->backup != nullptr) {
+      ::MoveFileExW(file->backup, file->target, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+    } else {
+      ::DeleteFileW(file->target);
+    }
+  }
+}
 
 // Paths that were forgotten; see ForgetTemporaryFile.
 std::vector<wchar_t*>& RetiredPaths() {
@@ -54,6 +95,7 @@ BOOL WINAPI OnControl(DWORD) {
     wchar_t* path = slot.load();
     if (path != nullptr) ::DeleteFileW(path);
   }
+  UndoReplacement();
   if (consoleSaved.load()) ::SetConsoleMode(consoleInput, consoleMode);
   if (terminalLineOpen.load()) {
     DWORD put = 0;
@@ -82,9 +124,7 @@ void NoteRunFinished() {
 
 bool RegisterTemporaryFile(const std::string& path) {
   CleanupGateStep step;
-  std::wstring wide = SystemPath(path);
-  wchar_t* copy = new wchar_t[wide.size() + 1];
-  std::memcpy(copy, wide.c_str(), (wide.size() + 1) * sizeof(wchar_t));
+  wchar_t* copy = WideCopyOf(path);
   for (auto& slot : temporaryFiles) {
     wchar_t* expected = nullptr;
     if (slot.compare_exchange_strong(expected, copy)) return true;
@@ -105,6 +145,34 @@ void ForgetTemporaryFile(const std::string& path) {
       return;
     }
   }
+}
+
+bool RegisterReplacedFile(const std::string& target, const std::string& backup) {
+  CleanupGateStep step;
+  ReplacedFile* file = new ReplacedFile{WideCopyOf(target), backup.empty() ? nullptr : WideCopyOf(backup)};
+  for (auto& slot : replacedFiles) {
+    ReplacedFile* expected = nullptr;
+    if (slot.compare_exchange_strong(expected, file)) return true;
+  }
+  delete[] file->target;
+  delete[] file->backup;
+  delete file;
+  return false;
+}
+
+void KeepReplacedFiles() {
+  CleanupGateStep step;
+  keepReplaced.store(true);
+}
+
+void ForgetReplacedFiles() {
+  CleanupGateStep step;
+  for (auto& slot : replacedFiles) {
+    ReplacedFile* file = slot.exchange(nullptr);
+    // Left allocated, as the forgotten temporary files are.
+    if (file != nullptr) RetiredReplacements().push_back(file);
+  }
+  keepReplaced.store(false);
 }
 
 void RememberConsoleMode(void* input, unsigned long mode) {

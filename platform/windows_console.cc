@@ -31,6 +31,38 @@ bool IsConsoleHandle(DWORD which) {
   return ::GetConsoleMode(::GetStdHandle(which), &mode) != 0;
 }
 
+// Both handles name one file the same way (same volume, same file index).
+bool SameFile(HANDLE a, HANDLE b) {
+  BY_HANDLE_FILE_INFORMATION first, second;
+  return ::GetFileInformationByHandle(a, &first) && ::GetFileInformationByHandle(b, &second) &&
+         first.dwVolumeSerialNumber == second.dwVolumeSerialNumber &&
+         first.nFileIndexHigh == second.nFileIndexHigh && first.nFileIndexLow == second.nFileIndexLow;
+}
+
+// Both handles are the one object (2>&1 duplicates the handle), a pipe
+// included. CompareObjectHandles comes with Windows 10: looked up, and
+// taken as false where it is missing.
+bool SameObject(HANDLE a, HANDLE b) {
+  using Compare = BOOL(WINAPI*)(HANDLE, HANDLE);
+  HMODULE module = ::GetModuleHandleW(L"kernelbase.dll");
+  if (module == nullptr) return false;
+  auto compare = reinterpret_cast<Compare>(reinterpret_cast<void*>(::GetProcAddress(module, "CompareObjectHandles")));
+  return compare != nullptr && compare(a, b) != FALSE;
+}
+
+// Standard error is the very file or pipe of standard output (2>&1), where
+// a copy of a prompt would only repeat it. Asked once: neither changes while
+// the program runs.
+bool ErrorGoesWithOutput() {
+  static const bool same = [] {
+    HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
+    HANDLE err = ::GetStdHandle(STD_ERROR_HANDLE);
+    if (out == INVALID_HANDLE_VALUE || err == INVALID_HANDLE_VALUE || out == nullptr || err == nullptr) return false;
+    return out == err || SameObject(out, err) || SameFile(out, err);
+  }();
+  return same;
+}
+
 // The first failure of standard output, kept for the message at exit.
 bool outputFailed = false;
 std::string outputReason;
@@ -81,7 +113,7 @@ class StandardConsoleImpl : public Console {
       if (IsConsoleHandle(STD_ERROR_HANDLE)) {
         std::string pending;
         WriteToConsole(STD_ERROR_HANDLE, text, pending);
-      } else {
+      } else if (!ErrorGoesWithOutput()) {
         std::fwrite(text.data(), 1, text.size(), stderr);
         std::fflush(stderr);
       }

@@ -109,6 +109,14 @@ class WindowsFile : public FileHandle {
     return Status();
   }
 
+  Status Owner(std::uint32_t& user, std::uint32_t& group) override {
+    user = 0;
+    group = 0;
+    return Status();
+  }
+
+  Status SetOwner(std::uint32_t, std::uint32_t) override { return Status(); }
+
   Status Close() override {
     if (handle_ == INVALID_HANDLE_VALUE) return Status();
     BOOL closed = ::CloseHandle(handle_);

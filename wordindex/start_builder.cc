@@ -27,36 +27,40 @@ void ReportUnusableDatabase(const std::string& olbpath, platform::Console& conso
       "\a\nUnable to initialize Online Bible routines.\n%s is likely invalid. Check and restart.\n", olbpath.c_str()));
 }
 
-// Asks before an existing output is replaced. Returns kReady when the file
-// is out of the way (absent, or deleted at the user's key).
-StartResult ClearExistingOutput(const std::string& path, platform::Console& console) {
-  if (!platform::PathExists(path) || !platform::IsReadWrite(path)) return StartResult::kReady;
-  console.WritePrompt(platform::Format(
-      "\a\n%s already exists!\nPress <Any Key> to DELETE and re-create. Press <Esc> to abort.\n", path.c_str()));
-  int key = console.ReadKey();
-  // Nothing more to read counts as Esc: no file is deleted unasked.
-  if (key == platform::kKeyEscape || key == platform::kEndOfInput) {
-    console.Write("Program Terminated.");
-    return StartResult::kAborted;
-  }
-  if (!platform::DeleteFile(path)) {
-    console.Write(platform::Format("\a\nUnable to delete %s\nCheck file read-write attribute and restart.\n",
-                                   path.c_str()));
-    return StartResult::kFailed;
-  }
-  return StartResult::kReady;
+// Whether a new file may be put into the directory of `path`.
+bool DirectoryTakesFiles(const std::string& path) {
+  std::string dir = platform::DirectoryPart(path);
+  return platform::IsReadWrite(dir.empty() ? std::string(".") : dir);
 }
 
-StartResult CreateOutput(const std::string& path, bool& created, platform::Console& console) {
-  StartResult cleared = ClearExistingOutput(path, console);
-  if (cleared != StartResult::kReady) return cleared;
-  // Created exclusively: a name that still exists in any form (a read-only
-  // file, a dangling link) is refused, never followed or overwritten.
-  if (!CreateEmptyFile(path)) {
+// Asks before an existing output is replaced and checks that it may be:
+// the file is replaced only at the end of a complete build, by a rename,
+// which would get past a file's own protection, so the access that a
+// delete and a create would need is checked here, where they stood.
+// Returns kReady when the output may be written.
+StartResult CheckOutput(const std::string& path, platform::Console& console) {
+  if (platform::PathExists(path) && platform::IsReadWrite(path)) {
+    console.WritePrompt(platform::Format(
+        "\a\n%s already exists!\nPress <Any Key> to DELETE and re-create. Press <Esc> to abort.\n", path.c_str()));
+    int key = console.ReadKey();
+    // Nothing more to read counts as Esc: no file is replaced unasked.
+    if (key == platform::kKeyEscape || key == platform::kEndOfInput) {
+      console.Write("Program Terminated.");
+      return StartResult::kAborted;
+    }
+    if (!platform::IsRegularFile(path) || !DirectoryTakesFiles(path)) {
+      console.Write(platform::Format("\a\nUnable to delete %s\nCheck file read-write attribute and restart.\n",
+                                     path.c_str()));
+      return StartResult::kFailed;
+    }
+    return StartResult::kReady;
+  }
+  // A name that exists in any other form (a read-only file, a dangling
+  // link) is refused, never followed or replaced.
+  if (platform::PathExists(path) || platform::IsSymbolicLink(path) || !DirectoryTakesFiles(path)) {
     ReportCreateFailure(path, console);
     return StartResult::kFailed;
   }
-  created = true;
   return StartResult::kReady;
 }
 
@@ -122,9 +126,9 @@ StartResult StartBuilder(const std::vector<std::string>& args, platform::Console
   files.wdsPath = platform::JoinPath(dir, name + ".WDS");
   files.xrfPath = platform::JoinPath(dir, name + ".XRF");
 
-  StartResult result = CreateOutput(files.wdsPath, files.wdsCreated, console);
+  StartResult result = CheckOutput(files.wdsPath, console);
   if (result != StartResult::kReady) return result;
-  result = CreateOutput(files.xrfPath, files.xrfCreated, console);
+  result = CheckOutput(files.xrfPath, console);
   if (result != StartResult::kReady) return result;
   if (!OpenTemporaryFiles(files, console)) {
     AbandonOutputs(files);

@@ -1,5 +1,6 @@
 // Start-up of the builder: banner, command line, the database, the output
-// names and the existing-file prompt, up to two new empty output files.
+// names and the existing-file prompt, up to the two temporary files that the
+// build writes.
 #pragma once
 
 #include <string>
@@ -12,7 +13,7 @@ namespace wordindex {
 
 // The outcome of start-up.
 enum class StartResult {
-  kReady,      // database current with its main files open, outputs created
+  kReady,      // database current with its main files open, temporary files created
   kUsage,      // no argument: the usage text was printed
   kFailed,     // a message was printed
   kAborted,    // Esc (or the end of input) at the existing-file prompt
@@ -38,8 +39,10 @@ std::string OutputName(const std::string& olbpath);
 std::string OutputDirectory(const std::vector<std::string>& args);
 
 // Banner, command line, OpenDatabase and SelectDatabase, the optional path,
-// the two output paths, the prompt for each existing output and the creation
-// of both outputs (empty) and of the temporary files the build writes.
+// the two output paths, the prompt for each existing output and the check
+// that it may be replaced, and the creation of the temporary files the build
+// writes. Nothing in place is changed: the outputs are replaced when the
+// build is complete (output_files.h).
 // `args` are the arguments after the program name.
 StartResult StartBuilder(const std::vector<std::string>& args, platform::Console& console, OutputFiles& files);
 

@@ -312,4 +312,30 @@ TEST_P(LinkedPairKillTest, KilledAtManyPointsThenRunAgain) {
 }
 
 }  // namespace
+// A pair compacted by root keeps its owner, group and permission bits:
+// the new files are not root's.
+TEST(NotepackOwnerTest, PairCompactedByRootKeepsItsOwner) {
+  TempDir dir;
+  PairFiles tsk = EditedSample(PairKind::VerseKeyed);
+  WriteListedPair(dir.Path(), kTsk, tsk);
+  std::uint32_t user = 0, group = 0;
+  if (!testsupport::OwnerOf(dir / "TSK.DAT", user, group)) GTEST_SKIP() << "files here carry no owner and group";
+  if (testsupport::ProtectionTestUser() < 0) GTEST_SKIP() << "giving files away needs root";
+  for (const char* name : {"TSK.DAT", "TSK.NDX"}) {
+    ASSERT_TRUE(testsupport::SetOwnerOf(dir / name, 65534, 65533));
+    ASSERT_TRUE(testsupport::SetModeBits(dir / name, 0640));
+  }
+  ProgramResult run = RunNotepackIn(dir.Path());
+  EXPECT_EQ(run.exitCode, notepack::kExitOk) << run.output;
+  EXPECT_NE(run.output.find("OK!"), std::string::npos) << run.output;
+  EXPECT_FALSE(SameBytes(ReadPair(dir.Path(), kTsk).data, tsk.data)) << "the pair was not compacted";
+  for (const char* name : {"TSK.DAT", "TSK.NDX"}) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(testsupport::OwnerOf(dir / name, user, group));
+    EXPECT_EQ(user, 65534u);
+    EXPECT_EQ(group, 65533u);
+    EXPECT_EQ(testsupport::ModeBits(dir / name), 0640u);
+  }
+}
+
 }  // namespace compactortest

@@ -140,7 +140,7 @@ TEST_F(ConsoleDatabaseTest, OneKeyAnswersOnePrompt) {
   const std::string screen = run.Screen();
   EXPECT_TRUE(EndsWith(screen, "Press <Any Key> to DELETE and re-create. Press <Esc> to abort.\nProgram Terminated.\n"))
       << Tail(screen);
-  EXPECT_EQ(testsupport::ReadFile(dir_ / "DB/DB.WDS"), "") << "the word file was made anew";
+  EXPECT_EQ(testsupport::ReadFile(dir_ / "DB/DB.WDS"), "an older word file") << "Esc at the second prompt keeps both";
   EXPECT_EQ(testsupport::ReadFile(dir_ / "DB/DB.XRF"), "an older verse-map file");
   EXPECT_EQ(screen.find("xy"), std::string::npos) << "the keys were echoed";
   EXPECT_EQ(run.InputMode(), run.InitialInputMode());
@@ -207,6 +207,34 @@ TEST_F(ConsoleDatabaseTest, PromptReachesTheConsoleWhenOutputIsRedirected) {
     EXPECT_NE(run.Piped().find(c.afterKey), std::string::npos) << Tail(run.Piped());
     EXPECT_EQ(run.Screen().find(c.afterKey), std::string::npos) << run.Screen();
     EXPECT_EQ(run.Screen().find("Copyright"), std::string::npos) << "only the prompt goes to the console";
+  }
+}
+
+// Standard output and standard error sent to one pipe (2>&1) get each
+// prompt once: the copy for the console would land beside the first.
+TEST_F(ConsoleDatabaseTest, PromptIsWrittenOnceWhenErrorGoesWithOutput) {
+  struct Case {
+    const char* program;
+    std::vector<std::string> args;
+    const char* prompt;
+    ConsoleKey key;
+  } cases[] = {
+      {"notepack", {}, "Press <Enter> to continue.", testsupport::CharacterKey('x')},
+      {"tallygen", {dir_ / "DB"}, "DB.WDS already exists!", kEscape},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.program);
+    ConsoleRunOptions options;
+    options.workingDir = dir_.Path();
+    options.outputToPipe = true;
+    options.errorWithOutput = true;
+    ConsoleRun run(ProgramPath(c.program), c.args, options);
+    START_OR_FAIL(run);
+    ASSERT_TRUE(run.WaitForRawKeyRead());
+    run.Press({c.key});
+    run.Wait();
+    EXPECT_EQ(Occurrences(run.Piped(), c.prompt), 1u) << run.Piped();
+    EXPECT_EQ(run.Screen().find(c.prompt), std::string::npos) << run.Screen();
   }
 }
 

@@ -69,6 +69,31 @@ TEST(FileTest, CopyModeFromTakesThePermissionBits) {
   EXPECT_FALSE(target.CopyModeFrom(File())) << "no source file";
 }
 
+// The owner and group of a file go to another where the system lets the
+// user give files away (root on POSIX systems); the same owner is no change.
+TEST(FileTest, CopyOwnerFromTakesTheOwnerAndGroup) {
+  TempDir dir;
+  File source = File::Create(dir / "source");
+  File target = File::Create(dir / "target");
+  ASSERT_TRUE(source.IsOpen() && target.IsOpen());
+  EXPECT_TRUE(target.CopyOwnerFrom(source)) << "files of the same owner";
+  EXPECT_FALSE(target.CopyOwnerFrom(File())) << "no source file";
+  std::uint32_t user = 0, group = 0;
+  if (!testsupport::OwnerOf(dir / "source", user, group)) GTEST_SKIP() << "files here carry no owner and group";
+  if (testsupport::ProtectionTestUser() < 0) GTEST_SKIP() << "giving files away needs root";
+  const struct {
+    std::uint32_t user, group;
+  } owners[] = {{65534, 65534}, {65534, 65533}, {0, 65534}};
+  for (const auto& owner : owners) {
+    SCOPED_TRACE(std::to_string(owner.user) + ":" + std::to_string(owner.group));
+    ASSERT_TRUE(testsupport::SetOwnerOf(dir / "source", owner.user, owner.group));
+    ASSERT_TRUE(target.CopyOwnerFrom(source));
+    ASSERT_TRUE(testsupport::OwnerOf(dir / "target", user, group));
+    EXPECT_EQ(user, owner.user);
+    EXPECT_EQ(group, owner.group);
+  }
+}
+
 // Each failure carries the system's reason for that very call.
 TEST(FileTest, FailuresReportTheirOwnReason) {
   TempDir dir;

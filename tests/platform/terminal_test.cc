@@ -190,6 +190,34 @@ TEST_F(DatabaseDirTest, PromptReachesTheTerminalWhenOutputIsRedirected) {
   }
 }
 
+// Standard output and standard error sent to one file or pipe (2>&1) get
+// each prompt once: the copy for the terminal would land beside the first.
+TEST_F(DatabaseDirTest, PromptIsWrittenOnceWhenErrorGoesWithOutput) {
+  struct Case {
+    const char* program;
+    std::vector<std::string> args;
+    const char* prompt;
+    const char* key;
+  } cases[] = {
+      {"notepack", {}, "Press <Enter> to continue.", "x"},
+      {"tallygen", {dir_ / "DB"}, "DB.WDS already exists!", "\x1b"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.program);
+    TerminalRunOptions options;
+    options.workingDir = dir_.Path();
+    options.outputToPipe = true;
+    options.errorWithOutput = true;
+    TerminalRun run(ProgramPath(c.program), c.args, options);
+    START_OR_SKIP(run);
+    ASSERT_TRUE(run.WaitForRawKeyRead());
+    run.Type(c.key);
+    run.Wait();
+    EXPECT_EQ(Occurrences(run.Piped(), c.prompt), 1u) << run.Piped();
+    EXPECT_EQ(run.Screen().find(c.prompt), std::string::npos) << run.Screen();
+  }
+}
+
 // A pair of a few records, marked as modified, for a short run with a bar.
 void WriteSmallModifiedPair(const std::string& dir) {
   std::vector<testsupport::TextRecord> records;

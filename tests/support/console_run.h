@@ -22,6 +22,7 @@ struct ConsoleRunOptions {
   std::string workingDir;
   bool outputToPipe = false;  // standard output to a pipe, not the console
   unsigned codePage = 0;      // when not 0, the console's output code page (437: the classic one)
+  bool errorWithOutput = false;  // with outputToPipe: standard error to that pipe too (2>&1)
 };
 
 // One key as the console reports it: its virtual-key code, the character it

@@ -140,7 +140,7 @@ bool ConsoleRun::StartProgram(const std::string& program, const std::vector<std:
   startup.dwFlags = STARTF_USESTDHANDLES;
   startup.hStdInput = input_;
   startup.hStdOutput = options.outputToPipe ? pipeWrite : output_;
-  startup.hStdError = output_;
+  startup.hStdError = options.outputToPipe && options.errorWithOutput ? pipeWrite : output_;
   std::wstring line = WindowsCommandLine(program, args);
   std::wstring dir = platform::Widen(options.workingDir);
   PROCESS_INFORMATION process{};

@@ -1,11 +1,14 @@
 #include "tests/support/crash_harness.h"
 
 #ifndef _WIN32
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
 
 #include <memory>
+
+#include "platform/cleanup.h"
 
 namespace testsupport {
 
@@ -70,6 +73,10 @@ std::vector<std::string> DiskChanges(const std::function<void()>& run) {
   return StopBeforeDiskChange(k, run);
 }
 
+::testing::AssertionResult SignalBeforeDiskChange(std::size_t, const std::function<void()>&) {
+  return ::testing::AssertionFailure() << "no signals here";
+}
+
 #else
 
 ::testing::AssertionResult CrashBeforeDiskChange(std::size_t k, const std::function<void()>& run) {
@@ -92,6 +99,30 @@ std::vector<std::string> DiskChanges(const std::function<void()>& run) {
   if (!WIFEXITED(status)) return ::testing::AssertionFailure() << "the run died on its own";
   if (WEXITSTATUS(status) != kCrashed)
     return ::testing::AssertionFailure() << "the run ended before change " << k;
+  return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult SignalBeforeDiskChange(std::size_t k, const std::function<void()>& run) {
+  pid_t child = ::fork();
+  if (child < 0) return ::testing::AssertionFailure() << "fork failed";
+  if (child == 0) {
+    platform::InstallSignalCleanup();
+    std::size_t seen = 0;
+    platform::ScopedFaultHook stop([&](platform::FileOp op, const std::string&) {
+      // The handler runs before raise returns and ends the process.
+      if (ChangesTheDisk(op) && ++seen == k) ::raise(SIGTERM);
+      return false;
+    });
+    run();
+    ::_exit(0);
+  }
+  int status = 0;
+  bool reaped = false;
+  for (int tries = 0; tries < 100 && !reaped; ++tries) reaped = ::waitpid(child, &status, 0) == child;
+  if (!reaped) return ::testing::AssertionFailure() << "the run could not be waited for";
+  if (WIFEXITED(status)) return ::testing::AssertionFailure() << "the run ended before change " << k;
+  if (!WIFSIGNALED(status) || WTERMSIG(status) != SIGTERM)
+    return ::testing::AssertionFailure() << "the run died on its own";
   return ::testing::AssertionSuccess();
 }
 

@@ -40,6 +40,12 @@ std::vector<std::string> DiskChanges(const std::function<void()>& run);
 // the run ended otherwise (it made fewer changes, or crashed on its own).
 ::testing::AssertionResult CrashBeforeDiskChange(std::size_t k, const std::function<void()>& run);
 
+// Runs `run` in a child process, with the signal clean-up installed, that
+// receives SIGTERM just before its k-th disk change, so that the clean-up
+// runs at that point. Fails when the run ended otherwise. POSIX systems only:
+// elsewhere it fails with "no signals here".
+::testing::AssertionResult SignalBeforeDiskChange(std::size_t k, const std::function<void()>& run);
+
 // Runs `run` in this process with every file operation failing from its
 // k-th disk change on, so that nothing after that point reaches the disk:
 // the disk then holds what a crash just before change k leaves (what the

@@ -50,6 +50,11 @@ class FaultyFile : public FileHandle {
     Status fault = state_->Ask(FileOp::Permissions, path_);
     return fault ? inner_->SetPermissions(bits) : fault;
   }
+  Status Owner(std::uint32_t& user, std::uint32_t& group) override { return inner_->Owner(user, group); }
+  Status SetOwner(std::uint32_t user, std::uint32_t group) override {
+    Status fault = state_->Ask(FileOp::Permissions, path_);
+    return fault ? inner_->SetOwner(user, group) : fault;
+  }
   Status Close() override {
     NoteClosed();
     return inner_->Close();

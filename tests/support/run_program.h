@@ -35,6 +35,9 @@ struct RunSettings {
   // When set, the program runs as this user (and group of the same number;
   // POSIX only), from a copy that this user can reach (ProgramReachableBy).
   int uid = -1;
+  // When set, no file the program writes may grow past this many bytes: a
+  // write beyond fails as on a full disk (Facility::kFileSizeLimit).
+  long long fileSizeLimit = -1;
 };
 
 // How a test stops a running program. Kill ends it at once, without any

@@ -6,6 +6,7 @@
 #include <grp.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/wait.h>
@@ -56,6 +57,14 @@ ProgramResult Run(const std::string& program, const std::vector<std::string>& ar
       ::close(fd);
     }
     if (settings.uid >= 0 && !BecomeUser(settings.uid)) ::_exit(kCannotSetUp);
+    if (settings.fileSizeLimit >= 0) {
+      // The write past the limit then fails with EFBIG instead of ending
+      // the program (an ignored signal stays ignored across exec).
+      ::signal(SIGXFSZ, SIG_IGN);
+      struct rlimit limit;
+      limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(settings.fileSizeLimit);
+      if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(kCannotSetUp);
+    }
     if (!workingDir.empty() && ::chdir(workingDir.c_str()) != 0) ::_exit(126);
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));

@@ -119,8 +119,9 @@ ProgramResult Run(const std::string& program, const std::vector<std::string>& ar
   const std::string& workingDir = settings.workingDir;
   const std::string& stdinText = settings.stdinText;
   ProgramResult result;
-  // Another user's identity cannot be taken on here.
-  if (settings.uid >= 0) {
+  // Another user's identity, and a limit on file sizes, cannot be taken on
+  // here.
+  if (settings.uid >= 0 || settings.fileSizeLimit >= 0) {
     result.exitCode = kCannotSetUp;
     return result;
   }

@@ -57,6 +57,10 @@ const char* WhyMissing(Facility facility) {
       return nullptr;
     case Facility::kRefusedOutput:
       return nullptr;
+    case Facility::kFileSizeLimit:
+      return "Windows has no limit on the size of the files one process writes";
+    case Facility::kHeldFiles:
+      return nullptr;
     case Facility::kConsoles:
       return WhyNoConsole();
     case Facility::kConsoleBreak:
@@ -178,12 +182,29 @@ int ProtectionTestUser() { return -1; }
   return SetFileAccess(path, FileAccess(path) & ~static_cast<std::uint32_t>(FILE_ATTRIBUTE_READONLY));
 }
 
+HeldOpenFile::HeldOpenFile(const std::string& path) {
+  HANDLE handle = ::CreateFileW(platform::SystemPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle != INVALID_HANDLE_VALUE) handle_ = handle;
+}
+
+HeldOpenFile::~HeldOpenFile() {
+  if (handle_ != nullptr) ::CloseHandle(static_cast<HANDLE>(handle_));
+}
+
+bool OwnerOf(const std::string&, std::uint32_t&, std::uint32_t&) { return false; }
+
+::testing::AssertionResult SetOwnerOf(const std::string& path, std::uint32_t, std::uint32_t) {
+  return ::testing::AssertionFailure() << "Windows files carry no owner and group to set: " << path;
+}
+
 #else
 
 const char* WhyMissing(Facility facility) {
   if (facility == Facility::kDriveRoots) return "POSIX paths have no drives or shares: C: is a file name";
   if (facility == Facility::kConsoles || facility == Facility::kConsoleBreak)
     return "POSIX systems have no Windows consoles; their terminals are driven through a pseudo-terminal";
+  if (facility == Facility::kHeldFiles) return "an open file does not keep a POSIX system from replacing it";
   struct stat full;
   if (facility == Facility::kRefusedOutput && (::stat("/dev/full", &full) != 0 || !S_ISCHR(full.st_mode)))
     return "this system has no /dev/full, the device that refuses every write";
@@ -274,6 +295,26 @@ int ProtectionTestUser() { return RunningAsRoot() ? kSpareUser : -1; }
 }
 
 ::testing::AssertionResult AllowWriting(const std::string& path) { return SetModeBits(path, 0644); }
+
+// An open file does not keep a POSIX system from renaming or replacing it:
+// nothing to hold.
+HeldOpenFile::HeldOpenFile(const std::string&) {}
+HeldOpenFile::~HeldOpenFile() = default;
+
+bool OwnerOf(const std::string& path, std::uint32_t& user, std::uint32_t& group) {
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0) return false;
+  user = static_cast<std::uint32_t>(st.st_uid);
+  group = static_cast<std::uint32_t>(st.st_gid);
+  return true;
+}
+
+::testing::AssertionResult SetOwnerOf(const std::string& path, std::uint32_t user, std::uint32_t group) {
+  if (::lchown(path.c_str(), static_cast<uid_t>(user), static_cast<gid_t>(group)) == 0)
+    return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "cannot give " << path << " to " << user << ":" << group << ": "
+                                       << std::strerror(errno);
+}
 
 #endif
 

@@ -19,6 +19,8 @@ enum class Facility {
   kRefusedOutput,  // a standard output that refuses every write (RunSettings::refusedOutput)
   kConsoles,       // a Windows console without a window that the test drives (console_run.h)
   kConsoleBreak,   // Ctrl-Break sent to the processes of such a console
+  kFileSizeLimit,  // a limit on the size of the files a program writes (RunSettings::fileSizeLimit)
+  kHeldFiles,      // a file held open so that it cannot be renamed or replaced (HeldOpenFile)
 };
 
 // Why this system lacks the facility; nullptr when it has it.
@@ -70,6 +72,28 @@ int ProtectionTestUser();
 // AllowWriting makes it writable again (mode 0644; the attribute cleared).
 ::testing::AssertionResult ProtectFromWriting(const std::string& path);
 ::testing::AssertionResult AllowWriting(const std::string& path);
+
+// The user and group that own a path, its links not followed (POSIX
+// systems; false on Windows, where files carry no such pair, and when the
+// path cannot be examined), and their change, which needs root.
+bool OwnerOf(const std::string& path, std::uint32_t& user, std::uint32_t& group);
+::testing::AssertionResult SetOwnerOf(const std::string& path, std::uint32_t user, std::uint32_t group);
+
+// A file held open as a program reading it would hold it (Vellumkeep with
+// an index open): on Windows without leave to delete or rename it, so that
+// replacing the file fails until the holder is gone. Only where
+// Facility::kHeldFiles is there.
+class HeldOpenFile {
+ public:
+  explicit HeldOpenFile(const std::string& path);
+  ~HeldOpenFile();
+  HeldOpenFile(const HeldOpenFile&) = delete;
+  HeldOpenFile& operator=(const HeldOpenFile&) = delete;
+  bool Held() const { return handle_ != nullptr; }
+
+ private:
+  void* handle_ = nullptr;
+};
 
 // Failures whose wording the system gives; SystemReason is that wording as
 // the platform reports it (the POSIX strerror text, or the Windows text of

@@ -42,7 +42,7 @@ TerminalRun::TerminalRun(const std::string& program, const std::vector<std::stri
     ::ioctl(slave_, TIOCSCTTY, 0);
     ::dup2(slave_, 0);
     ::dup2(options.outputToPipe ? out[1] : slave_, 1);
-    ::dup2(slave_, 2);
+    ::dup2(options.outputToPipe && options.errorWithOutput ? out[1] : slave_, 2);
     for (int fd : {master_, slave_, out[0], out[1]})
       if (fd > 2) ::close(fd);
     if (!options.workingDir.empty() && ::chdir(options.workingDir.c_str()) != 0) ::_exit(126);

@@ -16,6 +16,7 @@ namespace testsupport {
 struct TerminalRunOptions {
   std::string workingDir;
   bool outputToPipe = false;          // standard output to a pipe, not the terminal
+  bool errorWithOutput = false;       // with outputToPipe: standard error to that pipe too (2>&1)
   // Changes to the program's environment: NAME=value sets, NAME alone unsets.
   std::vector<std::string> environment;
 };

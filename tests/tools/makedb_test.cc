@@ -271,25 +271,78 @@ TEST(MakeDbTest, Version) {
 
 // A file that cannot be written ends the run with the system's reason and
 // leaves the database that was there, without temporary files.
+// A write or a replacement that fails part way, in a real run, leaves the
+// old database: a write past a limit on file sizes (as on a full disk), or
+// the last file held open by a reader where that keeps it from being
+// replaced (after the files before it were).
 TEST(MakeDbTest, FailedWriteLeavesTheOldDatabase) {
+  struct Case {
+    const char* what;
+    testsupport::Facility needs;
+    long long fileSizeLimit;
+    const char* held;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"no file past 16 bytes", testsupport::Facility::kFileSizeLimit, 16, "", "cannot write "},
+      {"the last file held open", testsupport::Facility::kHeldFiles, -1, "XREFNDXS.DAT", "cannot rename "},
+  };
+  int tried = 0;
+  for (const Case& c : cases) {
+    if (testsupport::WhyMissing(c.needs) != nullptr) continue;
+    SCOPED_TRACE(c.what);
+    ++tried;
+    TempDir dir;
+    WriteFile(dir / "verses.tsv", kVerses);
+    WriteFile(dir / "other.tsv", "Genesis\t1\t1\tSomething else entirely.\n");
+    testsupport::MakeDirectories(dir / "db");
+    ASSERT_EQ(RunProgram(ProgramPath("makedb"), {dir / "verses.tsv", dir / "db"}).exitCode, 0);
+    std::vector<std::string> files = platform::ListDirectory(dir / "db");
+    std::string text = testsupport::ReadFile(dir / "db/TEXT.DAT");
+    testsupport::RunSettings settings;
+    settings.fileSizeLimit = c.fileSizeLimit;
+    testsupport::ProgramResult result;
+    {
+      testsupport::HeldOpenFile held(dir / "db/" + c.held);
+      ASSERT_TRUE(std::string(c.held).empty() || held.Held());
+      result = testsupport::RunProgramWith(ProgramPath("makedb"), {dir / "other.tsv", dir / "db"}, settings);
+    }
+    ASSERT_NE(result.exitCode, testsupport::kCannotSetUp);
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_NE(result.errors.find(c.error + dir / "db/"), std::string::npos) << result.errors;
+    EXPECT_NE(result.errors.find(".makedb-tmp"), std::string::npos) << result.errors;
+    EXPECT_EQ(platform::ListDirectory(dir / "db"), files);
+    EXPECT_EQ(testsupport::ReadFile(dir / "db/TEXT.DAT"), text);
+  }
+  if (tried == 0) GTEST_SKIP() << "this system can neither limit file sizes nor hold a file against its replacement";
+}
+
+// Whatever stands at a temporary file's name (left by a run that was
+// killed, or anything else) is left alone: the next free name is taken.
+TEST(MakeDbTest, NameInTheWayOfATemporaryFileIsLeftAlone) {
   TempDir dir;
   WriteFile(dir / "verses.tsv", kVerses);
   WriteFile(dir / "other.tsv", "Genesis\t1\t1\tSomething else entirely.\n");
   testsupport::MakeDirectories(dir / "db");
   ASSERT_EQ(RunProgram(ProgramPath("makedb"), {dir / "verses.tsv", dir / "db"}).exitCode, 0);
   std::vector<std::string> files = platform::ListDirectory(dir / "db");
-  std::string text = testsupport::ReadFile(dir / "db/TEXT.DAT");
-  // A directory where the last temporary file would go.
+  std::sort(files.begin(), files.end());
+  const std::string oldText = testsupport::ReadFile(dir / "db/TEXT.DAT");
   testsupport::MakeDirectories(dir / "db/XREFNDXS.DAT.makedb-tmp");
+  WriteFile(dir / "db/TEXT.DAT.makedb-tmp", "left by a killed run");
+  WriteFile(dir / "db/TEXT.DAT.makedb-old", "a backup left by a killed run");
   testsupport::ProgramResult result = RunProgram(ProgramPath("makedb"), {dir / "other.tsv", dir / "db"});
-  EXPECT_EQ(result.exitCode, 1);
-  EXPECT_NE(result.errors.find("cannot write " + dir / "db/XREFNDXS.DAT.makedb-tmp: " +
-                               testsupport::SystemReason(testsupport::SystemFailure::kCreateOverDirectory)),
-            std::string::npos)
-      << result.errors;
+  EXPECT_EQ(result.exitCode, 0) << result.errors;
+  EXPECT_TRUE(platform::IsDirectory(dir / "db/XREFNDXS.DAT.makedb-tmp"));
+  EXPECT_EQ(testsupport::ReadFile(dir / "db/TEXT.DAT.makedb-tmp"), "left by a killed run");
+  EXPECT_EQ(testsupport::ReadFile(dir / "db/TEXT.DAT.makedb-old"), "a backup left by a killed run");
   platform::RemoveDirectory(dir / "db/XREFNDXS.DAT.makedb-tmp");
-  EXPECT_EQ(platform::ListDirectory(dir / "db"), files);
-  EXPECT_EQ(testsupport::ReadFile(dir / "db/TEXT.DAT"), text);
+  platform::DeleteFile(dir / "db/TEXT.DAT.makedb-tmp");
+  platform::DeleteFile(dir / "db/TEXT.DAT.makedb-old");
+  std::vector<std::string> after = platform::ListDirectory(dir / "db");
+  std::sort(after.begin(), after.end());
+  EXPECT_EQ(after, files);
+  EXPECT_NE(testsupport::ReadFile(dir / "db/TEXT.DAT"), oldText) << "the database was not replaced";
 }
 
 }  // namespace

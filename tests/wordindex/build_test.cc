@@ -3,6 +3,8 @@
 // the reference build that filters every verse of every list in turn.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <random>
 
 #include "olbroutines/database.h"
@@ -465,6 +467,57 @@ TEST(WordIndexBuild, FailedWritesLeaveNoFiles) {
   }
 }
 
+// The same failures, each of them once, while an old pair is being
+// replaced: the old pair stays whole, and nothing else is left.
+TEST(WordIndexBuild, FailedWritesLeaveTheOldPair) {
+  struct Case {
+    const char* name;
+    platform::FileOp op;
+    const char* suffix;
+  };
+  const Case cases[] = {
+      {"word file write", platform::FileOp::Write, ".WDS.tmp"},
+      {"verse-map sync", platform::FileOp::Sync, ".XRF.tmp"},
+      {"word file sync", platform::FileOp::Sync, ".WDS.tmp"},
+      {"moving the old verse maps aside", platform::FileOp::Rename, "DB.XRF.old"},
+      {"verse-map rename", platform::FileOp::Rename, "DB.XRF"},
+      {"moving the old word file aside", platform::FileOp::Rename, "DB.WDS.old"},
+      {"word file rename", platform::FileOp::Rename, "DB.WDS"},
+      {"directory sync", platform::FileOp::Sync, "db"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir tmp;
+    std::string dir = tmp / "db";
+    WriteTextDatabase(dir, PlainVerses(50, 5));
+    testsupport::WriteFile(dir + "/DB.WDS", "old word file");
+    testsupport::WriteFile(dir + "/DB.XRF", "old verse maps");
+    const std::vector<std::string> before = platform::ListDirectory(dir);
+    FakeConsole console({'y', 'y'});
+    int status;
+    {
+      bool failed = false;
+      auto fault = platform::ScopedFaultHook([&](platform::FileOp op, const std::string& path) {
+        if (failed || op != c.op || path.size() < std::strlen(c.suffix) ||
+            path.compare(path.size() - std::strlen(c.suffix), std::string::npos, c.suffix) != 0)
+          return false;
+        failed = true;
+        return true;
+      });
+      status = wordindex::RunTallygen({dir}, console);
+      EXPECT_TRUE(failed) << "the step was never taken";
+    }
+    EXPECT_EQ(status, wordindex::kExitFailed) << console.output;
+    EXPECT_EQ(ReadFile(dir + "/DB.WDS"), "old word file");
+    EXPECT_EQ(ReadFile(dir + "/DB.XRF"), "old verse maps");
+    std::vector<std::string> after = platform::ListDirectory(dir);
+    std::sort(after.begin(), after.end());
+    std::vector<std::string> expected = before;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(after, expected);
+  }
+}
+
 // Removes the outputs and every temporary file a build left in dir.
 void RemoveBuildFiles(const std::string& dir) {
   for (const std::string& name : platform::ListDirectory(dir))
@@ -505,6 +558,56 @@ TEST(WordIndexBuild, CrashBeforeEveryChangeToTheDisk) {
     EXPECT_EQ(ReadFile(wdsPath), full.wds);
     EXPECT_EQ(ReadFile(xrfPath), full.xrf);
   }
+}
+
+// A build replacing an old pair that is stopped by a signal at any moment
+// leaves the old pair whole, or, once the new one is complete and in place,
+// the new pair; and no temporary file or backup.
+TEST(WordIndexBuild, StopBeforeEveryChangeKeepsTheOldPair) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the Windows clean-up is tried through the built program";
+#endif
+  TempDir tmp;
+  const std::string dir = tmp / "db";
+  WriteTextDatabase(dir, PlainVerses(300, 5));
+  const Outcome full = Build(dir, "DB");
+  ASSERT_EQ(full.status, wordindex::kExitComplete) << full.output;
+  const std::string wdsPath = dir + "/DB.WDS";
+  const std::string xrfPath = dir + "/DB.XRF";
+  const auto putOldPair = [&] {
+    RemoveBuildFiles(dir);
+    testsupport::WriteFile(wdsPath, "old word file");
+    testsupport::WriteFile(xrfPath, "old verse maps");
+  };
+  const auto run = [&] {
+    FakeConsole console({'y', 'y'});
+    wordindex::RunTallygen({dir}, console);
+  };
+  putOldPair();
+  const std::vector<std::string> changes = testsupport::DiskChanges(run);
+  ASSERT_GT(changes.size(), 8u);
+  bool keptOld = false;
+  for (std::size_t k = 1; k <= changes.size(); ++k) {
+    SCOPED_TRACE(changes[k - 1]);
+    putOldPair();
+    ASSERT_TRUE(testsupport::SignalBeforeDiskChange(k, run));
+    std::vector<std::string> names = platform::ListDirectory(dir);
+    std::vector<std::string> outputs;
+    for (const std::string& name : names)
+      if (name.rfind("DB.", 0) == 0) outputs.push_back(name);
+    std::sort(outputs.begin(), outputs.end());
+    EXPECT_EQ(outputs, (std::vector<std::string>{"DB.WDS", "DB.XRF"}));
+    const std::string wds = ReadFile(wdsPath);
+    const std::string xrf = ReadFile(xrfPath);
+    if (wds == "old word file") {
+      keptOld = true;
+      EXPECT_EQ(xrf, "old verse maps");
+    } else {
+      EXPECT_EQ(testsupport::FirstDifference(wds, full.wds), "") << "a word file that is neither old nor whole";
+      EXPECT_EQ(testsupport::FirstDifference(xrf, full.xrf), "") << "new verse maps with the old word file";
+    }
+  }
+  EXPECT_TRUE(keptOld);
 }
 
 TEST(WordIndexBuild, DiskFullPartWayThroughAVerseMap) {

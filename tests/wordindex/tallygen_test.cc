@@ -10,6 +10,7 @@
 #include "tests/support/compare.h"
 #include "tests/support/run_program.h"
 #include "tests/support/shared_data.h"
+#include "tests/support/system_facilities.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/word_files.h"
 #include "tests/wordindex/fixtures.h"
@@ -219,91 +220,256 @@ TEST(Tallygen, OutputNameTable) {
   }
 }
 
-// An existing output is replaced only after a key; Esc, or nothing more to
-// read, keeps it.
+std::string Prompt(const std::string& path) {
+  return "\a\n" + path + " already exists!\nPress <Any Key> to DELETE and re-create. Press <Esc> to abort.\n";
+}
+
+// The names in dir that are neither the database's files nor the outputs:
+// temporary files and backups a run left behind.
+std::set<std::string> LeftOver(const std::string& dir, const std::string& name) {
+  std::set<std::string> left;
+  for (const std::string& entry : Entries(dir))
+    if (entry.find(".DAT") == std::string::npos && entry != name + ".WDS" && entry != name + ".XRF")
+      left.insert(entry);
+  return left;
+}
+
+// An existing output is replaced only after a key, and only by a complete
+// build: Esc, or nothing more to read, at either prompt leaves both files
+// exactly as they were.
 TEST(Tallygen, ExistingFilesPrompt) {
   struct Case {
     const char* name;
+    bool wdsExists;
+    bool xrfExists;
     const char* keys;
-    int status;
-    bool wdsNew;       // the .WDS was deleted and made again
-    bool wdsComplete;  // ... and holds the built index
-    bool xrfNew;
+    int status;  // 0: both files replaced by the build
     int prompts;
   };
   const Case cases[] = {
-      {"two keys", "xy", 0, true, true, true, 2},
-      {"Enter is a key too", "\n\r", 0, true, true, true, 2},
-      {"Esc at the first", "\x1b", 1, false, false, false, 1},
-      {"end of input", "", 1, false, false, false, 1},
-      {"Esc at the second", "x\x1b", 1, true, false, false, 2},
+      {"two keys", true, true, "xy", 0, 2},
+      {"Enter is a key too", true, true, "\n\r", 0, 2},
+      {"Esc at the first", true, true, "\x1b", 1, 1},
+      {"end of input", true, true, "", 1, 1},
+      {"Esc at the second", true, true, "x\x1b", 1, 2},
+      {"end of input at the second", true, true, "x", 1, 2},
+      {"only the verse maps, Esc", false, true, "\x1b", 1, 1},
+      {"only the verse maps, a key", false, true, "x", 0, 1},
+      {"only the word file, a key", true, false, "x", 0, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir tmp;
     std::string dir = tmp / "scholar";
     auto written = WriteTextDatabase(dir, SampleVerses());
-    WriteFile(dir + "/SCHOLAR.WDS", "old word file");
-    WriteFile(dir + "/SCHOLAR.XRF", "old verse maps");
+    if (c.wdsExists) WriteFile(dir + "/SCHOLAR.WDS", "old word file");
+    if (c.xrfExists) WriteFile(dir + "/SCHOLAR.XRF", "old verse maps");
     auto result = RunProgram(ProgramPath("tallygen"), {dir}, "", c.keys);
     EXPECT_EQ(result.exitCode, c.status) << result.output;
-    std::string wdsPrompt = "\a\n" + dir + "/SCHOLAR.WDS already exists!\nPress <Any Key> to DELETE and re-create. "
-                            "Press <Esc> to abort.\n";
-    std::string xrfPrompt = "\a\n" + dir + "/SCHOLAR.XRF already exists!\nPress <Any Key> to DELETE and re-create. "
-                            "Press <Esc> to abort.\n";
-    EXPECT_NE(result.output.find(wdsPrompt), std::string::npos) << result.output;
-    EXPECT_EQ(result.output.find(xrfPrompt) != std::string::npos, c.prompts == 2) << result.output;
-    if (c.status != 0) {
-      EXPECT_EQ(result.output.substr(result.output.size() - 19), "Program Terminated.");
-    }
-    std::string wds = ReadFile(dir + "/SCHOLAR.WDS");
-    std::string xrf = ReadFile(dir + "/SCHOLAR.XRF");
-    if (c.wdsComplete) {
+    std::string prompts;
+    if (c.wdsExists) prompts += Prompt(dir + "/SCHOLAR.WDS");
+    if (c.xrfExists && c.prompts == (c.wdsExists ? 2 : 1)) prompts += Prompt(dir + "/SCHOLAR.XRF");
+    EXPECT_EQ(result.output.substr(0, std::string(kBanner).size() + prompts.size()), kBanner + prompts);
+    if (c.status == 0) {
       ExpectComplete(written, dir, "SCHOLAR");
     } else {
-      EXPECT_EQ(wds, c.wdsNew ? "" : "old word file");
-      EXPECT_TRUE(FileExists(dir + "/SCHOLAR.WDS"));
-      EXPECT_EQ(xrf, c.xrfNew ? "" : "old verse maps");
+      EXPECT_EQ(result.output, kBanner + prompts + "Program Terminated.");
+      EXPECT_EQ(FileExists(dir + "/SCHOLAR.WDS"), c.wdsExists);
+      EXPECT_EQ(FileExists(dir + "/SCHOLAR.XRF"), c.xrfExists);
+      EXPECT_EQ(ReadFile(dir + "/SCHOLAR.WDS"), c.wdsExists ? "old word file" : "");
+      EXPECT_EQ(ReadFile(dir + "/SCHOLAR.XRF"), c.xrfExists ? "old verse maps" : "");
+    }
+    EXPECT_EQ(LeftOver(dir, "SCHOLAR"), std::set<std::string>());
+  }
+}
+
+// A database big enough that its build can be stopped or made to fail part
+// way, and the files of its complete build.
+struct BigDatabase {
+  TempDir tmp;
+  TempDir wholeTmp;
+  std::string dir = tmp / "big";
+  std::string whole = wholeTmp / "big";
+  std::vector<std::string> verses;
+
+  BigDatabase() {
+    for (unsigned v = 0; v < 20000; ++v) {
+      std::string word;
+      for (unsigned i = v;; i /= 26) {
+        word += static_cast<char>('a' + i % 26);
+        if (i < 26) break;
+      }
+      verses.push_back("q" + word + " and the");
+    }
+    WriteTextDatabase(dir, verses);
+    WriteTextDatabase(whole, verses);
+  }
+  std::string Wds() const { return ReadFile(dir + "/BIG.WDS"); }
+  std::string Xrf() const { return ReadFile(dir + "/BIG.XRF"); }
+};
+
+// A build stopped by a signal leaves the outputs as they were before it
+// (an old pair whole, or none), and no temporary file or backup. A stop
+// that lands after the new files were complete and in place (a slow
+// delivery, as of a console event under wine) leaves them complete: never
+// anything in between.
+TEST(Tallygen, InterruptedBuildLeavesTheOldFiles) {
+  for (bool oldPair : {true, false}) {
+    SCOPED_TRACE(oldPair ? "an old pair" : "no old files");
+    BigDatabase db;
+    ASSERT_EQ(RunProgram(ProgramPath("tallygen"), {db.whole}).exitCode, 0);
+    if (oldPair) {
+      WriteFile(db.dir + "/BIG.WDS", "old word file");
+      WriteFile(db.dir + "/BIG.XRF", "old verse maps");
+    }
+    auto result = testsupport::RunProgramAndStop(ProgramPath("tallygen"), {db.dir}, "", oldPair ? "xy" : "", 20000,
+                                                 testsupport::Stop::kTerminate);
+    if (!result.stopUnavailable.empty()) GTEST_SKIP() << result.stopUnavailable;
+    ASSERT_TRUE(result.stopped) << "the build ended before the signal; exit " << result.exitCode;
+    EXPECT_EQ(LeftOver(db.dir, "BIG"), std::set<std::string>());
+    const bool complete = db.Wds() == ReadFile(db.whole + "/BIG.WDS");
+    if (complete) {
+      EXPECT_TRUE(db.Xrf() == ReadFile(db.whole + "/BIG.XRF")) << "verse maps that are not the whole";
+    } else if (oldPair) {
+      EXPECT_EQ(db.Wds(), "old word file");
+      EXPECT_EQ(db.Xrf(), "old verse maps");
+    } else {
+      EXPECT_FALSE(FileExists(db.dir + "/BIG.WDS"));
+      EXPECT_FALSE(FileExists(db.dir + "/BIG.XRF"));
     }
   }
 }
 
-// A build stopped by a signal leaves the two outputs empty, as start-up
-// made them, and no temporary file. A stop that lands after the outputs
-// were complete (a slow delivery, as of a console event under wine) leaves
-// them complete: never anything in between.
-TEST(Tallygen, InterruptedBuildLeavesNothingThatLooksComplete) {
+// A write that fails during the build (the disk full) is reported with the
+// file's name and leaves the old pair whole.
+TEST(Tallygen, FailedWriteLeavesTheOldFiles) {
+  VP_REQUIRE_FACILITY(testsupport::Facility::kFileSizeLimit);
+  BigDatabase db;
+  WriteFile(db.dir + "/BIG.WDS", "old word file");
+  WriteFile(db.dir + "/BIG.XRF", "old verse maps");
+  testsupport::RunSettings settings;
+  settings.stdinText = "xy";
+  // Below the word file's size (four bytes a word) and its first write.
+  settings.fileSizeLimit = 40000;
+  auto result = testsupport::RunProgramWith(ProgramPath("tallygen"), {db.dir}, settings);
+  ASSERT_NE(result.exitCode, testsupport::kCannotSetUp);
+  EXPECT_EQ(result.exitCode, 1) << result.output;
+  const std::string message =
+      "\a\nUnable to write " + db.dir + "/BIG.WDS\nMake sure the disk has room and restart.\n";
+  EXPECT_NE(result.output.find(message), std::string::npos) << result.output;
+  EXPECT_EQ(db.Wds(), "old word file");
+  EXPECT_EQ(db.Xrf(), "old verse maps");
+  EXPECT_EQ(LeftOver(db.dir, "BIG"), std::set<std::string>());
+}
+
+// An output held open by a reader where that keeps it from being replaced
+// (Vellumkeep searching on Windows): the verse maps, already replaced, are
+// put back, and the old pair stays whole.
+TEST(Tallygen, OutputHeldOpenLeavesTheOldFiles) {
+  VP_REQUIRE_FACILITY(testsupport::Facility::kHeldFiles);
   TempDir tmp;
-  std::string dir = tmp / "big";
-  std::vector<std::string> verses;
-  std::string vocabulary;
-  for (unsigned v = 0; v < 20000; ++v) {
-    std::string word;
-    for (unsigned i = v; ; i /= 26) {
-      word += static_cast<char>('a' + i % 26);
-      if (i < 26) break;
-    }
-    verses.push_back("q" + word + " and the");
+  std::string dir = tmp / "scholar";
+  WriteTextDatabase(dir, SampleVerses());
+  WriteFile(dir + "/SCHOLAR.WDS", "old word file");
+  WriteFile(dir + "/SCHOLAR.XRF", "old verse maps");
+  testsupport::ProgramResult result;
+  {
+    testsupport::HeldOpenFile held(dir + "/SCHOLAR.WDS");
+    ASSERT_TRUE(held.Held());
+    result = RunProgram(ProgramPath("tallygen"), {dir}, "", "xy");
   }
-  WriteTextDatabase(dir, verses);
-  TempDir wholeTmp;
-  const std::string whole = wholeTmp / "big";
-  WriteTextDatabase(whole, verses);
-  ASSERT_EQ(RunProgram(ProgramPath("tallygen"), {whole}).exitCode, 0);
-  auto result =
-      testsupport::RunProgramAndStop(ProgramPath("tallygen"), {dir}, "", "", 20000, testsupport::Stop::kTerminate);
-  if (!result.stopUnavailable.empty()) GTEST_SKIP() << result.stopUnavailable;
-  ASSERT_TRUE(result.stopped) << "the build ended before the signal; exit " << result.exitCode;
-  std::set<std::string> names = Entries(dir);
-  for (const std::string& name : names) EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
-  EXPECT_TRUE(FileExists(dir + "/BIG.WDS"));
-  const std::string wds = ReadFile(dir + "/BIG.WDS");
-  const std::string xrf = ReadFile(dir + "/BIG.XRF");
-  if (wds.empty()) {
-    EXPECT_EQ(xrf, "");
-  } else {
-    EXPECT_TRUE(wds == ReadFile(whole + "/BIG.WDS")) << "a word file that is not the whole";
-    EXPECT_TRUE(xrf == ReadFile(whole + "/BIG.XRF")) << "verse maps that are not the whole";
+  EXPECT_EQ(result.exitCode, 1) << result.output;
+  const std::string message =
+      "\a\nUnable to replace " + dir + "/SCHOLAR.WDS\nMake sure you have write access and restart.\n";
+  EXPECT_NE(result.output.find(message), std::string::npos) << result.output;
+  EXPECT_EQ(ReadFile(dir + "/SCHOLAR.WDS"), "old word file");
+  EXPECT_EQ(ReadFile(dir + "/SCHOLAR.XRF"), "old verse maps");
+  EXPECT_EQ(LeftOver(dir, "SCHOLAR"), std::set<std::string>());
+}
+
+// An output the user may not write gets no prompt and is never replaced,
+// though a rename in a directory the user may write would get past it.
+TEST(Tallygen, ProtectedOutputIsNeverReplaced) {
+  TempDir tmp;
+  std::string dir = tmp / "scholar";
+  WriteTextDatabase(dir, SampleVerses());
+  ASSERT_TRUE(testsupport::GiveToProtectionTestUser(tmp.Path()));
+  ASSERT_TRUE(testsupport::GiveToProtectionTestUser(dir));
+  struct Case {
+    const char* what;
+    const char* protectedName;
+    const char* keys;
+    std::string expected;  // after the banner
+  };
+  const Case cases[] = {
+      {"word file", "SCHOLAR.WDS", "", "\a\nUnable to create " + dir +
+                                           "/SCHOLAR.WDS\nMake sure you have write access and restart.\n"},
+      {"verse maps", "SCHOLAR.XRF", "x", Prompt(dir + "/SCHOLAR.WDS") + "\a\nUnable to create " + dir +
+                                            "/SCHOLAR.XRF\nMake sure you have write access and restart.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const char* name : {"SCHOLAR.WDS", "SCHOLAR.XRF"}) {
+      platform::DeleteFile(dir + "/" + name);
+      WriteFile(dir + "/" + name, "old");
+      ASSERT_TRUE(testsupport::GiveToProtectionTestUser(dir + "/" + name));
+    }
+    ASSERT_TRUE(testsupport::ProtectFromWriting(dir + "/" + c.protectedName));
+    testsupport::RunSettings settings;
+    settings.stdinText = c.keys;
+    settings.uid = testsupport::ProtectionTestUser();
+    auto result = testsupport::RunProgramWith(ProgramPath("tallygen"), {dir}, settings);
+    if (result.exitCode == testsupport::kCannotSetUp) GTEST_SKIP() << "cannot run as user " << settings.uid;
+    EXPECT_EQ(result.exitCode, 1) << result.output;
+    EXPECT_EQ(result.output, kBanner + c.expected);
+    EXPECT_EQ(ReadFile(dir + "/SCHOLAR.WDS"), "old");
+    EXPECT_EQ(ReadFile(dir + "/SCHOLAR.XRF"), "old");
+    EXPECT_EQ(LeftOver(dir, "SCHOLAR"), std::set<std::string>());
+    ASSERT_TRUE(testsupport::AllowWriting(dir + "/" + c.protectedName));
+  }
+}
+
+// A directory the user may not write: the same messages as a delete and a
+// create there give, at the same point, and nothing is changed.
+TEST(Tallygen, ReadOnlyDirectory) {
+  VP_REQUIRE_FACILITY(testsupport::Facility::kModeBits);
+  struct Case {
+    const char* what;
+    bool outputsExist;
+    const char* keys;
+    const char* after;  // after the banner and the prompts, with %s the directory
+  };
+  const Case cases[] = {
+      {"no outputs", false, "", "\a\nUnable to create %s/SCHOLAR.WDS\nMake sure you have write access and restart.\n"},
+      {"outputs to replace", true, "x",
+       "\a\nUnable to delete %s/SCHOLAR.WDS\nCheck file read-write attribute and restart.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir tmp;
+    std::string dir = tmp / "scholar";
+    WriteTextDatabase(dir, SampleVerses());
+    ASSERT_TRUE(testsupport::GiveToProtectionTestUser(tmp.Path()));
+    for (const char* name : {"SCHOLAR.WDS", "SCHOLAR.XRF"}) {
+      if (!c.outputsExist) continue;
+      WriteFile(dir + "/" + name, "old");
+      ASSERT_TRUE(testsupport::GiveToProtectionTestUser(dir + "/" + name));
+    }
+    ASSERT_TRUE(testsupport::GiveToProtectionTestUser(dir));
+    ASSERT_TRUE(testsupport::SetModeBits(dir, 0555));
+    const std::set<std::string> before = Entries(dir);
+    testsupport::RunSettings settings;
+    settings.stdinText = c.keys;
+    settings.uid = testsupport::ProtectionTestUser();
+    auto result = testsupport::RunProgramWith(ProgramPath("tallygen"), {dir}, settings);
+    ASSERT_TRUE(testsupport::SetModeBits(dir, 0755));
+    if (result.exitCode == testsupport::kCannotSetUp) GTEST_SKIP() << "cannot run as user " << settings.uid;
+    EXPECT_EQ(result.exitCode, 1) << result.output;
+    std::string expected = kBanner;
+    if (c.outputsExist) expected += Prompt(dir + "/SCHOLAR.WDS");
+    expected += platform::Format(c.after, dir.c_str());
+    EXPECT_EQ(result.output, expected);
+    EXPECT_EQ(Entries(dir), before);
   }
 }
 

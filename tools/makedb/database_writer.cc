@@ -1,8 +1,8 @@
 // WriteDatabase: the encoders of each file in turn, then the files.
 #include "tools/makedb/database_writer.h"
 
-#include "platform/cleanup.h"
 #include "platform/directories.h"
+#include "platform/file_replacement.h"
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "tools/makedb/writer_internal.h"
@@ -153,21 +153,26 @@ struct Output {
   const Bytes* bytes;
 };
 
-// Every file goes first into a temporary file beside its final name; the
-// temporaries are renamed into place only when all are complete, so a
-// failure leaves the old files (or none), never a half-written one.
+// Every file goes first into a temporary file beside its final name
+// (NAME.makedb-tmp), created exclusively; the temporaries replace the files
+// only when all are complete and on the disk, each old file kept as
+// NAME.makedb-old until the last rename (platform/file_replacement.h). So a
+// failure or a stop leaves the old files (or none), never a half-written
+// one, nor a mix of old and new.
 class FileSet {
  public:
   ~FileSet() { Discard(); }
 
   bool Write(const Output& out, std::string* error) {
-    std::string temporary = out.path + ".makedb-tmp";
-    platform::RegisterTemporaryFile(temporary);
-    temporaries_.push_back({temporary, out.path});
-    platform::File file = platform::File::Create(temporary);
-    platform::Status status = file.OpenStatus();
-    if (status) status = file.Write(out.bytes->data(), out.bytes->size());
-    if (status) status = file.Close();
+    platform::File* file = replacement_.Add(out.path);
+    if (file == nullptr) {
+      *error = "cannot write " + platform::NumberedName(out.path, 0, kTemporarySuffix) + ": " +
+               replacement_.Failure().Reason();
+      return false;
+    }
+    const std::string& temporary = replacement_.TemporaryPath(replacement_.Count() - 1);
+    temporaries_[out.path] = temporary;
+    platform::Status status = file->Write(out.bytes->data(), out.bytes->size());
     if (!status) {
       *error = "cannot write " + temporary + ": " + status.Reason();
       return false;
@@ -176,15 +181,21 @@ class FileSet {
   }
 
   bool RenameAll(std::string* error) {
-    while (!temporaries_.empty()) {
-      const Pending& p = temporaries_.front();
-      platform::Status renamed = platform::RenameFile(p.temporary, p.target);
-      if (!renamed) {
-        *error = "cannot rename " + p.temporary + " to " + p.target + ": " + renamed.Reason();
-        return false;
+    platform::Status status = replacement_.Commit();
+    if (!status) {
+      const std::string& target = replacement_.FailedTarget();
+      switch (replacement_.FailedStep()) {
+        case platform::ReplaceStep::kRename:
+          *error = "cannot rename " + temporaries_[target] + " to " + target + ": " + status.Reason();
+          break;
+        case platform::ReplaceStep::kSyncDirectory:
+          *error = "cannot sync the directory of " + target + ": " + status.Reason();
+          break;
+        default:
+          *error = "cannot write " + temporaries_[target] + ": " + status.Reason();
+          break;
       }
-      platform::ForgetTemporaryFile(p.temporary);
-      temporaries_.erase(temporaries_.begin());
+      return false;
     }
     createdDirectory_.clear();
     return true;
@@ -194,20 +205,15 @@ class FileSet {
   void CreatedDirectory(const std::string& path) { createdDirectory_ = path; }
 
  private:
-  struct Pending {
-    std::string temporary, target;
-  };
+  static constexpr const char* kTemporarySuffix = ".makedb-tmp";
 
   void Discard() {
-    for (const Pending& p : temporaries_) {
-      platform::DeleteFile(p.temporary);
-      platform::ForgetTemporaryFile(p.temporary);
-    }
-    temporaries_.clear();
+    replacement_.Abandon();
     if (!createdDirectory_.empty()) platform::RemoveDirectory(createdDirectory_);
   }
 
-  std::vector<Pending> temporaries_;
+  platform::FileReplacement replacement_{kTemporarySuffix, ".makedb-old"};
+  std::map<std::string, std::string> temporaries_;  // by target
   std::string createdDirectory_;
 };
 

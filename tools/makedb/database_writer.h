@@ -18,8 +18,10 @@
 // and, in a directory CXREF beside the database directory (optional):
 //   CXREF.DAT    the cross references of every verse, as verse lists
 //   CXREFNDX.DAT block index of CXREF.DAT in the cross-reference order
-// Each file is written to NAME.makedb-tmp beside its name and renamed into
-// place when all are complete.
+// Each file is written to NAME.makedb-tmp beside its name (NAME.1.makedb-tmp
+// and so on when that name is taken) and renamed into place when all are
+// complete and on the disk, the old files kept as NAME.makedb-old until the
+// last rename, so that a failure or a stop leaves them as they were.
 #pragma once
 
 #include <cstdint>

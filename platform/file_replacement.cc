@@ -1,0 +1,183 @@
+#include "platform/file_replacement.h"
+
+#include <set>
+#include <utility>
+
+#include "platform/cleanup.h"
+#include "platform/paths.h"
+
+namespace platform {
+
+namespace {
+
+// Names tried for one temporary file or backup before giving up.
+constexpr int kNumberedNames = 100;
+
+// The name exists in any form: a dangling link counts, it is not ours.
+bool NameTaken(const std::string& path) { return PathExists(path) || IsSymbolicLink(path); }
+
+std::string DirectoryOf(const std::string& path) {
+  std::string dir = DirectoryPart(path);
+  return dir.empty() ? std::string(".") : dir;
+}
+
+}  // namespace
+
+std::string NumberedName(const std::string& target, int k, const std::string& suffix) {
+  return k == 0 ? target + suffix : target + "." + std::to_string(k) + suffix;
+}
+
+FileReplacement::FileReplacement(std::string temporarySuffix, std::string backupSuffix)
+    : temporarySuffix_(std::move(temporarySuffix)), backupSuffix_(std::move(backupSuffix)) {}
+
+FileReplacement::~FileReplacement() { Abandon(); }
+
+File* FileReplacement::Add(const std::string& target) {
+  for (int k = 0; k < kNumberedNames; ++k) {
+    std::string name = NumberedName(target, k, temporarySuffix_);
+    if (!NameTaken(name)) return AddNamed(target, name);
+  }
+  Fail(ReplaceStep::kCreate, target, Status::Failure("File exists"));
+  return nullptr;
+}
+
+File* FileReplacement::AddNamed(const std::string& target, const std::string& temporary) {
+  // Registered before it exists, so that no moment is left in which a
+  // signal would leave it behind.
+  if (!RegisterTemporaryFile(temporary)) {
+    Fail(ReplaceStep::kCreate, target, Status::Failure("Too many temporary files"));
+    return nullptr;
+  }
+  auto member = std::make_unique<Member>();
+  member->target = target;
+  member->temporary = temporary;
+  member->file = File::CreateExclusive(temporary);
+  if (!member->file.IsOpen()) {
+    ForgetTemporaryFile(temporary);
+    Fail(ReplaceStep::kCreate, target, member->file.OpenStatus());
+    return nullptr;
+  }
+  return Keep(std::move(member));
+}
+
+File* FileReplacement::Keep(std::unique_ptr<Member> member) {
+  members_.push_back(std::move(member));
+  return &members_.back()->file;
+}
+
+Status FileReplacement::Fail(ReplaceStep step, const std::string& target, Status status) {
+  failedStep_ = step;
+  failedTarget_ = target;
+  failure_ = status;
+  return status;
+}
+
+void FileReplacement::Abandon() {
+  for (auto& member : members_) {
+    if (member->placed) continue;
+    member->file.Close();
+    DeleteFile(member->temporary);
+    ForgetTemporaryFile(member->temporary);
+  }
+  members_.clear();
+}
+
+Status FileReplacement::FinishFiles() {
+  for (auto& member : members_) {
+    Status status = member->file.Sync();
+    Status closed = member->file.Close();
+    if (status) status = closed;
+    if (!status) return Fail(ReplaceStep::kWrite, member->target, status);
+  }
+  return Status();
+}
+
+// Names a backup for every target that exists and registers every target
+// with the clean-up, all before the first rename.
+Status FileReplacement::ChooseBackups() {
+  std::set<std::string> chosen;
+  for (auto& member : members_) {
+    // A directory would be moved aside and left under the backup name,
+    // which a file's removal cannot take away.
+    if (IsDirectory(member->target))
+      return Fail(ReplaceStep::kRename, member->target, Status::Failure("Is a directory"));
+    if (NameTaken(member->target)) {
+      for (int k = 0; k < kNumberedNames && member->backup.empty(); ++k) {
+        std::string name = NumberedName(member->target, k, backupSuffix_);
+        if (!NameTaken(name) && chosen.count(name) == 0) member->backup = name;
+      }
+      if (member->backup.empty()) return Fail(ReplaceStep::kRename, member->target, Status::Failure("File exists"));
+      chosen.insert(member->backup);
+    }
+    if (!RegisterReplacedFile(member->target, member->backup))
+      return Fail(ReplaceStep::kRename, member->target, Status::Failure("Too many files to replace"));
+  }
+  return Status();
+}
+
+Status FileReplacement::PutInPlace(Member& member) {
+  if (!member.backup.empty()) {
+    Status status = RenameFile(member.target, member.backup);
+    if (!status) return Fail(ReplaceStep::kRename, member.target, status);
+    member.movedAside = true;
+  }
+  Status status = RenameFile(member.temporary, member.target);
+  if (!status) return Fail(ReplaceStep::kRename, member.target, status);
+  member.placed = true;
+  ForgetTemporaryFile(member.temporary);
+  return Status();
+}
+
+Status FileReplacement::SyncDirectories() {
+  std::set<std::string> synced;
+  for (auto& member : members_) {
+    std::string dir = DirectoryOf(member->target);
+    if (!synced.insert(dir).second) continue;
+    Status status = SyncDirectory(dir);
+    if (!status) return Fail(ReplaceStep::kSyncDirectory, member->target, status);
+  }
+  return Status();
+}
+
+// Undoes the renames, the last first. A backup that cannot be put back
+// stays under its name: it is never removed on this path.
+void FileReplacement::PutBack() {
+  for (auto it = members_.rbegin(); it != members_.rend(); ++it) {
+    Member& member = **it;
+    if (member.movedAside) {
+      if (RenameFile(member.backup, member.target)) member.movedAside = false;
+    } else if (member.placed) {
+      DeleteFile(member.target);
+    }
+    member.placed = false;
+  }
+  std::set<std::string> synced;
+  for (auto& member : members_)
+    if (synced.insert(DirectoryOf(member->target)).second) SyncDirectory(DirectoryOf(member->target));
+}
+
+void FileReplacement::RemoveBackups() {
+  for (auto& member : members_)
+    if (member->movedAside) DeleteFile(member->backup);
+}
+
+Status FileReplacement::Commit() {
+  Status status = FinishFiles();
+  if (status) status = ChooseBackups();
+  for (std::size_t i = 0; status && i < members_.size(); ++i) status = PutInPlace(*members_[i]);
+  if (status) status = SyncDirectories();
+  if (!status) {
+    PutBack();
+    ForgetReplacedFiles();
+    Abandon();
+    return status;
+  }
+  // From here a stop keeps the new files: they are whole and on the disk.
+  KeepReplacedFiles();
+  RemoveBackups();
+  ForgetReplacedFiles();
+  members_.clear();
+  return Status();
+}
+
+}  // namespace platform

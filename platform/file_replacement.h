@@ -1,0 +1,105 @@
+// Replacing a set of files together.
+//
+// The new contents of each target are written into a temporary file beside
+// it, created exclusively and registered with the signal clean-up. Commit
+// puts every temporary file on the disk, then puts them in place in the
+// order they were added: an existing target is first moved aside under a
+// backup name, then the temporary file takes the target's name. The backups
+// stay until the last rename is done and the directories are synced; a
+// failure on the way, or a stop (cleanup.h), puts every old file back and
+// removes the new ones, so the targets are all old or all new. Only a kill
+// that cannot be caught, landing between two renames, can leave some of
+// each, its backups under their own names.
+//
+// The work goes through the file system in use (file_system.h), so a test
+// can fail any step of it.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/files.h"
+#include "platform/status.h"
+
+namespace platform {
+
+// The step at which a replacement failed.
+enum class ReplaceStep {
+  kNone,
+  kCreate,         // a temporary file could not be created
+  kWrite,          // a temporary file could not be synced or closed
+  kRename,         // a target could not be moved aside or replaced
+  kSyncDirectory,  // the renames could not be put on the disk
+};
+
+class FileReplacement {
+ public:
+  // Temporary files are named TARGET + temporarySuffix and backups TARGET +
+  // backupSuffix; where such a name exists (left by a run that was killed),
+  // TARGET.1 + suffix, TARGET.2 + suffix, ... are tried, and the name found
+  // is never reused.
+  FileReplacement(std::string temporarySuffix, std::string backupSuffix);
+  // Removes the temporary files of a replacement that was not committed.
+  ~FileReplacement();
+  FileReplacement(const FileReplacement&) = delete;
+  FileReplacement& operator=(const FileReplacement&) = delete;
+
+  // Creates the temporary file that is to replace `target` and returns it,
+  // open for writing; nullptr when it cannot be created (FailedStep() is
+  // then kCreate and Failure() tells why).
+  File* Add(const std::string& target);
+  // The same with the temporary file's name given; an existing file of that
+  // name makes it fail.
+  File* AddNamed(const std::string& target, const std::string& temporary);
+
+  std::size_t Count() const { return members_.size(); }
+  const std::string& TemporaryPath(std::size_t i) const { return members_[i]->temporary; }
+
+  // Syncs and closes every temporary file (the caller has written all of
+  // its data to them), renames them over their targets in the order they
+  // were added, syncs the directories and removes the backups. On a failure
+  // every target is as it was before, the temporary files are gone, and the
+  // result tells why.
+  Status Commit();
+
+  // Removes the temporary files; the targets are not touched.
+  void Abandon();
+
+  // After a failure: the step and the target it concerned.
+  ReplaceStep FailedStep() const { return failedStep_; }
+  const std::string& FailedTarget() const { return failedTarget_; }
+  const Status& Failure() const { return failure_; }
+
+ private:
+  struct Member {
+    std::string target;
+    std::string temporary;
+    std::string backup;  // empty while the target did not exist
+    File file;
+    bool movedAside = false;  // the old target is under the backup name
+    bool placed = false;      // the new file has the target's name
+  };
+
+  File* Keep(std::unique_ptr<Member> member);
+  Status Fail(ReplaceStep step, const std::string& target, Status status);
+  Status FinishFiles();
+  Status ChooseBackups();
+  Status PutInPlace(Member& member);
+  Status SyncDirectories();
+  void PutBack();
+  void RemoveBackups();
+
+  std::string temporarySuffix_;
+  std::string backupSuffix_;
+  std::vector<std::unique_ptr<Member>> members_;
+  ReplaceStep failedStep_ = ReplaceStep::kNone;
+  std::string failedTarget_;
+  Status failure_;
+};
+
+// TARGET + suffix for k = 0, else TARGET + "." + k + suffix.
+std::string NumberedName(const std::string& target, int k, const std::string& suffix);
+
+}  // namespace platform
