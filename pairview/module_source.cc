@@ -30,11 +30,26 @@ std::string CleanPiece(std::string_view piece, bool continuesLine) {
   return blanks;
 }
 
-// Adds `extra` characters to a piece that is not the first of its line
-// without changing what the cleaning makes of it: one of its blanks is
-// written as several, or asterisks as pairs of backslashes. False when the
-// piece has neither to spare.
+// An asterisk that can be written as a pair of backslashes: not after a
+// backslash, as "\\\\\\" reads as "*\\".
+bool PaddingAsterisk(std::string_view piece, std::size_t i) {
+  return piece[i] == '*' && (i == 0 || piece[i - 1] != '\\');
+}
+
+// Whether a piece that is not the first of its line can take `extra` more
+// characters without changing what the cleaning makes of it.
+bool CanPad(std::string_view piece, std::size_t extra) {
+  if (piece.find(' ') != std::string_view::npos) return true;
+  std::size_t usable = 0;
+  for (std::size_t i = 0; i < piece.size(); ++i) usable += PaddingAsterisk(piece, i) ? 1u : 0u;
+  return usable >= extra;
+}
+
+// Adds the `extra` characters: one of its blanks written as several, or
+// asterisks as pairs of backslashes. False when the piece has neither to
+// spare.
 bool PadPiece(std::string_view piece, std::size_t extra, std::string* out) {
+  if (!CanPad(piece, extra)) return false;
   const std::size_t blank = piece.find(' ');
   if (blank != std::string_view::npos) {
     out->append(piece.substr(0, blank));
@@ -42,14 +57,8 @@ bool PadPiece(std::string_view piece, std::size_t extra, std::string* out) {
     out->append(piece.substr(blank + 1));
     return true;
   }
-  // An asterisk after a backslash cannot be a pair: "\\\\\\" reads as "*\\".
-  std::size_t usable = 0;
   for (std::size_t i = 0; i < piece.size(); ++i) {
-    if (piece[i] == '*' && (i == 0 || piece[i - 1] != '\\')) ++usable;
-  }
-  if (usable < extra) return false;
-  for (std::size_t i = 0; i < piece.size(); ++i) {
-    if (extra > 0 && piece[i] == '*' && (i == 0 || piece[i - 1] != '\\')) {
+    if (extra > 0 && PaddingAsterisk(piece, i)) {
       out->append("\\\\");
       --extra;
     } else {
@@ -116,7 +125,17 @@ bool LayOut(std::string_view line, bool continuation, std::string* source) {
       return true;
     }
     std::size_t end = start + kSourcePiece - protect;
-    if (next < required.size() && required[next] - start + protect <= kSourcePiece) end = required[next];
+    if (next < required.size()) {
+      const std::size_t boundary = required[next];
+      const std::size_t rem = (boundary - start) % kSourcePiece;
+      if (boundary - start + protect <= kSourcePiece) {
+        end = boundary;
+      } else if (rem != 0 && rem + protect <= kSourcePiece &&
+                 (first || CanPad(line.substr(start, rem), kSourcePiece - rem))) {
+        // A short padded piece now, so that whole pieces reach the boundary.
+        end = start + rem;
+      }
+    }
     const std::size_t extra = kSourcePiece - (end - start);
     std::string_view piece = line.substr(start, end - start);
     if (first) {

@@ -182,7 +182,7 @@ bool ParseKey(RecordClass c, const std::string& text, long* key, std::string* er
     std::string why;
     const std::uint16_t verse = query::ParseReference(text, &why);
     if (verse == 0) {
-      *error = why;
+      *error = "'" + text + "': " + why;
       return false;
     }
     *key = verse - 1;
