@@ -169,12 +169,15 @@ bool ParseKey(RecordClass c, const std::string& text, long* key, std::string* er
   if (c == RecordClass::Lexicon && text.size() > 1 && AllDigits(text.substr(1))) {
     const char letter = static_cast<char>(text[0] & ~0x20);
     const long number = std::stol(text.substr(1));
-    if (letter == 'H') {
-      *key = number;
-      return true;
-    }
-    if (letter == 'G') {
-      *key = number + recordpair::kGreekKeyBase;
+    const long greekNumbers = recordpair::kLexiconRecords - recordpair::kGreekKeyBase;
+    if (letter == 'H' || letter == 'G') {
+      const long last = letter == 'H' ? recordpair::kGreekKeyBase : greekNumbers;
+      if (number < 1 || number > last) {
+        *error = "'" + text + "' is not in the lexicon (its " + (letter == 'H' ? "Hebrew" : "Greek") +
+                 " numbers are 1 to " + std::to_string(last) + ")";
+        return false;
+      }
+      *key = letter == 'H' ? number : number + recordpair::kGreekKeyBase;
       return true;
     }
   }
