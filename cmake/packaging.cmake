@@ -7,7 +7,7 @@
 # directory) makes a .deb on Linux and a .zip on Windows.
 include(GNUInstallDirs)
 
-set(vp_programs tallygen modconv notepack makedb olbquery)
+set(vp_programs tallygen modconv notepack makedb olbquery pairview)
 install(TARGETS ${vp_programs} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(TARGETS olbroutines platform ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
 file(GLOB vp_library_headers ${CMAKE_SOURCE_DIR}/olbroutines/*.h)
