@@ -9,7 +9,9 @@
 // and its last line, the records of list are whole records of the data file
 // whose keys belong to their entries, and a record read from the file where
 // an entry points is the record decoded from the file held in memory.
+#include <algorithm>
 #include <cstdint>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -68,7 +70,32 @@ void CheckReader(const std::string& pair, recordpair::RecordClass c) {
           "entry " + std::to_string(e) + " gives another record from the file than from memory");
     Check(fromMemory.End() <= data.size(), "a record runs past the data file");
   }
-  for (const auto& reached : recordpair::ReachedRecords(inMemory, recordpair::FindPlacement(inMemory).shift)) {
+  // The scan through a buffer finds the records that a walk over the file
+  // held in memory finds.
+  recordpair::DataScan scan;
+  Check(recordpair::ScanData(onDisk, &scan, &error), "the data file does not scan: " + error);
+  const recordpair::RecordWalk walk = recordpair::WalkRecords(data);
+  Check(scan.records.size() == walk.records.size() && scan.endOfWhole == walk.endOfWhole && scan.stop == walk.stop,
+        "the scan and the walk over memory disagree");
+  // The scan keeps the texts of the records that entries point at.
+  std::set<std::uint64_t> pointed;
+  for (long e = 0; e <= std::min<long>(onDisk.RecordCountN(), onDisk.EntryCount() - 1); ++e) {
+    pointed.insert(onDisk.Entry(e));
+  }
+  for (std::size_t i = 0; i < walk.records.size(); ++i) {
+    const recordpair::Record scanned = scan.RecordOf(scan.records[i]);
+    const recordpair::Record& walked = walk.records[i];
+    const bool kept = !walked.Dead() && pointed.count(walked.offset) != 0;
+    Check(scanned.offset == walked.offset && scanned.key == walked.key && scanned.length == walked.length &&
+              (walked.Dead() || scanned.hasNul == walked.hasNul) && (!kept || scanned.text == walked.text),
+          "record " + std::to_string(i) + " scans differently");
+  }
+  for (long e = 0; e < static_cast<long>(scan.entryRecords.size()); ++e) {
+    const recordpair::ScannedRecord* record = recordpair::EntryRecord(scan, e);
+    Check(record == nullptr ? scan.At(onDisk.Entry(e)) == nullptr : record->offset == onDisk.Entry(e),
+          "entry " + std::to_string(e) + " is matched with another record");
+  }
+  for (const auto& reached : recordpair::ReachedRecords(onDisk, scan, recordpair::FindPlacement(onDisk, scan).shift)) {
     Check(reached.record.End() <= data.size(), "a reached record runs past the data file");
     Check(!reached.record.Dead(), "a reached record is dead");
   }

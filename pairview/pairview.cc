@@ -36,6 +36,7 @@ struct Context {
   bool json = false;
   recordpair::PairLocation location;
   PairReader pair;
+  recordpair::DataScan scan;  // made by Scan
   std::string buffer;   // output not yet written
   bool outputFailed = false;
   int usageStatus = kExitOk;  // set with a message by a command's argument check
@@ -238,25 +239,27 @@ void AppendRecordLine(Context& ctx, const Record& record, bool wholeText) {
   out += '\n';
 }
 
-bool LoadData(Context& ctx) {
+// One pass over the data file for the commands that look at every record.
+bool Scan(Context& ctx, recordpair::ScanTexts texts = recordpair::ScanTexts::kPointedAt) {
   std::string error;
-  if (ctx.pair.LoadData(&error)) return true;
+  if (recordpair::ScanData(ctx.pair, &ctx.scan, &error, texts)) return true;
   Message(ctx, kExitFailure, error);
   return false;
 }
 
-int PairShift(Context& ctx) { return recordpair::FindPlacement(ctx.pair).shift; }
+int PairShift(Context& ctx) { return recordpair::FindPlacement(ctx.pair, ctx.scan).shift; }
+
+std::vector<ReachedRecord> Reached(Context& ctx) { return recordpair::ReachedRecords(ctx.pair, ctx.scan, PairShift(ctx)); }
 
 std::string PlacementText(int shift) { return shift == recordpair::kKeyIsEntry ? "k" : "k-1"; }
 
 // ---- info ----
 
 int CommandInfo(Context& ctx, const std::vector<std::string>&) {
-  if (!LoadData(ctx)) return kExitFailure;
-  const recordpair::RecordWalk walk = recordpair::WalkRecords(ctx.pair.Data());
+  if (!Scan(ctx, recordpair::ScanTexts::kNone)) return kExitFailure;
   long live = 0, dead = 0;
   std::uint64_t deadBytes = 0;
-  for (const Record& record : walk.records) {
+  for (const recordpair::ScannedRecord& record : ctx.scan.records) {
     if (record.Dead()) {
       ++dead;
       deadBytes += recordpair::kHeaderSize + record.length;
@@ -267,7 +270,7 @@ int CommandInfo(Context& ctx, const std::vector<std::string>&) {
   long used = 0;
   const long last = std::min<long>(ctx.pair.RecordCountN(), ctx.pair.EntryCount() - 1);
   for (long e = 0; e <= last; ++e) used += ctx.pair.Entry(e) != recordpair::kNoRecord;
-  const recordpair::Placement placement = recordpair::FindPlacement(ctx.pair);
+  const recordpair::Placement placement = recordpair::FindPlacement(ctx.pair, ctx.scan);
   const std::string placementText = placement.Mixed() ? "mixed" : PlacementText(placement.shift);
   const char* className = recordpair::ClassName(ctx.pair.Class());
   const bool marker = ctx.pair.MarkerSet();
@@ -301,9 +304,9 @@ bool FindRecords(Context& ctx, const std::string& argument, std::vector<std::str
   long key = 0;
   const RecordClass c = ctx.pair.Class();
   if (c == RecordClass::Topics && !AllDigits(argument)) {
-    if (!LoadData(ctx)) return false;
+    if (ctx.scan.records.empty() && !Scan(ctx)) return false;
     const std::string wanted = Capitals(argument);
-    for (const ReachedRecord& reached : recordpair::ReachedRecords(ctx.pair, PairShift(ctx))) {
+    for (const ReachedRecord& reached : Reached(ctx)) {
       if (Capitals(FirstLine(reached.record.text)) == wanted) found->push_back(reached.record);
     }
     for (const Record& record : *found) texts->emplace_back(record.text);
@@ -351,8 +354,8 @@ int CommandShow(Context& ctx, const std::vector<std::string>& args) {
 // ---- list and find ----
 
 int CommandList(Context& ctx, const std::vector<std::string>&) {
-  if (!LoadData(ctx)) return kExitFailure;
-  for (const ReachedRecord& reached : recordpair::ReachedRecords(ctx.pair, PairShift(ctx))) {
+  if (!Scan(ctx)) return kExitFailure;
+  for (const ReachedRecord& reached : Reached(ctx)) {
     AppendRecordLine(ctx, reached.record, false);
     Emit(ctx);
   }
@@ -427,9 +430,9 @@ int CommandFind(Context& ctx, const std::vector<std::string>& args) {
     patterns.push_back(p);
   }
   if (patterns.empty()) return Usage(ctx, "find needs at least one word");
-  if (!LoadData(ctx)) return kExitFailure;
+  if (!Scan(ctx)) return kExitFailure;
   std::vector<char> seen(patterns.size());
-  for (const ReachedRecord& reached : recordpair::ReachedRecords(ctx.pair, PairShift(ctx))) {
+  for (const ReachedRecord& reached : Reached(ctx)) {
     if (!TextMatches(patterns, reached.record.text, seen)) continue;
     AppendRecordLine(ctx, reached.record, withText);
     Emit(ctx);
@@ -458,10 +461,11 @@ void CheckIndexSize(Context& ctx, Findings& f) {
 // The records of the data file: a problem for each one whose text has no
 // NUL or holds a line feed, and for a file that does not end where its last
 // record does.
-void CheckRecords(Context& ctx, const recordpair::RecordWalk& walk, Findings& f) {
+void CheckRecords(Context& ctx, Findings& f) {
+  const recordpair::DataScan& scan = ctx.scan;
   long dead = 0;
   std::uint64_t deadBytes = 0;
-  for (const Record& record : walk.records) {
+  for (const recordpair::ScannedRecord& record : scan.records) {
     if (record.Dead()) {
       ++dead;
       deadBytes += recordpair::kHeaderSize + record.length;
@@ -469,51 +473,45 @@ void CheckRecords(Context& ctx, const recordpair::RecordWalk& walk, Findings& f)
     }
     const std::string where = "record at " + At(record.offset) + " (key " + std::to_string(record.key) + ")";
     if (!record.hasNul) f.problems.push_back(where + ": its text does not end in a NUL");
-    if (record.text.find('\n') != std::string_view::npos) f.problems.push_back(where + ": its text holds a line feed");
+    if (record.hasLineFeed) f.problems.push_back(where + ": its text holds a line feed");
   }
-  if (walk.stop == DecodeResult::kCut) {
-    Record last;
-    recordpair::DecodeRecord(ctx.pair.Data(), walk.endOfWhole, &last);
-    f.problems.push_back("record at " + At(walk.endOfWhole) + ": its length " + std::to_string(last.length) +
+  if (scan.stop == DecodeResult::kCut) {
+    f.problems.push_back("record at " + At(scan.endOfWhole) + ": its length " + std::to_string(scan.cutLength) +
                          " runs past the end of the data file (" + std::to_string(ctx.pair.DataSize()) +
                          " bytes); the rest of the file is not read as records");
-  } else if (walk.stop == DecodeResult::kNoHeader) {
-    f.problems.push_back("the data file ends in " + std::to_string(ctx.pair.DataSize() - walk.endOfWhole) +
-                         " bytes at " + At(walk.endOfWhole) + " that are not a whole record header");
+  } else if (scan.stop == DecodeResult::kNoHeader) {
+    f.problems.push_back("the data file ends in " + std::to_string(ctx.pair.DataSize() - scan.endOfWhole) +
+                         " bytes at " + At(scan.endOfWhole) + " that are not a whole record header");
   }
   if (dead > 0) {
     f.facts.push_back(std::to_string(dead) + " dead records, " + std::to_string(deadBytes) + " bytes");
   }
 }
 
-// The record of the walk that holds `offset`, or nullptr.
-const Record* RecordHolding(const recordpair::RecordWalk& walk, std::uint64_t offset) {
-  auto after = std::upper_bound(walk.records.begin(), walk.records.end(), offset,
-                                [](std::uint64_t o, const Record& r) { return o < r.offset; });
-  if (after == walk.records.begin()) return nullptr;
-  const Record& record = *(after - 1);
-  return offset < record.End() ? &record : nullptr;
-}
-
-// Every entry 0 to N against the records and the class rule; the keys of
+// Every entry 0 to N against the records and the class rule; the offsets of
 // the live records that an entry reaches go into `reached`.
-void CheckEntries(Context& ctx, const recordpair::RecordWalk& walk, int shift, std::set<std::uint64_t>& reached,
-                  Findings& f) {
+void CheckEntries(Context& ctx, int shift, std::vector<char>& reached, Findings& f) {
+  const recordpair::DataScan& scan = ctx.scan;
   const long last = std::min<long>(ctx.pair.RecordCountN(), ctx.pair.EntryCount() - 1);
-  const std::string_view data = ctx.pair.Data();
   for (long e = 0; e <= last; ++e) {
     const std::uint32_t offset = ctx.pair.Entry(e);
     if (offset == recordpair::kNoRecord) continue;
-    const std::string entry = "entry " + std::to_string(e);
-    if (static_cast<std::uint64_t>(offset) + recordpair::kHeaderSize > data.size()) {
-      f.problems.push_back(entry + ": " + At(offset) + " lies past the end of the data file (" +
-                           std::to_string(data.size()) + " bytes)");
+    const recordpair::ScannedRecord* pointed = recordpair::EntryRecord(scan, e);
+    if (pointed != nullptr && !pointed->Dead() && recordpair::EntryOfKey(pointed->key, shift) == e) {
+      reached[static_cast<std::size_t>(pointed - scan.records.data())] = 1;
       continue;
     }
-    const Record* holder = RecordHolding(walk, offset);
+    const std::string entry = "entry " + std::to_string(e);
+    if (static_cast<std::uint64_t>(offset) + recordpair::kHeaderSize > ctx.pair.DataSize()) {
+      f.problems.push_back(entry + ": " + At(offset) + " lies past the end of the data file (" +
+                           std::to_string(ctx.pair.DataSize()) + " bytes)");
+      continue;
+    }
+    const recordpair::ScannedRecord* holder = scan.Holding(offset);
     if (holder == nullptr || holder->offset != offset) {
+      // What lies there, read where the entry points.
       Record there;
-      const bool whole = recordpair::DecodeRecord(data, offset, &there) == DecodeResult::kOk && there.hasNul;
+      const bool whole = ctx.pair.ReadRecordAt(offset, &there) == DecodeResult::kOk && there.hasNul;
       if (holder != nullptr && whole) {
         f.problems.push_back(entry + ": the record at " + At(offset) + " overlaps the record at " +
                              At(holder->offset));
@@ -531,19 +529,16 @@ void CheckEntries(Context& ctx, const recordpair::RecordWalk& walk, int shift, s
     if (recordpair::EntryOfKey(holder->key, shift) != e) {
       f.problems.push_back(entry + ": the record at " + At(offset) + " has key " + std::to_string(holder->key) +
                            ", which belongs in entry " + std::to_string(recordpair::EntryOfKey(holder->key, shift)));
-      continue;
     }
-    reached.insert(offset);
   }
 }
 
 int CommandCheck(Context& ctx, const std::vector<std::string>&) {
-  if (!LoadData(ctx)) return kExitFailure;
+  if (!Scan(ctx, recordpair::ScanTexts::kNone)) return kExitFailure;
   Findings f;
-  const recordpair::RecordWalk walk = recordpair::WalkRecords(ctx.pair.Data());
-  const recordpair::Placement placement = recordpair::FindPlacement(ctx.pair);
+  const recordpair::Placement placement = recordpair::FindPlacement(ctx.pair, ctx.scan);
   CheckIndexSize(ctx, f);
-  CheckRecords(ctx, walk, f);
+  CheckRecords(ctx, f);
   if (ctx.pair.Class() == RecordClass::Topics) {
     if (placement.Mixed()) {
       f.problems.push_back("the index mixes placements: " + std::to_string(placement.keyIsEntry) +
@@ -552,13 +547,17 @@ int CommandCheck(Context& ctx, const std::vector<std::string>&) {
     }
     f.facts.push_back("placement: key k in entry " + PlacementText(placement.shift));
   }
-  std::set<std::uint64_t> reached;
-  CheckEntries(ctx, walk, placement.shift, reached, f);
+  std::vector<char> reached(ctx.scan.records.size());
+  CheckEntries(ctx, placement.shift, reached, f);
   if (ctx.pair.MarkerSet()) f.facts.push_back("the modification marker is set: notepack would compact the pair");
-  for (const Record& record : walk.records) {
-    if (record.Dead() || reached.count(record.offset) != 0) continue;
+  for (std::size_t i = 0; i < ctx.scan.records.size(); ++i) {
+    const recordpair::ScannedRecord& record = ctx.scan.records[i];
+    if (record.Dead() || reached[i]) continue;
+    // Only a topic's label needs its text, read where the record lies.
+    Record labelled = ctx.scan.RecordOf(record);
+    if (ctx.pair.Class() == RecordClass::Topics) ctx.pair.ReadRecordAt(record.offset, &labelled);
     f.facts.push_back("the live record at " + At(record.offset) + " (key " + std::to_string(record.key) + ", " +
-                      Label(ctx.pair.Class(), record) +
+                      Label(ctx.pair.Class(), labelled) +
                       ") is reached by no entry; notepack would index it again");
   }
   const bool ok = f.problems.empty();
@@ -643,7 +642,7 @@ int ExportTsv(Context& ctx, const std::string& file) {
   }
   std::string text;
   std::string& out = file.empty() ? ctx.buffer : text;
-  for (const ReachedRecord& reached : recordpair::ReachedRecords(ctx.pair, PairShift(ctx))) {
+  for (const ReachedRecord& reached : Reached(ctx)) {
     if (ctx.json && file.empty()) {
       AppendRecordObject(ctx, reached.record, true, false);
     } else {
@@ -685,7 +684,7 @@ int ExportModule(Context& ctx, const std::string& dir) {
                        "; module sources are written for LEX, LEX2, TSK, COMMENT, PNT, TOPICS, TOPICS2, MARGINOT "
                        "and RWP");
   }
-  std::vector<ReachedRecord> records = recordpair::ReachedRecords(ctx.pair, PairShift(ctx));
+  std::vector<ReachedRecord> records = Reached(ctx);
   // modconv appends the records of a group file in their order in the file.
   std::sort(records.begin(), records.end(),
             [](const ReachedRecord& a, const ReachedRecord& b) { return a.record.offset < b.record.offset; });
@@ -742,7 +741,7 @@ int CommandExport(Context& ctx, const std::vector<std::string>& args) {
     }
   }
   if (!module.empty() && !file.empty()) return Usage(ctx, "export writes a FILE or a --module DIR, not both");
-  if (!LoadData(ctx)) return kExitFailure;
+  if (!Scan(ctx)) return kExitFailure;
   return module.empty() ? ExportTsv(ctx, file) : ExportModule(ctx, module);
 }
 

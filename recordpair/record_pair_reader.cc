@@ -2,6 +2,7 @@
 #include "recordpair/record_pair_reader.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/paths.h"
 
@@ -231,14 +232,153 @@ bool PairReader::LoadData(std::string* error) {
   return true;
 }
 
-std::vector<ReachedRecord> ReachedRecords(PairReader& pair, int shift) {
+const ScannedRecord* DataScan::At(std::uint64_t offset) const {
+  const ScannedRecord* holder = Holding(offset);
+  return holder != nullptr && holder->offset == offset ? holder : nullptr;
+}
+
+const ScannedRecord* DataScan::Holding(std::uint64_t offset) const {
+  auto after = std::upper_bound(records.begin(), records.end(), offset,
+                                [](std::uint64_t o, const ScannedRecord& r) { return o < r.offset; });
+  if (after == records.begin()) return nullptr;
+  const ScannedRecord& record = *(after - 1);
+  return offset < record.End() ? &record : nullptr;
+}
+
+Record DataScan::RecordOf(const ScannedRecord& scanned) const {
+  Record record;
+  record.offset = scanned.offset;
+  record.key = scanned.key;
+  record.length = scanned.length;
+  record.hasNul = scanned.hasNul;
+  record.text = std::string_view(texts).substr(scanned.textStart, scanned.textSize);
+  return record;
+}
+
+namespace {
+
+// The data file read front to back through one buffer: Want(n) makes n
+// bytes from the read position available (false at the end of the file).
+class SequentialReader {
+ public:
+  explicit SequentialReader(platform::File& file) : file_(file), buffer_(kCapacity, '\0') {}
+
+  bool Want(std::size_t n) {
+    if (end_ - start_ >= n) return true;
+    if (start_ > 0) {
+      std::memmove(&buffer_[0], buffer_.data() + start_, end_ - start_);
+      end_ -= start_;
+      start_ = 0;
+    }
+    while (end_ < n && !eof_) {
+      std::size_t got = 0;
+      status_ = file_.Read(&buffer_[end_], kCapacity - end_, got);
+      if (!status_ || got == 0) eof_ = true;
+      end_ += got;
+    }
+    return end_ - start_ >= n;
+  }
+  const char* Bytes() const { return buffer_.data() + start_; }
+  void Consume(std::size_t n) { start_ += n; }
+  const platform::Status& Status() const { return status_; }
+
+  // The longest record (a 16-bit length and its header) fits many times.
+  static constexpr std::size_t kCapacity = 1 << 20;
+
+ private:
+  platform::File& file_;
+  std::string buffer_;
+  std::size_t start_ = 0;
+  std::size_t end_ = 0;
+  bool eof_ = false;
+  platform::Status status_;
+};
+
+}  // namespace
+
+bool PairReader::ScanInto(DataScan* scan, ScanTexts texts, std::string* error) {
+  *scan = DataScan();
+  // The offsets the entries point at, in file order, to pick out their
+  // records as the scan passes them.
+  const long lastEntry = std::min<long>(RecordCountN(), EntryCount() - 1);
+  std::vector<std::pair<std::uint32_t, long>> pointed;
+  pointed.reserve(static_cast<std::size_t>(std::max<long>(lastEntry + 1, 0)));
+  for (long e = 0; e <= lastEntry; ++e) {
+    if (Entry(e) != kNoRecord) pointed.emplace_back(Entry(e), e);
+  }
+  std::sort(pointed.begin(), pointed.end());
+  scan->entryRecords.assign(static_cast<std::size_t>(std::max<long>(lastEntry + 1, 0)), DataScan::kEmptyEntry);
+  for (const auto& p : pointed) scan->entryRecords[static_cast<std::size_t>(p.second)] = DataScan::kNotAtHeader;
+  std::size_t next = 0;  // the first of `pointed` not yet passed
+  if (!dataFile_.Seek(0)) {
+    *error = "cannot read " + dataFile_.Path();
+    return false;
+  }
+  // Reserved, not touched: the pages are only used as records arrive.
+  scan->records.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(dataSize_ / 64 + 16, 1u << 20)));
+  scan->texts.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(dataSize_, 1u << 26)));
+  SequentialReader in(dataFile_);
+  std::uint64_t offset = 0;
+  for (;;) {
+    if (!in.Want(kHeaderSize)) {
+      scan->stop = in.Want(1) ? DecodeResult::kNoHeader : DecodeResult::kOk;
+      break;
+    }
+    const auto* header = reinterpret_cast<const unsigned char*>(in.Bytes());
+    ScannedRecord record;
+    record.offset = offset;
+    record.key = static_cast<std::int16_t>(platform::LoadU16(header));
+    record.length = platform::LoadU16(header + 2);
+    if (!in.Want(kHeaderSize + static_cast<std::size_t>(record.length))) {
+      scan->stop = DecodeResult::kCut;
+      scan->cutLength = record.length;
+      break;
+    }
+    while (next < pointed.size() && pointed[next].first < offset) ++next;
+    const bool isPointedAt = next < pointed.size() && pointed[next].first == offset;
+    for (; next < pointed.size() && pointed[next].first == offset; ++next) {
+      scan->entryRecords[static_cast<std::size_t>(pointed[next].second)] = static_cast<long>(scan->records.size());
+    }
+    if (!record.Dead()) {
+      std::string_view text(in.Bytes() + kHeaderSize, record.length);
+      record.hasNul = !text.empty() && text.back() == '\0';
+      if (record.hasNul) text.remove_suffix(1);
+      record.hasLineFeed = std::memchr(text.data(), '\n', text.size()) != nullptr;
+      if (texts == ScanTexts::kPointedAt && isPointedAt) {
+        record.textStart = scan->texts.size();
+        record.textSize = text.size();
+        scan->texts.append(text);
+      }
+    }
+    in.Consume(kHeaderSize + static_cast<std::size_t>(record.length));
+    scan->records.push_back(record);
+    offset = record.End();
+  }
+  if (!in.Status()) {
+    *error = "cannot read " + dataFile_.Path() + ": " + in.Status().Reason();
+    return false;
+  }
+  scan->endOfWhole = offset;
+  return true;
+}
+
+bool ScanData(PairReader& pair, DataScan* scan, std::string* error, ScanTexts texts) {
+  return pair.ScanInto(scan, texts, error);
+}
+
+const ScannedRecord* EntryRecord(const DataScan& scan, long e) {
+  if (e < 0 || static_cast<std::size_t>(e) >= scan.entryRecords.size()) return nullptr;
+  const long place = scan.entryRecords[static_cast<std::size_t>(e)];
+  return place >= 0 ? &scan.records[static_cast<std::size_t>(place)] : nullptr;
+}
+
+std::vector<ReachedRecord> ReachedRecords(const PairReader& pair, const DataScan& scan, int shift) {
   std::vector<ReachedRecord> reached;
   const long last = std::min<long>(pair.RecordCountN(), pair.EntryCount() - 1);
   for (long e = 0; e <= last; ++e) {
-    Record record;
-    if (pair.ReadEntryRecord(e, &record) != DecodeResult::kOk || record.Dead()) continue;
-    if (EntryOfKey(record.key, shift) != e) continue;
-    reached.push_back({record, e});
+    const ScannedRecord* record = EntryRecord(scan, e);
+    if (record == nullptr || record->Dead() || EntryOfKey(record->key, shift) != e) continue;
+    reached.push_back({scan.RecordOf(*record), e});
   }
   std::sort(reached.begin(), reached.end(), [](const ReachedRecord& a, const ReachedRecord& b) {
     return a.record.key != b.record.key ? a.record.key < b.record.key : a.record.offset < b.record.offset;
@@ -251,15 +391,15 @@ std::vector<ReachedRecord> ReachedRecords(PairReader& pair, int shift) {
   return reached;
 }
 
-Placement FindPlacement(PairReader& pair) {
+Placement FindPlacement(const PairReader& pair, const DataScan& scan) {
   Placement placement;
   placement.shift = ConverterShift(pair.Class());
   const long last = std::min<long>(pair.RecordCountN(), pair.EntryCount() - 1);
   for (long e = 0; e <= last; ++e) {
-    Record record;
-    if (pair.ReadEntryRecord(e, &record) != DecodeResult::kOk || record.Dead()) continue;
-    if (record.key == e) ++placement.keyIsEntry;
-    if (record.key == e + 1) ++placement.keyMinusOne;
+    const ScannedRecord* record = EntryRecord(scan, e);
+    if (record == nullptr || record->Dead()) continue;
+    if (record->key == e) ++placement.keyIsEntry;
+    if (record->key == e + 1) ++placement.keyMinusOne;
   }
   if (pair.Class() == RecordClass::Topics && placement.keyMinusOne > placement.keyIsEntry)
     placement.shift = kKeyMinusOne;

@@ -80,6 +80,9 @@ inline long EntryOfKey(long key, int shift) { return key + shift; }
 // lexicon pairs).
 int ConverterShift(RecordClass c);
 
+struct DataScan;
+enum class ScanTexts;
+
 // An open pair: the index in memory, the data file open for reading.
 class PairReader {
  public:
@@ -110,8 +113,10 @@ class PairReader {
   bool FindKey(long key, Record* record);
 
   // The whole data file, read once on first use; false when it cannot be
-  // read (with *error set).
+  // read (with *error set). Afterwards records are decoded from memory.
   bool LoadData(std::string* error);
+  // One pass over the data file (ScanData).
+  bool ScanInto(DataScan* scan, ScanTexts texts, std::string* error);
   std::string_view Data() const { return data_; }
 
  private:
@@ -124,26 +129,67 @@ class PairReader {
   bool dataLoaded_ = false;
 };
 
+// One pass over the data file, in file order, through a buffer of its own:
+// where each record lies, and the texts of the live ones. It stops at the
+// end of the file or at the first header or text that the file cuts short.
+struct ScannedRecord {
+  std::uint64_t offset = 0;
+  int key = 0;
+  std::uint16_t length = 0;
+  bool hasNul = false;
+  bool hasLineFeed = false;
+  std::size_t textStart = 0;  // of a live record's text in DataScan::texts
+  std::size_t textSize = 0;
+  bool Dead() const { return key == -1; }
+  std::uint64_t End() const { return offset + kHeaderSize + length; }
+};
+struct DataScan {
+  std::vector<ScannedRecord> records;
+  std::string texts;  // the live records' texts (without their NULs), one after another
+  std::uint64_t endOfWhole = 0;           // the end of the last whole record
+  DecodeResult stop = DecodeResult::kOk;  // kOk: the records fill the file exactly
+  std::uint16_t cutLength = 0;            // the length field of a record cut short (kCut)
+  // For each entry 0 to N: the place in `records` of the record whose header
+  // it points at; kEmptyEntry or kNotAtHeader otherwise.
+  std::vector<long> entryRecords;
+  static constexpr long kEmptyEntry = -1;
+  static constexpr long kNotAtHeader = -2;
+
+  // The record whose header is at `offset`, or whose bytes hold it; nullptr
+  // when there is none.
+  const ScannedRecord* At(std::uint64_t offset) const;
+  const ScannedRecord* Holding(std::uint64_t offset) const;
+  // The record with its text (empty for a dead one), valid while the scan is.
+  Record RecordOf(const ScannedRecord& scanned) const;
+};
+// Which texts a scan keeps: none, or those of the records an entry points at.
+enum class ScanTexts { kNone, kPointedAt };
+// False with a message in *error when the file cannot be read.
+bool ScanData(PairReader& pair, DataScan* scan, std::string* error, ScanTexts texts = ScanTexts::kPointedAt);
+
+// The record whose header entry e points at; nullptr when there is none.
+const ScannedRecord* EntryRecord(const DataScan& scan, long e);
+
 // Records of the pair as a reader reaches them through the index: for each
-// entry 0 to N that points at a live record whose key belongs to it, that
-// record; one per record (two entries at one record give it once), in key
-// order, then data-file order. The data must be loaded.
+// entry 0 to N that points at the header of a live record whose key belongs
+// to it under `shift`, that record; one per record (two entries at one record
+// give it once), in key order, then data-file order.
 struct ReachedRecord {
   Record record;
   long entry = 0;
 };
-std::vector<ReachedRecord> ReachedRecords(PairReader& pair, int shift);
+std::vector<ReachedRecord> ReachedRecords(const PairReader& pair, const DataScan& scan, int shift);
 
 // The topics placement that the records of a pair use, decided by the
 // entries that point at live records: kKeyIsEntry or kKeyMinusOne, and
 // whether both occur. A pair with no such entry counts as the converter's.
 struct Placement {
   int shift = kKeyIsEntry;
-  long keyIsEntry = 0;    // entries holding key e
-  long keyMinusOne = 0;   // entries holding key e + 1
+  long keyIsEntry = 0;   // entries holding key e
+  long keyMinusOne = 0;  // entries holding key e + 1
   bool Mixed() const { return keyIsEntry > 0 && keyMinusOne > 0; }
 };
-Placement FindPlacement(PairReader& pair);
+Placement FindPlacement(const PairReader& pair, const DataScan& scan);
 
 // Locates the pair named `name` (LocatePair) and opens it: with the class of
 // its name, or `classGiven` when not null (which a name outside the known

@@ -51,8 +51,9 @@ std::map<int, std::string> RecordsOf(const std::string& pair, recordpair::Record
   std::string error;
   std::map<int, std::string> records;
   EXPECT_TRUE(recordpair::OpenPair(pair, &c, &reader, &location, &error)) << error;
-  EXPECT_TRUE(reader.LoadData(&error)) << error;
-  for (const auto& reached : recordpair::ReachedRecords(reader, recordpair::FindPlacement(reader).shift)) {
+  recordpair::DataScan scan;
+  EXPECT_TRUE(recordpair::ScanData(reader, &scan, &error)) << error;
+  for (const auto& reached : recordpair::ReachedRecords(reader, scan, recordpair::FindPlacement(reader, scan).shift)) {
     records[reached.record.key] = std::string(reached.record.text);
   }
   return records;
