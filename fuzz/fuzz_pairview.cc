@@ -75,24 +75,29 @@ void CheckReader(const std::string& pair, recordpair::RecordClass c) {
   recordpair::DataScan scan;
   Check(recordpair::ScanData(onDisk, &scan, &error), "the data file does not scan: " + error);
   const recordpair::RecordWalk walk = recordpair::WalkRecords(data);
-  Check(scan.records.size() == walk.records.size() && scan.endOfWhole == walk.endOfWhole && scan.stop == walk.stop,
+  Check(scan.starts.size() == walk.records.size() && scan.endOfWhole == walk.endOfWhole && scan.stop == walk.stop,
         "the scan and the walk over memory disagree");
   // The scan keeps the texts of the records that entries point at.
   std::set<std::uint64_t> pointed;
   for (long e = 0; e <= std::min<long>(onDisk.RecordCountN(), onDisk.EntryCount() - 1); ++e) {
     pointed.insert(onDisk.Entry(e));
   }
+  std::size_t live = 0;
   for (std::size_t i = 0; i < walk.records.size(); ++i) {
-    const recordpair::Record scanned = scan.RecordOf(scan.records[i]);
     const recordpair::Record& walked = walk.records[i];
-    const bool kept = !walked.Dead() && pointed.count(walked.offset) != 0;
+    Check(scan.starts[i] == walked.offset, "record " + std::to_string(i) + " starts elsewhere in the scan");
+    if (walked.Dead()) continue;
+    Check(live < scan.records.size(), "the scan has fewer live records");
+    const recordpair::Record scanned = scan.RecordOf(scan.records[live++]);
+    const bool kept = pointed.count(walked.offset) != 0;
     Check(scanned.offset == walked.offset && scanned.key == walked.key && scanned.length == walked.length &&
-              (walked.Dead() || scanned.hasNul == walked.hasNul) && (!kept || scanned.text == walked.text),
+              scanned.hasNul == walked.hasNul && (!kept || scanned.text == walked.text),
           "record " + std::to_string(i) + " scans differently");
   }
+  Check(live == scan.records.size(), "the scan has more live records");
   for (long e = 0; e < static_cast<long>(scan.entryRecords.size()); ++e) {
     const recordpair::ScannedRecord* record = recordpair::EntryRecord(scan, e);
-    Check(record == nullptr ? scan.At(onDisk.Entry(e)) == nullptr : record->offset == onDisk.Entry(e),
+    Check(record == nullptr || record->offset == onDisk.Entry(e),
           "entry " + std::to_string(e) + " is matched with another record");
   }
   for (const auto& reached : recordpair::ReachedRecords(onDisk, scan, recordpair::FindPlacement(onDisk, scan).shift)) {

@@ -3,6 +3,7 @@
 #include "pairview/pairview.h"
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <set>
 
@@ -257,16 +258,9 @@ std::string PlacementText(int shift) { return shift == recordpair::kKeyIsEntry ?
 
 int CommandInfo(Context& ctx, const std::vector<std::string>&) {
   if (!Scan(ctx, recordpair::ScanTexts::kNone)) return kExitFailure;
-  long live = 0, dead = 0;
-  std::uint64_t deadBytes = 0;
-  for (const recordpair::ScannedRecord& record : ctx.scan.records) {
-    if (record.Dead()) {
-      ++dead;
-      deadBytes += recordpair::kHeaderSize + record.length;
-    } else {
-      ++live;
-    }
-  }
+  const long live = static_cast<long>(ctx.scan.records.size());
+  const long dead = ctx.scan.deadRecords;
+  const std::uint64_t deadBytes = ctx.scan.deadBytes;
   long used = 0;
   const long last = std::min<long>(ctx.pair.RecordCountN(), ctx.pair.EntryCount() - 1);
   for (long e = 0; e <= last; ++e) used += ctx.pair.Entry(e) != recordpair::kNoRecord;
@@ -463,14 +457,8 @@ void CheckIndexSize(Context& ctx, Findings& f) {
 // record does.
 void CheckRecords(Context& ctx, Findings& f) {
   const recordpair::DataScan& scan = ctx.scan;
-  long dead = 0;
-  std::uint64_t deadBytes = 0;
   for (const recordpair::ScannedRecord& record : scan.records) {
-    if (record.Dead()) {
-      ++dead;
-      deadBytes += recordpair::kHeaderSize + record.length;
-      continue;
-    }
+    if (record.hasNul && !record.hasLineFeed) continue;
     const std::string where = "record at " + At(record.offset) + " (key " + std::to_string(record.key) + ")";
     if (!record.hasNul) f.problems.push_back(where + ": its text does not end in a NUL");
     if (record.hasLineFeed) f.problems.push_back(where + ": its text holds a line feed");
@@ -483,8 +471,9 @@ void CheckRecords(Context& ctx, Findings& f) {
     f.problems.push_back("the data file ends in " + std::to_string(ctx.pair.DataSize() - scan.endOfWhole) +
                          " bytes at " + At(scan.endOfWhole) + " that are not a whole record header");
   }
-  if (dead > 0) {
-    f.facts.push_back(std::to_string(dead) + " dead records, " + std::to_string(deadBytes) + " bytes");
+  if (scan.deadRecords > 0) {
+    f.facts.push_back(std::to_string(scan.deadRecords) + " dead records, " + std::to_string(scan.deadBytes) +
+                      " bytes");
   }
 }
 
@@ -497,38 +486,36 @@ void CheckEntries(Context& ctx, int shift, std::vector<char>& reached, Findings&
     const std::uint32_t offset = ctx.pair.Entry(e);
     if (offset == recordpair::kNoRecord) continue;
     const recordpair::ScannedRecord* pointed = recordpair::EntryRecord(scan, e);
-    if (pointed != nullptr && !pointed->Dead() && recordpair::EntryOfKey(pointed->key, shift) == e) {
+    if (pointed != nullptr && recordpair::EntryOfKey(pointed->key, shift) == e) {
       reached[static_cast<std::size_t>(pointed - scan.records.data())] = 1;
       continue;
     }
     const std::string entry = "entry " + std::to_string(e);
+    if (pointed != nullptr) {
+      f.problems.push_back(entry + ": the record at " + At(offset) + " has key " + std::to_string(pointed->key) +
+                           ", which belongs in entry " + std::to_string(recordpair::EntryOfKey(pointed->key, shift)));
+      continue;
+    }
+    if (scan.entryRecords[static_cast<std::size_t>(e)] == recordpair::DataScan::kDeadRecord) {
+      f.problems.push_back(entry + ": points at the dead record at " + At(offset));
+      continue;
+    }
     if (static_cast<std::uint64_t>(offset) + recordpair::kHeaderSize > ctx.pair.DataSize()) {
       f.problems.push_back(entry + ": " + At(offset) + " lies past the end of the data file (" +
                            std::to_string(ctx.pair.DataSize()) + " bytes)");
       continue;
     }
-    const recordpair::ScannedRecord* holder = scan.Holding(offset);
-    if (holder == nullptr || holder->offset != offset) {
-      // What lies there, read where the entry points.
-      Record there;
-      const bool whole = ctx.pair.ReadRecordAt(offset, &there) == DecodeResult::kOk && there.hasNul;
-      if (holder != nullptr && whole) {
-        f.problems.push_back(entry + ": the record at " + At(offset) + " overlaps the record at " +
-                             At(holder->offset));
-      } else {
-        f.problems.push_back(entry + ": " + At(offset) + " is not at a record header" +
-                             (holder != nullptr ? " (it lies inside the record at " + At(holder->offset) + ")"
-                                                : ""));
-      }
-      continue;
-    }
-    if (holder->Dead()) {
-      f.problems.push_back(entry + ": points at the dead record at " + At(offset));
-      continue;
-    }
-    if (recordpair::EntryOfKey(holder->key, shift) != e) {
-      f.problems.push_back(entry + ": the record at " + At(offset) + " has key " + std::to_string(holder->key) +
-                           ", which belongs in entry " + std::to_string(recordpair::EntryOfKey(holder->key, shift)));
+    // Not at a header the scan passed: what lies there, read where the entry
+    // points.
+    std::uint64_t holder = 0;
+    const bool inside = scan.HolderOf(offset, &holder);
+    Record there;
+    const bool whole = ctx.pair.ReadRecordAt(offset, &there) == DecodeResult::kOk && there.hasNul;
+    if (inside && whole) {
+      f.problems.push_back(entry + ": the record at " + At(offset) + " overlaps the record at " + At(holder));
+    } else {
+      f.problems.push_back(entry + ": " + At(offset) + " is not at a record header" +
+                           (inside ? " (it lies inside the record at " + At(holder) + ")" : ""));
     }
   }
 }
@@ -552,7 +539,7 @@ int CommandCheck(Context& ctx, const std::vector<std::string>&) {
   if (ctx.pair.MarkerSet()) f.facts.push_back("the modification marker is set: notepack would compact the pair");
   for (std::size_t i = 0; i < ctx.scan.records.size(); ++i) {
     const recordpair::ScannedRecord& record = ctx.scan.records[i];
-    if (record.Dead() || reached[i]) continue;
+    if (reached[i]) continue;
     // Only a topic's label needs its text, read where the record lies.
     Record labelled = ctx.scan.RecordOf(record);
     if (ctx.pair.Class() == RecordClass::Topics) ctx.pair.ReadRecordAt(record.offset, &labelled);
@@ -590,25 +577,46 @@ int CommandCheck(Context& ctx, const std::vector<std::string>&) {
 
 // ---- export ----
 
-void AppendTsvField(std::string& out, std::string_view text) {
-  for (char c : text) {
-    switch (c) {
-      case '\r':
-        out += "\\r";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      default:
-        out += c;
-    }
+// The next of the four bytes that a TSV field escapes, found with memchr
+// (which is fast on long texts) and remembered per byte until passed.
+class EscapeFinder {
+ public:
+  explicit EscapeFinder(std::string_view text) : text_(text) {
+    for (std::size_t k = 0; k < kCount; ++k) next_[k] = Find(k, 0);
   }
+  // The position of the next escaped byte at or after `from`, or the size.
+  std::size_t Next(std::size_t from) {
+    std::size_t nearest = text_.size();
+    for (std::size_t k = 0; k < kCount; ++k) {
+      if (next_[k] < from) next_[k] = Find(k, from);
+      nearest = std::min(nearest, next_[k]);
+    }
+    return nearest;
+  }
+
+ private:
+  static constexpr std::size_t kCount = 4;
+  static constexpr char kBytes[kCount] = {'\r', '\n', '\t', '\\'};
+  std::size_t Find(std::size_t k, std::size_t from) const {
+    if (from >= text_.size()) return text_.size();
+    const void* at = std::memchr(text_.data() + from, kBytes[k], text_.size() - from);
+    return at == nullptr ? text_.size() : static_cast<std::size_t>(static_cast<const char*>(at) - text_.data());
+  }
+  std::string_view text_;
+  std::size_t next_[kCount];
+};
+
+void AppendTsvField(std::string& out, std::string_view text) {
+  EscapeFinder escapes(text);
+  std::size_t run = 0;  // the start of the bytes not yet appended
+  for (std::size_t i = escapes.Next(0); i < text.size(); i = escapes.Next(run)) {
+    const char c = text[i];
+    out.append(text.data() + run, i - run);
+    out += '\\';
+    out += c == '\r' ? 'r' : c == '\n' ? 'n' : c == '\t' ? 't' : '\\';
+    run = i + 1;
+  }
+  out.append(text.data() + run, text.size() - run);
 }
 
 // Writes `bytes` into a new file; false with a message (the file removed).

@@ -232,17 +232,12 @@ bool PairReader::LoadData(std::string* error) {
   return true;
 }
 
-const ScannedRecord* DataScan::At(std::uint64_t offset) const {
-  const ScannedRecord* holder = Holding(offset);
-  return holder != nullptr && holder->offset == offset ? holder : nullptr;
-}
-
-const ScannedRecord* DataScan::Holding(std::uint64_t offset) const {
-  auto after = std::upper_bound(records.begin(), records.end(), offset,
-                                [](std::uint64_t o, const ScannedRecord& r) { return o < r.offset; });
-  if (after == records.begin()) return nullptr;
-  const ScannedRecord& record = *(after - 1);
-  return offset < record.End() ? &record : nullptr;
+bool DataScan::HolderOf(std::uint64_t offset, std::uint64_t* start) const {
+  if (offset >= endOfWhole) return false;
+  auto after = std::upper_bound(starts.begin(), starts.end(), offset);
+  if (after == starts.begin()) return false;
+  *start = *(after - 1);
+  return true;
 }
 
 Record DataScan::RecordOf(const ScannedRecord& scanned) const {
@@ -301,21 +296,25 @@ bool PairReader::ScanInto(DataScan* scan, ScanTexts texts, std::string* error) {
   // The offsets the entries point at, in file order, to pick out their
   // records as the scan passes them.
   const long lastEntry = std::min<long>(RecordCountN(), EntryCount() - 1);
-  std::vector<std::pair<std::uint32_t, long>> pointed;
+  // Each one is the offset and the entry in one number, which sorts fast.
+  std::vector<std::uint64_t> pointed;
   pointed.reserve(static_cast<std::size_t>(std::max<long>(lastEntry + 1, 0)));
   for (long e = 0; e <= lastEntry; ++e) {
-    if (Entry(e) != kNoRecord) pointed.emplace_back(Entry(e), e);
+    if (Entry(e) != kNoRecord) pointed.push_back(static_cast<std::uint64_t>(Entry(e)) << 32 | static_cast<std::uint32_t>(e));
   }
   std::sort(pointed.begin(), pointed.end());
+  auto offsetOf = [&](std::size_t i) { return pointed[i] >> 32; };
+  auto entryOf = [&](std::size_t i) { return static_cast<std::size_t>(pointed[i] & 0xFFFFFFFFu); };
   scan->entryRecords.assign(static_cast<std::size_t>(std::max<long>(lastEntry + 1, 0)), DataScan::kEmptyEntry);
-  for (const auto& p : pointed) scan->entryRecords[static_cast<std::size_t>(p.second)] = DataScan::kNotAtHeader;
+  for (std::size_t i = 0; i < pointed.size(); ++i) scan->entryRecords[entryOf(i)] = DataScan::kNotAtHeader;
   std::size_t next = 0;  // the first of `pointed` not yet passed
   if (!dataFile_.Seek(0)) {
     *error = "cannot read " + dataFile_.Path();
     return false;
   }
   // Reserved, not touched: the pages are only used as records arrive.
-  scan->records.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(dataSize_ / 64 + 16, 1u << 20)));
+  scan->starts.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(dataSize_ / 64 + 16, 1u << 20)));
+  scan->records.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(static_cast<std::uint64_t>(lastEntry + 16), 1u << 16)));
   scan->texts.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(dataSize_, 1u << 26)));
   SequentialReader in(dataFile_);
   std::uint64_t offset = 0;
@@ -334,12 +333,19 @@ bool PairReader::ScanInto(DataScan* scan, ScanTexts texts, std::string* error) {
       scan->cutLength = record.length;
       break;
     }
-    while (next < pointed.size() && pointed[next].first < offset) ++next;
-    const bool isPointedAt = next < pointed.size() && pointed[next].first == offset;
-    for (; next < pointed.size() && pointed[next].first == offset; ++next) {
-      scan->entryRecords[static_cast<std::size_t>(pointed[next].second)] = static_cast<long>(scan->records.size());
-    }
-    if (!record.Dead()) {
+    while (next < pointed.size() && offsetOf(next) < offset) ++next;
+    const bool isPointedAt = next < pointed.size() && offsetOf(next) == offset;
+    scan->starts.push_back(offset);
+    if (record.key == -1) {
+      for (; next < pointed.size() && offsetOf(next) == offset; ++next) {
+        scan->entryRecords[entryOf(next)] = DataScan::kDeadRecord;
+      }
+      ++scan->deadRecords;
+      scan->deadBytes += kHeaderSize + record.length;
+    } else {
+      for (; next < pointed.size() && offsetOf(next) == offset; ++next) {
+        scan->entryRecords[entryOf(next)] = static_cast<long>(scan->records.size());
+      }
       std::string_view text(in.Bytes() + kHeaderSize, record.length);
       record.hasNul = !text.empty() && text.back() == '\0';
       if (record.hasNul) text.remove_suffix(1);
@@ -349,9 +355,9 @@ bool PairReader::ScanInto(DataScan* scan, ScanTexts texts, std::string* error) {
         record.textSize = text.size();
         scan->texts.append(text);
       }
+      scan->records.push_back(record);
     }
     in.Consume(kHeaderSize + static_cast<std::size_t>(record.length));
-    scan->records.push_back(record);
     offset = record.End();
   }
   if (!in.Status()) {
@@ -377,7 +383,7 @@ std::vector<ReachedRecord> ReachedRecords(const PairReader& pair, const DataScan
   const long last = std::min<long>(pair.RecordCountN(), pair.EntryCount() - 1);
   for (long e = 0; e <= last; ++e) {
     const ScannedRecord* record = EntryRecord(scan, e);
-    if (record == nullptr || record->Dead() || EntryOfKey(record->key, shift) != e) continue;
+    if (record == nullptr || EntryOfKey(record->key, shift) != e) continue;
     reached.push_back({scan.RecordOf(*record), e});
   }
   std::sort(reached.begin(), reached.end(), [](const ReachedRecord& a, const ReachedRecord& b) {
@@ -397,7 +403,7 @@ Placement FindPlacement(const PairReader& pair, const DataScan& scan) {
   const long last = std::min<long>(pair.RecordCountN(), pair.EntryCount() - 1);
   for (long e = 0; e <= last; ++e) {
     const ScannedRecord* record = EntryRecord(scan, e);
-    if (record == nullptr || record->Dead()) continue;
+    if (record == nullptr) continue;
     if (record->key == e) ++placement.keyIsEntry;
     if (record->key == e + 1) ++placement.keyMinusOne;
   }

@@ -130,36 +130,40 @@ class PairReader {
 };
 
 // One pass over the data file, in file order, through a buffer of its own:
-// where each record lies, and the texts of the live ones. It stops at the
-// end of the file or at the first header or text that the file cuts short.
+// where each record starts, the live records with the texts of those an
+// entry points at, and for each entry the record at its offset. It stops
+// at the end of the file or at the first header or text that the file cuts
+// short.
 struct ScannedRecord {
   std::uint64_t offset = 0;
   int key = 0;
   std::uint16_t length = 0;
   bool hasNul = false;
   bool hasLineFeed = false;
-  std::size_t textStart = 0;  // of a live record's text in DataScan::texts
+  std::size_t textStart = 0;  // of its text in DataScan::texts, when kept
   std::size_t textSize = 0;
-  bool Dead() const { return key == -1; }
   std::uint64_t End() const { return offset + kHeaderSize + length; }
 };
 struct DataScan {
-  std::vector<ScannedRecord> records;
-  std::string texts;  // the live records' texts (without their NULs), one after another
+  std::vector<ScannedRecord> records;  // the live records
+  std::vector<std::uint64_t> starts;   // the header offsets of all records, dead ones too
+  long deadRecords = 0;
+  std::uint64_t deadBytes = 0;          // their headers and texts
+  std::string texts;                    // the kept texts (without their NULs), one after another
   std::uint64_t endOfWhole = 0;           // the end of the last whole record
   DecodeResult stop = DecodeResult::kOk;  // kOk: the records fill the file exactly
   std::uint16_t cutLength = 0;            // the length field of a record cut short (kCut)
-  // For each entry 0 to N: the place in `records` of the record whose header
-  // it points at; kEmptyEntry or kNotAtHeader otherwise.
+  // For each entry 0 to N: the place in `records` of the live record whose
+  // header it points at, or one of these.
   std::vector<long> entryRecords;
   static constexpr long kEmptyEntry = -1;
   static constexpr long kNotAtHeader = -2;
+  static constexpr long kDeadRecord = -3;
 
-  // The record whose header is at `offset`, or whose bytes hold it; nullptr
-  // when there is none.
-  const ScannedRecord* At(std::uint64_t offset) const;
-  const ScannedRecord* Holding(std::uint64_t offset) const;
-  // The record with its text (empty for a dead one), valid while the scan is.
+  // The start of the record whose bytes hold `offset`; false when no whole
+  // record does.
+  bool HolderOf(std::uint64_t offset, std::uint64_t* start) const;
+  // The record with its text (empty when not kept), valid while the scan is.
   Record RecordOf(const ScannedRecord& scanned) const;
 };
 // Which texts a scan keeps: none, or those of the records an entry points at.
@@ -167,7 +171,7 @@ enum class ScanTexts { kNone, kPointedAt };
 // False with a message in *error when the file cannot be read.
 bool ScanData(PairReader& pair, DataScan* scan, std::string* error, ScanTexts texts = ScanTexts::kPointedAt);
 
-// The record whose header entry e points at; nullptr when there is none.
+// The live record whose header entry e points at; nullptr when there is none.
 const ScannedRecord* EntryRecord(const DataScan& scan, long e);
 
 // Records of the pair as a reader reaches them through the index: for each
