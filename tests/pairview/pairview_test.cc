@@ -389,6 +389,21 @@ TEST(Names, EitherFileOrTheStemInAnyCaseNamesThePair) {
   EXPECT_NE(missing.err.find("cannot open"), std::string::npos) << missing.err;
 }
 
+TEST(Names, TheKnownPairsHaveTheClassesOfTheCompactorsList) {
+  for (const notepack::PairEntry& listed : notepack::kPairList) {
+    const std::string index = listed.indexFile;
+    const std::string stem = index.substr(0, index.find('.'));
+    const recordpair::PairName* known = recordpair::FindPairName(stem);
+    ASSERT_NE(known, nullptr) << stem;
+    EXPECT_EQ(known->recordClass, listed.recordClass) << stem;
+    EXPECT_EQ(stem + known->dataExtension, listed.dataFile);
+    // The compactor places topics one entry lower than the converter.
+    EXPECT_EQ(listed.entryShift, known->recordClass == PairKind::Topics ? recordpair::kKeyMinusOne
+                                                                        : recordpair::ConverterShift(known->recordClass))
+        << stem;
+  }
+}
+
 TEST(Names, AnUnknownNameNeedsItsClass) {
   TempDir dir;
   WritePair(dir, "MYNOTES", ".DAT", testsupport::ConvertedPair(PairKind::VerseKeyed, kVerses));
