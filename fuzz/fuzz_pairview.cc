@@ -75,8 +75,12 @@ void CheckReader(const std::string& pair, recordpair::RecordClass c) {
   recordpair::DataScan scan;
   Check(recordpair::ScanData(onDisk, &scan, &error), "the data file does not scan: " + error);
   const recordpair::RecordWalk walk = recordpair::WalkRecords(data);
-  Check(scan.starts.size() == walk.records.size() && scan.endOfWhole == walk.endOfWhole && scan.stop == walk.stop,
-        "the scan and the walk over memory disagree");
+  Check(scan.endOfWhole == walk.endOfWhole && scan.stop == walk.stop, "the scan and the walk over memory disagree");
+  if (scan.starts.empty()) Check(onDisk.CollectStarts(&scan, &error), "the starts cannot be collected: " + error);
+  Check(scan.starts.size() == walk.records.size(), "the scan and the walk find different numbers of records");
+  long dead = 0;
+  for (const recordpair::Record& walked : walk.records) dead += walked.Dead() ? 1 : 0;
+  Check(scan.deadRecords == dead, "the scan counts other dead records");
   // The scan keeps the texts of the records that entries point at.
   std::set<std::uint64_t> pointed;
   for (long e = 0; e <= std::min<long>(onDisk.RecordCountN(), onDisk.EntryCount() - 1); ++e) {

@@ -277,8 +277,8 @@ class SequentialReader {
   void Consume(std::size_t n) { start_ += n; }
   const platform::Status& Status() const { return status_; }
 
-  // The longest record (a 16-bit length and its header) fits many times.
-  static constexpr std::size_t kCapacity = 1 << 20;
+  // The longest record (a 16-bit length and its header) fits a few times.
+  static constexpr std::size_t kCapacity = 1 << 18;
 
  private:
   platform::File& file_;
@@ -313,7 +313,6 @@ bool PairReader::ScanInto(DataScan* scan, ScanTexts texts, std::string* error) {
     return false;
   }
   // Reserved, not touched: the pages are only used as records arrive.
-  scan->starts.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(dataSize_ / 64 + 16, 1u << 20)));
   scan->records.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(static_cast<std::uint64_t>(lastEntry + 16), 1u << 16)));
   scan->texts.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(dataSize_, 1u << 26)));
   SequentialReader in(dataFile_);
@@ -335,7 +334,6 @@ bool PairReader::ScanInto(DataScan* scan, ScanTexts texts, std::string* error) {
     }
     while (next < pointed.size() && offsetOf(next) < offset) ++next;
     const bool isPointedAt = next < pointed.size() && offsetOf(next) == offset;
-    scan->starts.push_back(offset);
     if (record.key == -1) {
       for (; next < pointed.size() && offsetOf(next) == offset; ++next) {
         scan->entryRecords[entryOf(next)] = DataScan::kDeadRecord;
@@ -365,6 +363,32 @@ bool PairReader::ScanInto(DataScan* scan, ScanTexts texts, std::string* error) {
     return false;
   }
   scan->endOfWhole = offset;
+  // Where every record starts is needed only to say what an entry that
+  // points elsewhere points into: a second pass, for damaged pairs only.
+  const bool pointsElsewhere =
+      std::find(scan->entryRecords.begin(), scan->entryRecords.end(), DataScan::kNotAtHeader) !=
+      scan->entryRecords.end();
+  return !pointsElsewhere || CollectStarts(scan, error);
+}
+
+bool PairReader::CollectStarts(DataScan* scan, std::string* error) {
+  if (!dataFile_.Seek(0)) {
+    *error = "cannot read " + dataFile_.Path();
+    return false;
+  }
+  SequentialReader in(dataFile_);
+  for (std::uint64_t offset = 0; offset < scan->endOfWhole;) {
+    if (!in.Want(kHeaderSize)) break;
+    const std::uint16_t length = platform::LoadU16(reinterpret_cast<const unsigned char*>(in.Bytes()) + 2);
+    if (!in.Want(kHeaderSize + static_cast<std::size_t>(length))) break;
+    in.Consume(kHeaderSize + static_cast<std::size_t>(length));
+    scan->starts.push_back(offset);
+    offset += kHeaderSize + length;
+  }
+  if (!in.Status()) {
+    *error = "cannot read " + dataFile_.Path() + ": " + in.Status().Reason();
+    return false;
+  }
   return true;
 }
 

@@ -117,6 +117,8 @@ class PairReader {
   bool LoadData(std::string* error);
   // One pass over the data file (ScanData).
   bool ScanInto(DataScan* scan, ScanTexts texts, std::string* error);
+  // A pass that fills scan->starts.
+  bool CollectStarts(DataScan* scan, std::string* error);
   std::string_view Data() const { return data_; }
 
  private:
@@ -146,7 +148,9 @@ struct ScannedRecord {
 };
 struct DataScan {
   std::vector<ScannedRecord> records;  // the live records
-  std::vector<std::uint64_t> starts;   // the header offsets of all records, dead ones too
+  // The header offsets of all records, dead ones too; filled only when an
+  // entry points at none of them.
+  std::vector<std::uint64_t> starts;
   long deadRecords = 0;
   std::uint64_t deadBytes = 0;          // their headers and texts
   std::string texts;                    // the kept texts (without their NULs), one after another
