@@ -40,8 +40,6 @@ struct Context {
   recordpair::DataScan scan;  // made by Scan
   std::string buffer;   // output not yet written
   bool outputFailed = false;
-  int usageStatus = kExitOk;  // set with a message by a command's argument check
-  std::string usageMessage;
 };
 
 // ---- Output ----
@@ -200,8 +198,7 @@ bool ParseKey(RecordClass c, const std::string& text, long* key, std::string* er
 
 // ---- Record lines ----
 
-void AppendRecordObject(Context& ctx, const Record& record, bool withText, bool withFirstLine) {
-  std::string& out = ctx.buffer;
+void AppendRecordObject(Context& ctx, std::string& out, const Record& record, bool withText, bool withFirstLine) {
   out += "{\"key\":" + std::to_string(record.key) + ",\"label\":";
   AppendJsonString(out, Label(ctx.pair.Class(), record));
   out += ",\"length\":" + std::to_string(record.length);
@@ -220,7 +217,7 @@ void AppendRecordObject(Context& ctx, const Record& record, bool withText, bool 
 // text (or, with the text, all of it with " | " between its lines).
 void AppendRecordLine(Context& ctx, const Record& record, bool wholeText) {
   if (ctx.json) {
-    AppendRecordObject(ctx, record, wholeText, !wholeText);
+    AppendRecordObject(ctx, ctx.buffer, record, wholeText, !wholeText);
     return;
   }
   std::string& out = ctx.buffer;
@@ -334,7 +331,7 @@ int CommandShow(Context& ctx, const std::vector<std::string>& args) {
       Record record = found[i];
       record.text = texts[i];
       if (ctx.json) {
-        AppendRecordObject(ctx, record, true, false);
+        AppendRecordObject(ctx, ctx.buffer, record, true, false);
       } else {
         if (args.size() > 1 || found.size() > 1) ctx.buffer += "== " + Label(ctx.pair.Class(), record) + '\n';
         ctx.buffer += Lines(record.text) + '\n';
@@ -651,8 +648,8 @@ int ExportTsv(Context& ctx, const std::string& file) {
   std::string text;
   std::string& out = file.empty() ? ctx.buffer : text;
   for (const ReachedRecord& reached : Reached(ctx)) {
-    if (ctx.json && file.empty()) {
-      AppendRecordObject(ctx, reached.record, true, false);
+    if (ctx.json) {
+      AppendRecordObject(ctx, out, reached.record, true, false);
     } else {
       AppendTsvField(out, Label(ctx.pair.Class(), reached.record));
       out += '\t';

@@ -355,6 +355,11 @@ TEST(Export, WritesLabelAndEscapedTextPerRecord) {
   Outcome toFile = Pairview({pair, "export", dir / "out.tsv"});
   EXPECT_EQ(toFile.status, pairview::kExitOk) << toFile.err;
   EXPECT_EQ(testsupport::ReadFile(dir / "out.tsv"), "H1\ta\\tb\\\\c\\rd\nG1\talpha\n");
+  ASSERT_EQ(Pairview({"--json", pair, "export", dir / "out.jsonl"}).status, pairview::kExitOk);
+  const auto values = JsonLines(testsupport::ReadFile(dir / "out.jsonl"));
+  ASSERT_EQ(values.size(), 2u);
+  EXPECT_EQ(values[0].Find("text")->text, "a\tb\\c\nd");
+  EXPECT_EQ(values[1].Find("label")->text, "G1");
   // Nothing is overwritten: an existing file, nor a file of the pair.
   EXPECT_EQ(Pairview({pair, "export", dir / "out.tsv"}).status, pairview::kExitFailure);
   const std::string data = testsupport::ReadFile(dir / "LEX.DAT");
