@@ -38,6 +38,8 @@ struct Context {
   recordpair::PairLocation location;
   PairReader pair;
   recordpair::DataScan scan;  // made by Scan
+  bool topicsScanned = false;  // `show` by title: the reached topics, made once
+  std::vector<ReachedRecord> topics;
   std::string buffer;   // output not yet written
   bool outputFailed = false;
 };
@@ -295,9 +297,14 @@ bool FindRecords(Context& ctx, const std::string& argument, std::vector<std::str
   long key = 0;
   const RecordClass c = ctx.pair.Class();
   if (c == RecordClass::Topics && !AllDigits(argument)) {
-    if (ctx.scan.records.empty() && !Scan(ctx)) return false;
+    // One scan for all the titles of a run.
+    if (!ctx.topicsScanned) {
+      if (!Scan(ctx)) return false;
+      ctx.topics = Reached(ctx);
+      ctx.topicsScanned = true;
+    }
     const std::string wanted = Capitals(argument);
-    for (const ReachedRecord& reached : Reached(ctx)) {
+    for (const ReachedRecord& reached : ctx.topics) {
       if (Capitals(FirstLine(reached.record.text)) == wanted) found->push_back(reached.record);
     }
     for (const Record& record : *found) texts->emplace_back(record.text);
