@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "converter/record_pair.h"
+#include "recordpair/record_pair.h"
 #include "platform/console.h"
 
 namespace notepack {

@@ -2,7 +2,7 @@
 
 #include <cctype>
 
-#include "converter/record_pair_writer.h"
+#include "recordpair/record_pair_writer.h"
 #include "converter/source_paths.h"
 #include "converter/v6_reader.h"
 #include "platform/arguments.h"

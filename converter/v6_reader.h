@@ -12,7 +12,7 @@
 #include <cstddef>
 #include <string>
 
-#include "converter/record_pair_writer.h"
+#include "recordpair/record_pair_writer.h"
 #include "converter/source_paths.h"
 #include "platform/console.h"
 

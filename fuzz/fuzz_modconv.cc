@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "converter/modconv.h"
-#include "converter/record_pair.h"
+#include "recordpair/record_pair.h"
 #include "fuzz/fuzz_support.h"
 #include "fuzz/module_input.h"
 #include "tests/support/bytes.h"

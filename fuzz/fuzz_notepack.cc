@@ -21,7 +21,7 @@
 #include <string>
 
 #include "compactor/notepack.h"
-#include "converter/record_pair.h"
+#include "recordpair/record_pair.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/files.h"
 #include "tests/compactor/compaction_model.h"

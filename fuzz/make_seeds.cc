@@ -307,6 +307,41 @@ bool PairSeeds(const std::string& root) {
   return true;
 }
 
+// pairview's seeds: byte 0 the class, then the pair as converted, as the
+// viewer edits it, compacted, and damaged.
+bool PairviewSeeds(const std::string& root) {
+  using testsupport::PairKind;
+  SeedWriter seeds(root, "fuzz_pairview");
+  struct Shape {
+    int selector;
+    PairKind kind;
+    std::vector<testsupport::TextRecord> records;
+  };
+  const Shape shapes[] = {
+      {0, PairKind::VerseKeyed, {{0, "In the beginning"}, {1, "And the earth\rwas"}, {26136, "For God so loved"}}},
+      {1, PairKind::Lexicon, {{1, "father"}, {430, "elohim\rgods"}, {8879, "agape\rlove"}}},
+      {2, PairKind::Topics, {{0, "ZERO"}, {1, "AARON\rbrother of Moses"}, {32767, "ZUZIMS"}}},
+  };
+  for (const Shape& shape : shapes) {
+    const std::string name = "class" + std::to_string(shape.selector);
+    const std::string prefix(1, static_cast<char>(shape.selector));
+    testsupport::PairFiles converted = testsupport::ConvertedPair(shape.kind, shape.records);
+    testsupport::PairEditor editor(shape.kind, converted);
+    editor.Rewrite(shape.records[0].key, shape.records[0].text + "\rA note.");
+    editor.AppendDuplicate(shape.records[2].key, "a second live copy");
+    testsupport::PairFiles damaged = editor.Files();
+    testsupport::SetEntry(damaged.index, 5, 7);
+    damaged.data += testsupport::EncodeRawRecord(9, 400, "cut");
+    // The index is cut short after its records: small seeds.
+    for (testsupport::PairFiles* files : {&converted, &damaged}) {
+      files->index.resize(static_cast<std::size_t>(shape.kind == PairKind::Lexicon ? 8880 : 40) * 4);
+    }
+    seeds.Add(name + "-converted", prefix + fuzzsupport::JoinPieces({converted.index, converted.data}));
+    seeds.Add(name + "-damaged", prefix + fuzzsupport::JoinPieces({damaged.index, damaged.data}));
+  }
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -315,6 +350,6 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string root = argv[1];
-  if (!DatabaseSeeds(root) || !ModuleSeeds(root) || !PairSeeds(root)) return 1;
+  if (!DatabaseSeeds(root) || !ModuleSeeds(root) || !PairSeeds(root) || !PairviewSeeds(root)) return 1;
   return 0;
 }

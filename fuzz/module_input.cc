@@ -1,6 +1,6 @@
 #include "fuzz/module_input.h"
 
-#include "converter/record_pair.h"
+#include "recordpair/record_pair.h"
 #include "converter/source_paths.h"
 #include "fuzz/fuzz_support.h"
 #include "tests/support/bytes.h"

@@ -5,7 +5,7 @@
 #   fuzz/run.sh [seconds] [target ...]   run each target that long (default 60)
 #   fuzz/run.sh --write-seeds            write fuzz/corpus/ again with the generator
 #
-# Targets: fuzz_database fuzz_decoders fuzz_modconv fuzz_notepack
+# Targets: fuzz_database fuzz_decoders fuzz_modconv fuzz_notepack fuzz_pairview
 # fuzz_wordindex (default: all). Environment:
 #   VP_FUZZ_JOBS   targets run at once (default: the cores, at most 4)
 #   VP_FUZZ_WORK   work directory (default build-fuzz/work); the corpora the
@@ -16,7 +16,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
-all_targets=(fuzz_database fuzz_decoders fuzz_modconv fuzz_notepack fuzz_wordindex)
+all_targets=(fuzz_database fuzz_decoders fuzz_modconv fuzz_notepack fuzz_pairview fuzz_wordindex)
 
 cores=$(nproc 2>/dev/null || echo 2)
 tools/ensure-deps.sh fuzz

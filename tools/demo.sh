@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# The demonstration of ./build.sh: writes a small V6 lexicon module and
-# converts it with modconv, then builds a small database with makedb and
-# indexes it with tallygen. Everything goes into sample/ (recreated).
+# The demonstration of ./build.sh: writes a small V6 lexicon module,
+# converts it with modconv and reads the pair with pairview, then builds a
+# small database with makedb and indexes it with tallygen. Everything goes
+# into sample/ (recreated).
 set -euo pipefail
 build=${1:-build}
 bin="$build/bin"
@@ -19,8 +20,10 @@ printf '00001\r\nAlpha, the first letter\r\n00002\r\nAaron, the brother of Moses
 echo "== modconv sample/bible sample/vk 1"
 "$bin/modconv" sample/bible sample/vk 1
 echo
-echo "== The pair: records of sample/vk/LEX.DAT "
-"$here/show-pair.sh" sample/vk/LEX.DAT sample/vk/LEX.NDX
+echo "== pairview sample/vk/LEX list, show H1 G2, check"
+"$bin/pairview" sample/vk/LEX list
+"$bin/pairview" sample/vk/LEX show H1 G2
+"$bin/pairview" sample/vk/LEX check
 
 echo
 echo "== makedb tools/sample/verses.tsv sample/SAMPLE"

@@ -5,7 +5,7 @@
 # module, the sample verses as a database, a generated pair to compact) and,
 # when the corpora are there, the KJV as a database, the lexicon, notes and
 # topics modules made from the corpora, and a KJV pair to compact; olbquery
-# reads the databases made.
+# reads the databases made, pairview the pairs.
 #
 #   tools/windows-check.sh LINUX_BUILD WINDOWS_BUILD
 #
@@ -28,7 +28,7 @@ export WINEDEBUG=${WINEDEBUG:--all}
 export LC_ALL=C.UTF-8
 data=${VP_SHARED_DATA:-$root/../shared/data}
 
-for program in tallygen modconv notepack makedb olbquery; do
+for program in tallygen modconv notepack makedb olbquery pairview; do
   [ -x "$linux/$program" ] || { echo "windows-check: $linux/$program is missing" >&2; exit 1; }
   [ -f "$windows/$program.exe" ] || { echo "windows-check: $windows/$program.exe is missing" >&2; exit 1; }
 done
@@ -90,6 +90,10 @@ both modconv-sample . '' -- modconv bible vk 1
 both makedb-sample . '' -- makedb verses.tsv SAMPLE
 both tallygen-sample . '' -- tallygen SAMPLE
 both notepack-sample pairs '\n' -- notepack
+both pairview-sample-list . '' -- pairview vk/lex list
+both pairview-sample-show . '' -- pairview --json vk/LEX.NDX show H1 G2
+both pairview-sample-check . '' -- pairview pairs/TSK check
+both pairview-sample-export . '' -- pairview pairs/TSK.DAT export
 # A name beyond ASCII, as argument and on the disk.
 both makedb-utf8 . '' -- makedb verses.tsv Библия
 both tallygen-utf8 . '' -- tallygen Библия
@@ -110,6 +114,11 @@ if [ "$corpora" = yes ]; then
   both olbquery-kjv-find . '' -- olbquery KJV find --part 1 --text "*eth" God
   both olbquery-kjv-export . '' -- olbquery KJV export
   both notepack-kjv kjvpairs '\n' -- notepack
+  both pairview-lex-show . '' -- pairview out/lex/LEX show H430 G26
+  both pairview-notes-find . '' -- pairview --json out/kjv/COMMENT find --text "begotten" son
+  both pairview-topics-export . '' -- pairview out/topics/TOPICS export
+  both pairview-topics-module . '' -- pairview out/topics/TOPICS export --module module-topics
+  both pairview-kjv-check . '' -- pairview kjvpairs/TSK check
 fi
 
 failed=0

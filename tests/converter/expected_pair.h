@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "converter/record_pair.h"
+#include "recordpair/record_pair.h"
 #include "tests/support/bytes.h"
 
 namespace expectedpair {

@@ -1,4 +1,4 @@
-#include "converter/record_pair_writer.h"
+#include "recordpair/record_pair_writer.h"
 
 #include <gtest/gtest.h>
 

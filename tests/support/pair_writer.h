@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "converter/record_pair.h"
+#include "recordpair/record_pair.h"
 
 namespace testsupport {
 

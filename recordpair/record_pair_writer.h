@@ -1,4 +1,4 @@
-// The writer of record-file pairs (layout in record_pair.h).
+// The writer of record-file pairs (layout in recordpair/record_pair.h).
 //
 // One pair is written per run. The data file is appended through a buffer;
 // the index is kept in memory and written back whole, in place over the
@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "converter/record_pair.h"
+#include "recordpair/record_pair.h"
 #include "platform/console.h"
 #include "platform/files.h"
 

@@ -46,3 +46,43 @@ constexpr int ConverterBlocks(int n) { return (n + 1) / kEntriesPerBlock + 1; }
 constexpr int MarkerEntry(int n) { return n + 1; }
 
 }  // namespace recordpair
+
+namespace recordpair {
+
+// How a class's keys map to index entries: the entry of key k is k + shift.
+// Verse-keyed pairs use 0 and lexicons -1; topics use 0 as the converter
+// writes them and -1 as the compactor rebuilds them.
+constexpr int kKeyIsEntry = 0;
+constexpr int kKeyMinusOne = -1;
+
+// The keys a class gives its records.
+constexpr int FirstKey(RecordClass c) { return c == RecordClass::Lexicon ? 1 : 0; }
+constexpr int LastKey(RecordClass c) {
+  return c == RecordClass::VerseKeyed ? kVerseKeyedRecords - 1 : RecordCount(c);
+}
+
+// The lexicon's Hebrew records take keys 1 to 8853, the Greek ones 8853 + n.
+constexpr int kGreekKeyBase = 8853;
+
+// A pair known by its file names: the converter's output pairs and the
+// compactor's list. modconvType is the converter's file type (1 to 9) that
+// writes the pair, 0 for pairs the converter does not write.
+struct PairName {
+  const char* stem;           // "COMMENT"
+  const char* dataExtension;  // ".VKC" or ".DAT"
+  RecordClass recordClass;
+  int modconvType;
+};
+
+constexpr PairName kPairNames[] = {
+    {"LEX", ".DAT", RecordClass::Lexicon, 1},       {"LEX2", ".DAT", RecordClass::Lexicon, 2},
+    {"TSK", ".DAT", RecordClass::VerseKeyed, 3},    {"COMMENT", ".VKC", RecordClass::VerseKeyed, 4},
+    {"PNT", ".DAT", RecordClass::VerseKeyed, 5},    {"TOPICS", ".DAT", RecordClass::Topics, 6},
+    {"TOPICS2", ".DAT", RecordClass::Topics, 7},    {"MARGINOT", ".DAT", RecordClass::VerseKeyed, 8},
+    {"RWP", ".DAT", RecordClass::VerseKeyed, 9},    {"COMMENTW", ".VKC", RecordClass::VerseKeyed, 0},
+    {"UXREF", ".DAT", RecordClass::VerseKeyed, 0},
+};
+
+constexpr const char kIndexExtension[] = ".NDX";
+
+}  // namespace recordpair

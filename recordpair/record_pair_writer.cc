@@ -7,7 +7,7 @@
 // Everything little-endian. The entries live in memory while the pair is
 // filled and are written back over the whole index when it is saved; the
 // resulting file is the same as writing each entry in place.
-#include "converter/record_pair_writer.h"
+#include "recordpair/record_pair_writer.h"
 
 #include "platform/cleanup.h"
 #include "platform/paths.h"

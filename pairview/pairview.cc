@@ -1,0 +1,894 @@
+// pairview: argument parsing and the commands, each a thin layer over the
+// pair reader that prints its result.
+#include "pairview/pairview.h"
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <set>
+
+#include "pairview/module_source.h"
+#include "platform/directories.h"
+#include "platform/files.h"
+#include "platform/paths.h"
+#include "platform/version.h"
+#include "query/versification.h"
+#include "recordpair/record_pair_reader.h"
+
+namespace pairview {
+
+namespace {
+
+using recordpair::DecodeResult;
+using recordpair::PairReader;
+using recordpair::ReachedRecord;
+using recordpair::Record;
+using recordpair::RecordClass;
+
+constexpr const char* kProgram = "pairview";
+
+// Output is collected and written in pieces of about this size.
+constexpr std::size_t kOutputPiece = 1 << 16;
+
+struct Context {
+  Context(platform::Console& output, std::ostream& errors) : out(output), err(errors) {}
+  platform::Console& out;
+  std::ostream& err;
+  bool json = false;
+  recordpair::PairLocation location;
+  PairReader pair;
+  recordpair::DataScan scan;  // made by Scan
+  bool topicsScanned = false;  // `show` by title: the reached topics, made once
+  std::vector<ReachedRecord> topics;
+  std::string buffer;   // output not yet written
+  bool outputFailed = false;
+};
+
+// ---- Output ----
+
+void Emit(Context& ctx, bool force = false) {
+  if (ctx.outputFailed) {
+    ctx.buffer.clear();
+    return;
+  }
+  if (ctx.buffer.empty() || (!force && ctx.buffer.size() < kOutputPiece)) return;
+  if (!ctx.out.Write(ctx.buffer)) ctx.outputFailed = true;
+  ctx.buffer.clear();
+}
+
+int Message(Context& ctx, int status, const std::string& text) {
+  Emit(ctx, true);
+  ctx.err << kProgram << ": " << text << '\n';
+  return status;
+}
+
+int Usage(Context& ctx, const std::string& text) {
+  Message(ctx, kExitUsage, text);
+  ctx.err << "Try 'pairview --help'.\n";
+  return kExitUsage;
+}
+
+void AppendJsonString(std::string& out, std::string_view text) {
+  static const char kHex[] = "0123456789abcdef";
+  out += '"';
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\r') {
+      out += "\\r";
+    } else if (c == '\t') {
+      out += "\\t";
+    } else if (c < 0x20 || c == 0x7f) {
+      out += "\\u00";
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    } else if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else {
+      // Valid UTF-8 passes; any other byte is taken as the Latin-1 character
+      // of its value, so that the line stays valid JSON.
+      std::size_t length = c >= 0xf0 && c < 0xf5 ? 4 : c >= 0xe0 ? 3 : c >= 0xc2 && c < 0xe0 ? 2 : 0;
+      if (c >= 0xf5) length = 0;
+      bool valid = length > 0 && i + length <= text.size();
+      for (std::size_t k = 1; valid && k < length; ++k) {
+        valid = (static_cast<unsigned char>(text[i + k]) & 0xc0) == 0x80;
+      }
+      if (valid && length == 3) {
+        const unsigned char d = static_cast<unsigned char>(text[i + 1]);
+        valid = !(c == 0xe0 && d < 0xa0) && !(c == 0xed && d >= 0xa0);
+      }
+      if (valid && length == 4) {
+        const unsigned char d = static_cast<unsigned char>(text[i + 1]);
+        valid = !(c == 0xf0 && d < 0x90) && !(c == 0xf4 && d >= 0x90);
+      }
+      if (valid) {
+        out.append(text.substr(i, length));
+        i += length - 1;
+      } else {
+        out += "\\u00";
+        out += kHex[c >> 4];
+        out += kHex[c & 15];
+      }
+    }
+  }
+  out += '"';
+}
+
+// The record text with its CR line breaks as line ends.
+std::string Lines(std::string_view text) {
+  std::string lines(text);
+  std::replace(lines.begin(), lines.end(), '\r', '\n');
+  return lines;
+}
+
+std::string_view FirstLine(std::string_view text) { return text.substr(0, text.find_first_of("\r\n")); }
+
+// ---- Keys and labels ----
+
+std::string Label(RecordClass c, const Record& record) {
+  const int key = record.key;
+  switch (c) {
+    case RecordClass::VerseKeyed:
+      if (key >= 0 && key < recordpair::kVerseKeyedRecords) {
+        return query::ReferenceText(static_cast<std::uint16_t>(key + 1));
+      }
+      break;
+    case RecordClass::Lexicon:
+      if (key >= 1 && key <= recordpair::kGreekKeyBase) return "H" + std::to_string(key);
+      if (key > recordpair::kGreekKeyBase && key <= recordpair::kLexiconRecords) {
+        return "G" + std::to_string(key - recordpair::kGreekKeyBase);
+      }
+      break;
+    case RecordClass::Topics:
+      return std::string(FirstLine(record.text));
+  }
+  return "#" + std::to_string(key);
+}
+
+bool AllDigits(const std::string& text) {
+  if (text.empty() || text.size() > 9) return false;
+  return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+std::string Capitals(std::string_view text) {
+  std::string capitals(text);
+  for (char& c : capitals) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  }
+  return capitals;
+}
+
+// The key a KEY argument names; false with a message for the user.
+bool ParseKey(RecordClass c, const std::string& text, long* key, std::string* error) {
+  if (AllDigits(text)) {
+    *key = std::stol(text);
+    return true;
+  }
+  if (c == RecordClass::Lexicon && text.size() > 1 && AllDigits(text.substr(1))) {
+    const char letter = static_cast<char>(text[0] & ~0x20);
+    const long number = std::stol(text.substr(1));
+    const long greekNumbers = recordpair::kLexiconRecords - recordpair::kGreekKeyBase;
+    if (letter == 'H' || letter == 'G') {
+      const long last = letter == 'H' ? recordpair::kGreekKeyBase : greekNumbers;
+      if (number < 1 || number > last) {
+        *error = "'" + text + "' is not in the lexicon (its " + (letter == 'H' ? "Hebrew" : "Greek") +
+                 " numbers are 1 to " + std::to_string(last) + ")";
+        return false;
+      }
+      *key = letter == 'H' ? number : number + recordpair::kGreekKeyBase;
+      return true;
+    }
+  }
+  if (c == RecordClass::VerseKeyed) {
+    std::string why;
+    const std::uint16_t verse = query::ParseReference(text, &why);
+    if (verse == 0) {
+      *error = "'" + text + "': " + why;
+      return false;
+    }
+    *key = verse - 1;
+    return true;
+  }
+  *error = c == RecordClass::Lexicon ? "'" + text + "' is not a lexicon key (H430, G26 or a key number)"
+                                     : "'" + text + "' is not a key";
+  return false;
+}
+
+// ---- Record lines ----
+
+void AppendRecordObject(Context& ctx, std::string& out, const Record& record, bool withText, bool withFirstLine) {
+  out += "{\"key\":" + std::to_string(record.key) + ",\"label\":";
+  AppendJsonString(out, Label(ctx.pair.Class(), record));
+  out += ",\"length\":" + std::to_string(record.length);
+  if (withFirstLine) {
+    out += ",\"firstLine\":";
+    AppendJsonString(out, FirstLine(record.text));
+  }
+  if (withText) {
+    out += ",\"text\":";
+    AppendJsonString(out, Lines(record.text));
+  }
+  out += "}\n";
+}
+
+// One line of `list` and `find`: key, label, length, the first line of the
+// text (or, with the text, all of it with " | " between its lines).
+void AppendRecordLine(Context& ctx, const Record& record, bool wholeText) {
+  if (ctx.json) {
+    AppendRecordObject(ctx, ctx.buffer, record, wholeText, !wholeText);
+    return;
+  }
+  std::string& out = ctx.buffer;
+  out += std::to_string(record.key) + '\t' + Label(ctx.pair.Class(), record) + '\t' +
+         std::to_string(record.length) + '\t';
+  if (!wholeText) {
+    out.append(FirstLine(record.text));
+  } else {
+    for (char c : record.text) {
+      if (c == '\r' || c == '\n') {
+        out += " | ";
+      } else {
+        out += c;
+      }
+    }
+  }
+  out += '\n';
+}
+
+// One pass over the data file for the commands that look at every record.
+bool Scan(Context& ctx, recordpair::ScanTexts texts = recordpair::ScanTexts::kPointedAt) {
+  std::string error;
+  if (recordpair::ScanData(ctx.pair, &ctx.scan, &error, texts)) return true;
+  Message(ctx, kExitFailure, error);
+  return false;
+}
+
+int PairShift(Context& ctx) { return recordpair::FindPlacement(ctx.pair, ctx.scan).shift; }
+
+std::vector<ReachedRecord> Reached(Context& ctx) { return recordpair::ReachedRecords(ctx.pair, ctx.scan, PairShift(ctx)); }
+
+std::string PlacementText(int shift) { return shift == recordpair::kKeyIsEntry ? "k" : "k-1"; }
+
+// ---- info ----
+
+int CommandInfo(Context& ctx, const std::vector<std::string>&) {
+  if (!Scan(ctx, recordpair::ScanTexts::kNone)) return kExitFailure;
+  const long live = static_cast<long>(ctx.scan.records.size());
+  const long dead = ctx.scan.deadRecords;
+  const std::uint64_t deadBytes = ctx.scan.deadBytes;
+  long used = 0;
+  const long last = std::min<long>(ctx.pair.RecordCountN(), ctx.pair.EntryCount() - 1);
+  for (long e = 0; e <= last; ++e) used += ctx.pair.Entry(e) != recordpair::kNoRecord;
+  const recordpair::Placement placement = recordpair::FindPlacement(ctx.pair, ctx.scan);
+  const std::string placementText = placement.Mixed() ? "mixed" : PlacementText(placement.shift);
+  const char* className = recordpair::ClassName(ctx.pair.Class());
+  const bool marker = ctx.pair.MarkerSet();
+  if (ctx.json) {
+    std::string& out = ctx.buffer;
+    out += "{\"index\":";
+    AppendJsonString(out, ctx.location.indexPath);
+    out += ",\"data\":";
+    AppendJsonString(out, ctx.location.dataPath);
+    out += ",\"class\":\"" + std::string(className) + "\",\"n\":" + std::to_string(ctx.pair.RecordCountN()) +
+           ",\"entriesUsed\":" + std::to_string(used) + ",\"liveRecords\":" + std::to_string(live) +
+           ",\"deadRecords\":" + std::to_string(dead) + ",\"deadBytes\":" + std::to_string(deadBytes) +
+           ",\"markerSet\":" + (marker ? "true" : "false") + ",\"placement\":\"" + placementText + "\"}\n";
+  } else {
+    ctx.buffer += "index: " + ctx.location.indexPath + "\ndata: " + ctx.location.dataPath + "\nclass: " +
+                  className + "\nN: " + std::to_string(ctx.pair.RecordCountN()) +
+                  "\nentries used: " + std::to_string(used) + "\nlive records: " + std::to_string(live) +
+                  "\ndead records: " + std::to_string(dead) + "\ndead bytes: " + std::to_string(deadBytes) +
+                  "\nmarker: " + (marker ? "set (notepack would compact the pair)" : "not set") +
+                  "\nplacement: key k in entry " + placementText + "\n";
+  }
+  return kExitOk;
+}
+
+// ---- show ----
+
+// The records a KEY argument names: its key's record, or for topics also
+// every topic whose first line is the argument (any case).
+bool FindRecords(Context& ctx, const std::string& argument, std::vector<std::string>* texts,
+                 std::vector<Record>* found, std::string* error) {
+  long key = 0;
+  const RecordClass c = ctx.pair.Class();
+  if (c == RecordClass::Topics && !AllDigits(argument)) {
+    // One scan for all the titles of a run.
+    if (!ctx.topicsScanned) {
+      if (!Scan(ctx)) return false;
+      ctx.topics = Reached(ctx);
+      ctx.topicsScanned = true;
+    }
+    const std::string wanted = Capitals(argument);
+    for (const ReachedRecord& reached : ctx.topics) {
+      if (Capitals(FirstLine(reached.record.text)) == wanted) found->push_back(reached.record);
+    }
+    for (const Record& record : *found) texts->emplace_back(record.text);
+    if (found->empty()) *error = "no topic '" + argument + "' in " + ctx.location.dataPath;
+    return !found->empty();
+  }
+  if (!ParseKey(c, argument, &key, error)) return false;
+  Record record;
+  if (key > 0xFFFF || !ctx.pair.FindKey(key, &record)) {
+    *error = "no record for " + argument + " in " + ctx.location.dataPath;
+    return false;
+  }
+  // The text lives in the reader's buffer until the next read: keep a copy.
+  texts->emplace_back(record.text);
+  found->push_back(record);
+  return true;
+}
+
+int CommandShow(Context& ctx, const std::vector<std::string>& args) {
+  int status = kExitOk;
+  for (const std::string& argument : args) {
+    std::vector<std::string> texts;
+    std::vector<Record> found;
+    std::string error;
+    if (!FindRecords(ctx, argument, &texts, &found, &error)) {
+      if (!error.empty()) Message(ctx, kExitFailure, error);
+      status = kExitFailure;
+      continue;
+    }
+    for (std::size_t i = 0; i < found.size(); ++i) {
+      Record record = found[i];
+      record.text = texts[i];
+      if (ctx.json) {
+        AppendRecordObject(ctx, ctx.buffer, record, true, false);
+      } else {
+        if (args.size() > 1 || found.size() > 1) ctx.buffer += "== " + Label(ctx.pair.Class(), record) + '\n';
+        ctx.buffer += Lines(record.text) + '\n';
+      }
+      Emit(ctx);
+    }
+  }
+  return status;
+}
+
+// ---- list and find ----
+
+int CommandList(Context& ctx, const std::vector<std::string>&) {
+  if (!Scan(ctx)) return kExitFailure;
+  for (const ReachedRecord& reached : Reached(ctx)) {
+    AppendRecordLine(ctx, reached.record, false);
+    Emit(ctx);
+  }
+  return kExitOk;
+}
+
+// One word of `find` in capitals and how it must match.
+struct WordPattern {
+  std::string letters;
+  bool anyStart = false;  // "*word"
+  bool anyEnd = false;    // "word*"
+};
+
+bool WordCharacter(char c) {
+  const unsigned char u = static_cast<unsigned char>(c);
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || u >= 0x80;
+}
+
+bool PatternMatches(const WordPattern& p, std::string_view word) {
+  if (!p.anyStart && !p.anyEnd) return word == p.letters;
+  const std::size_t at = word.find(p.letters);
+  if (at == std::string_view::npos) return false;
+  if (p.anyStart && p.anyEnd) return true;
+  if (p.anyEnd) return word.compare(0, p.letters.size(), p.letters) == 0;
+  return word.size() >= p.letters.size() &&
+         word.compare(word.size() - p.letters.size(), p.letters.size(), p.letters) == 0;
+}
+
+// Whether the text holds a word for every pattern.
+bool TextMatches(const std::vector<WordPattern>& patterns, std::string_view text, std::vector<char>& seen) {
+  const std::string capitals = Capitals(text);
+  std::fill(seen.begin(), seen.end(), 0);
+  std::size_t left = patterns.size();
+  for (std::size_t i = 0; i < capitals.size() && left > 0;) {
+    if (!WordCharacter(capitals[i])) {
+      ++i;
+      continue;
+    }
+    std::size_t end = i;
+    while (end < capitals.size() && WordCharacter(capitals[end])) ++end;
+    std::string_view word(capitals.data() + i, end - i);
+    for (std::size_t p = 0; p < patterns.size(); ++p) {
+      if (!seen[p] && PatternMatches(patterns[p], word)) {
+        seen[p] = 1;
+        --left;
+      }
+    }
+    i = end;
+  }
+  return left == 0;
+}
+
+int CommandFind(Context& ctx, const std::vector<std::string>& args) {
+  bool withText = false;
+  std::vector<WordPattern> patterns;
+  for (const std::string& arg : args) {
+    if (arg == "--text") {
+      withText = true;
+      continue;
+    }
+    if (arg.size() > 1 && arg[0] == '-' && arg[1] == '-') return Usage(ctx, "find has no option " + arg);
+    WordPattern p;
+    p.letters = Capitals(arg);
+    p.anyStart = p.letters.size() > 1 && p.letters.front() == '*';
+    if (p.anyStart) p.letters.erase(0, 1);
+    p.anyEnd = p.letters.size() > 1 && p.letters.back() == '*';
+    if (p.anyEnd) p.letters.pop_back();
+    const bool wordOnly = std::all_of(p.letters.begin(), p.letters.end(), WordCharacter);
+    if (p.letters.empty() || !wordOnly) {
+      return Usage(ctx, "'" + arg + "' is not a word (letters and digits; a '*' may stand at its start or end)");
+    }
+    patterns.push_back(p);
+  }
+  if (patterns.empty()) return Usage(ctx, "find needs at least one word");
+  if (!Scan(ctx)) return kExitFailure;
+  std::vector<char> seen(patterns.size());
+  for (const ReachedRecord& reached : Reached(ctx)) {
+    if (!TextMatches(patterns, reached.record.text, seen)) continue;
+    AppendRecordLine(ctx, reached.record, withText);
+    Emit(ctx);
+  }
+  return kExitOk;
+}
+
+// ---- check ----
+
+struct Findings {
+  std::vector<std::string> problems;
+  std::vector<std::string> facts;
+};
+
+std::string At(std::uint64_t offset) { return "offset " + std::to_string(offset); }
+
+void CheckIndexSize(Context& ctx, Findings& f) {
+  const long needed = recordpair::MarkerEntry(ctx.pair.RecordCountN()) + 1;
+  if (ctx.pair.EntryCount() < needed) {
+    f.problems.push_back("the index holds " + std::to_string(ctx.pair.IndexSize()) + " bytes, fewer than the " +
+                         std::to_string(needed * recordpair::kEntrySize) + " of entries 0 to " +
+                         std::to_string(needed - 1) + " (the modification marker is the last)");
+  }
+}
+
+// The records of the data file: a problem for each one whose text has no
+// NUL or holds a line feed, and for a file that does not end where its last
+// record does.
+void CheckRecords(Context& ctx, Findings& f) {
+  const recordpair::DataScan& scan = ctx.scan;
+  for (const recordpair::ScannedRecord& record : scan.records) {
+    if (record.hasNul && !record.hasLineFeed) continue;
+    const std::string where = "record at " + At(record.offset) + " (key " + std::to_string(record.key) + ")";
+    if (!record.hasNul) f.problems.push_back(where + ": its text does not end in a NUL");
+    if (record.hasLineFeed) f.problems.push_back(where + ": its text holds a line feed");
+  }
+  if (scan.stop == DecodeResult::kCut) {
+    f.problems.push_back("record at " + At(scan.endOfWhole) + ": its length " + std::to_string(scan.cutLength) +
+                         " runs past the end of the data file (" + std::to_string(ctx.pair.DataSize()) +
+                         " bytes); the rest of the file is not read as records");
+  } else if (scan.stop == DecodeResult::kNoHeader) {
+    f.problems.push_back("the data file ends in " + std::to_string(ctx.pair.DataSize() - scan.endOfWhole) +
+                         " bytes at " + At(scan.endOfWhole) + " that are not a whole record header");
+  }
+  if (scan.deadRecords > 0) {
+    f.facts.push_back(std::to_string(scan.deadRecords) + " dead records, " + std::to_string(scan.deadBytes) +
+                      " bytes");
+  }
+}
+
+// Every entry 0 to N against the records and the class rule; the offsets of
+// the live records that an entry reaches go into `reached`.
+void CheckEntries(Context& ctx, int shift, std::vector<char>& reached, Findings& f) {
+  const recordpair::DataScan& scan = ctx.scan;
+  const long last = std::min<long>(ctx.pair.RecordCountN(), ctx.pair.EntryCount() - 1);
+  for (long e = 0; e <= last; ++e) {
+    const std::uint32_t offset = ctx.pair.Entry(e);
+    if (offset == recordpair::kNoRecord) continue;
+    const recordpair::ScannedRecord* pointed = recordpair::EntryRecord(scan, e);
+    if (pointed != nullptr && recordpair::EntryOfKey(pointed->key, shift) == e) {
+      reached[static_cast<std::size_t>(pointed - scan.records.data())] = 1;
+      continue;
+    }
+    const std::string entry = "entry " + std::to_string(e);
+    if (pointed != nullptr) {
+      f.problems.push_back(entry + ": the record at " + At(offset) + " has key " + std::to_string(pointed->key) +
+                           ", which belongs in entry " + std::to_string(recordpair::EntryOfKey(pointed->key, shift)));
+      continue;
+    }
+    if (scan.entryRecords[static_cast<std::size_t>(e)] == recordpair::DataScan::kDeadRecord) {
+      f.problems.push_back(entry + ": points at the dead record at " + At(offset));
+      continue;
+    }
+    if (static_cast<std::uint64_t>(offset) + recordpair::kHeaderSize > ctx.pair.DataSize()) {
+      f.problems.push_back(entry + ": " + At(offset) + " lies past the end of the data file (" +
+                           std::to_string(ctx.pair.DataSize()) + " bytes)");
+      continue;
+    }
+    // Not at a header the scan passed: what lies there, read where the entry
+    // points.
+    std::uint64_t holder = 0;
+    const bool inside = scan.HolderOf(offset, &holder);
+    Record there;
+    const bool whole = ctx.pair.ReadRecordAt(offset, &there) == DecodeResult::kOk && there.hasNul;
+    if (inside && whole) {
+      f.problems.push_back(entry + ": the record at " + At(offset) + " overlaps the record at " + At(holder));
+    } else {
+      f.problems.push_back(entry + ": " + At(offset) + " is not at a record header" +
+                           (inside ? " (it lies inside the record at " + At(holder) + ")" : ""));
+    }
+  }
+}
+
+int CommandCheck(Context& ctx, const std::vector<std::string>&) {
+  if (!Scan(ctx, recordpair::ScanTexts::kNone)) return kExitFailure;
+  Findings f;
+  const recordpair::Placement placement = recordpair::FindPlacement(ctx.pair, ctx.scan);
+  CheckIndexSize(ctx, f);
+  CheckRecords(ctx, f);
+  if (ctx.pair.Class() == RecordClass::Topics) {
+    if (placement.Mixed()) {
+      f.problems.push_back("the index mixes placements: " + std::to_string(placement.keyIsEntry) +
+                           " entries hold key k in entry k, " + std::to_string(placement.keyMinusOne) +
+                           " in entry k-1");
+    }
+    f.facts.push_back("placement: key k in entry " + PlacementText(placement.shift));
+  }
+  std::vector<char> reached(ctx.scan.records.size());
+  CheckEntries(ctx, placement.shift, reached, f);
+  if (ctx.pair.MarkerSet()) f.facts.push_back("the modification marker is set: notepack would compact the pair");
+  for (std::size_t i = 0; i < ctx.scan.records.size(); ++i) {
+    const recordpair::ScannedRecord& record = ctx.scan.records[i];
+    if (reached[i]) continue;
+    // Only a topic's label needs its text, read where the record lies.
+    Record labelled = ctx.scan.RecordOf(record);
+    if (ctx.pair.Class() == RecordClass::Topics) ctx.pair.ReadRecordAt(record.offset, &labelled);
+    f.facts.push_back("the live record at " + At(record.offset) + " (key " + std::to_string(record.key) + ", " +
+                      Label(ctx.pair.Class(), labelled) +
+                      ") is reached by no entry; notepack would index it again");
+  }
+  const bool ok = f.problems.empty();
+  if (ctx.json) {
+    std::string& out = ctx.buffer;
+    out += "{\"ok\":" + std::string(ok ? "true" : "false") + ",\"problems\":[";
+    for (std::size_t i = 0; i < f.problems.size(); ++i) {
+      if (i > 0) out += ',';
+      AppendJsonString(out, f.problems[i]);
+    }
+    out += "],\"facts\":[";
+    for (std::size_t i = 0; i < f.facts.size(); ++i) {
+      if (i > 0) out += ',';
+      AppendJsonString(out, f.facts[i]);
+    }
+    out += "]}\n";
+  } else {
+    for (const std::string& problem : f.problems) {
+      ctx.buffer += "problem: " + problem + '\n';
+      Emit(ctx);
+    }
+    for (const std::string& fact : f.facts) {
+      ctx.buffer += "note: " + fact + '\n';
+      Emit(ctx);
+    }
+    ctx.buffer += ok ? std::string("ok\n") : std::to_string(f.problems.size()) + " problems\n";
+  }
+  return ok ? kExitOk : kExitFailure;
+}
+
+// ---- export ----
+
+// The next of the four bytes that a TSV field escapes, found with memchr
+// (which is fast on long texts) and remembered per byte until passed.
+class EscapeFinder {
+ public:
+  explicit EscapeFinder(std::string_view text) : text_(text) {
+    for (std::size_t k = 0; k < kCount; ++k) next_[k] = Find(k, 0);
+  }
+  // The position of the next escaped byte at or after `from`, or the size.
+  std::size_t Next(std::size_t from) {
+    std::size_t nearest = text_.size();
+    for (std::size_t k = 0; k < kCount; ++k) {
+      if (next_[k] < from) next_[k] = Find(k, from);
+      nearest = std::min(nearest, next_[k]);
+    }
+    return nearest;
+  }
+
+ private:
+  static constexpr std::size_t kCount = 4;
+  static constexpr char kBytes[kCount] = {'\r', '\n', '\t', '\\'};
+  std::size_t Find(std::size_t k, std::size_t from) const {
+    if (from >= text_.size()) return text_.size();
+    const void* at = std::memchr(text_.data() + from, kBytes[k], text_.size() - from);
+    return at == nullptr ? text_.size() : static_cast<std::size_t>(static_cast<const char*>(at) - text_.data());
+  }
+  std::string_view text_;
+  std::size_t next_[kCount];
+};
+
+void AppendTsvField(std::string& out, std::string_view text) {
+  EscapeFinder escapes(text);
+  std::size_t run = 0;  // the start of the bytes not yet appended
+  for (std::size_t i = escapes.Next(0); i < text.size(); i = escapes.Next(run)) {
+    const char c = text[i];
+    out.append(text.data() + run, i - run);
+    out += '\\';
+    out += c == '\r' ? 'r' : c == '\n' ? 'n' : c == '\t' ? 't' : '\\';
+    run = i + 1;
+  }
+  out.append(text.data() + run, text.size() - run);
+}
+
+// Writes `bytes` into a new file; false with a message (the file removed).
+bool WriteNewFile(Context& ctx, const std::string& path, const std::string& bytes) {
+  platform::File file = platform::File::CreateExclusive(path);
+  if (!file.IsOpen()) {
+    Message(ctx, kExitFailure,
+            platform::PathExists(path) || platform::IsSymbolicLink(path)
+                ? path + " already exists; it is not overwritten"
+                : "cannot create " + path + ": " + file.OpenStatus().Reason());
+    return false;
+  }
+  platform::Status written = file.Write(bytes.data(), bytes.size());
+  platform::Status closed = file.Close();
+  if (!written || !closed) {
+    Message(ctx, kExitFailure, "cannot write " + path + ": " + (!written ? written : closed).Reason());
+    platform::DeleteFile(path);
+    return false;
+  }
+  return true;
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+  const std::string ra = platform::ResolvedPath(a);
+  return !ra.empty() && ra == platform::ResolvedPath(b);
+}
+
+int ExportTsv(Context& ctx, const std::string& file) {
+  if (!file.empty() && (SameFile(file, ctx.location.dataPath) || SameFile(file, ctx.location.indexPath))) {
+    return Message(ctx, kExitFailure, file + " is a file of the pair; it is not overwritten");
+  }
+  std::string text;
+  std::string& out = file.empty() ? ctx.buffer : text;
+  for (const ReachedRecord& reached : Reached(ctx)) {
+    if (ctx.json) {
+      AppendRecordObject(ctx, out, reached.record, true, false);
+    } else {
+      AppendTsvField(out, Label(ctx.pair.Class(), reached.record));
+      out += '\t';
+      AppendTsvField(out, reached.record.text);
+      out += '\n';
+    }
+    if (file.empty()) Emit(ctx);
+  }
+  if (!file.empty() && !WriteNewFile(ctx, file, text)) return kExitFailure;
+  return kExitOk;
+}
+
+// Makes each missing directory of `path` below `base`.
+bool MakeDirectories(Context& ctx, const std::string& base, const std::string& relative) {
+  std::string path = base;
+  for (const std::string& component : platform::Components(relative)) {
+    path = platform::JoinPath(path, component);
+    const std::string found = platform::FindPath(path);
+    if (platform::IsDirectory(found)) {
+      path = found;
+      continue;
+    }
+    platform::Status made = platform::MakeDirectory(path);
+    if (!made) {
+      Message(ctx, kExitFailure, "cannot create the directory " + path + ": " + made.Reason());
+      return false;
+    }
+  }
+  return true;
+}
+
+int ExportModule(Context& ctx, const std::string& dir) {
+  const recordpair::PairName* known = ctx.location.known;
+  if (known == nullptr || known->modconvType == 0) {
+    return Message(ctx, kExitFailure,
+                   "modconv writes no pair named " + ctx.location.stem +
+                       "; module sources are written for LEX, LEX2, TSK, COMMENT, PNT, TOPICS, TOPICS2, MARGINOT "
+                       "and RWP");
+  }
+  std::vector<ReachedRecord> records = Reached(ctx);
+  // modconv appends the records of a group file in their order in the file.
+  std::sort(records.begin(), records.end(),
+            [](const ReachedRecord& a, const ReachedRecord& b) { return a.record.offset < b.record.offset; });
+  std::map<std::string, std::string> files;  // relative path -> content
+  int status = kExitOk;
+  std::string source;
+  for (const ReachedRecord& reached : records) {
+    ModuleSlot slot;
+    const std::string key = std::to_string(reached.record.key) + " (" + Label(ctx.pair.Class(), reached.record) + ")";
+    if (!ModuleSlotOf(known->modconvType, reached.record.key, &slot)) {
+      Message(ctx, kExitFailure, "record " + key + ": modconv reads no source of this key; it is left out");
+      status = kExitFailure;
+      continue;
+    }
+    if (!RecordSource(reached.record.text, &source)) {
+      Message(ctx, kExitFailure, "record " + key + ": its text cannot be written as module text modconv reads back; "
+                                 "it is left out");
+      status = kExitFailure;
+      continue;
+    }
+    char header[16];
+    std::snprintf(header, sizeof header, "%05ld\r\n", slot.number);
+    std::string& content = files[GroupFilePath(slot.moduleName, slot.fileLetter, slot.number)];
+    content += header;
+    content += source;
+  }
+  if (!platform::IsDirectory(platform::FindPath(dir))) {
+    platform::Status made = platform::MakeDirectory(dir);
+    if (!made) return Message(ctx, kExitFailure, "cannot create the directory " + dir + ": " + made.Reason());
+  }
+  const std::string base = platform::FindPath(dir);
+  for (const auto& file : files) {
+    if (!MakeDirectories(ctx, base, platform::DirectoryPart(file.first))) return kExitFailure;
+    if (!WriteNewFile(ctx, platform::FindParentOf(platform::JoinPath(base, file.first)), file.second)) {
+      return kExitFailure;
+    }
+  }
+  return status;
+}
+
+int CommandExport(Context& ctx, const std::vector<std::string>& args) {
+  std::string file;
+  std::string module;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--module") {
+      if (i + 1 >= args.size()) return Usage(ctx, "--module needs a directory");
+      module = args[++i];
+    } else if (args[i].size() > 1 && args[i][0] == '-' && args[i][1] == '-' && args[i] != "--") {
+      return Usage(ctx, "export has no option " + args[i]);
+    } else if (file.empty()) {
+      file = args[i] == "--" && i + 1 < args.size() ? args[++i] : args[i];
+    } else {
+      return Usage(ctx, "export takes one FILE");
+    }
+  }
+  if (!module.empty() && !file.empty()) return Usage(ctx, "export writes a FILE or a --module DIR, not both");
+  if (!Scan(ctx)) return kExitFailure;
+  return module.empty() ? ExportTsv(ctx, file) : ExportModule(ctx, module);
+}
+
+// ---- Commands ----
+
+using CommandFunction = int (*)(Context&, const std::vector<std::string>&);
+
+constexpr std::size_t kAnyCount = static_cast<std::size_t>(-1);
+
+struct Command {
+  const char* name;
+  std::size_t minArgs;
+  std::size_t maxArgs;
+  const char* arguments;
+  const char* help;
+  CommandFunction run;
+};
+
+const Command kCommands[] = {
+    {"info", 0, 0, "", "class, N, index entries used, live and dead records, dead bytes, the marker,\n"
+                       "      the placement of keys",
+     CommandInfo},
+    {"show", 1, kAnyCount, "KEY...",
+     "the text of each record: a verse (\"John 3:16\") or key for verse notes,\n"
+     "      H430, G26 or a key for the lexicon, a topic number or title for topics",
+     CommandShow},
+    {"list", 0, 0, "", "every record the index reaches, in key order: KEY, LABEL, LENGTH, first line",
+     CommandList},
+    {"find", 1, kAnyCount, "[--text] WORD...",
+     "the records holding every WORD (any case; WORD* prefix, *WORD suffix,\n"
+     "      *WORD* inside), as list prints them; --text: with the whole text",
+     CommandFind},
+    {"check", 0, 0, "", "every rule of the format; the last line is \"ok\" or \"N problems\"", CommandCheck},
+    {"export", 0, 2, "[FILE] | --module DIR",
+     "every record as a line of TSV (label, text; \\r, \\t and \\\\ escaped) to\n"
+     "      standard output or a new FILE; --module: the V6 module source files\n"
+     "      that modconv converts back into the pair",
+     CommandExport},
+};
+
+const Command* FindCommand(const std::string& name) {
+  for (const Command& command : kCommands) {
+    if (name == command.name) return &command;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+std::string UsageText() {
+  std::string text =
+      "usage: pairview [--json] [--class verse|lexicon|topics] PAIR COMMAND [ARGS]\n"
+      "       pairview -h | --help | --version\n"
+      "Reads the record-file pair PAIR: its index (LEX.NDX), its data file\n"
+      "(COMMENT.VKC) or its path without an extension (LEX), in any case. The\n"
+      "class comes from the name: LEX and LEX2 are lexicons, TOPICS and TOPICS2\n"
+      "topics, COMMENT, COMMENTW, PNT, TSK, MARGINOT, RWP and UXREF verse notes.\n"
+      "Options:\n"
+      "  --json         JSON Lines: one object per record, or one for info and check\n"
+      "  --class CLASS  the class of a pair whose name is not one of those\n"
+      "Commands:\n";
+  for (const Command& command : kCommands) {
+    std::string left = std::string("  ") + command.name;
+    if (command.arguments[0] != '\0') left += std::string(" ") + command.arguments;
+    text += left + "\n      " + command.help + "\n";
+  }
+  text +=
+      "Exit status: 0 done, 1 a record not found, problems found, a record that\n"
+      "cannot be exported, or a pair or file that cannot be read or written,\n"
+      "2 wrong arguments.\n";
+  return text;
+}
+
+int RunPairview(const std::vector<std::string>& args, platform::Console& out, std::ostream& err) {
+  Context ctx(out, err);
+  RecordClass classGiven = RecordClass::VerseKeyed;
+  bool hasClass = false;
+  std::vector<std::string> positional;
+  std::size_t i = 0;
+  // Options stand before PAIR; everything after COMMAND is the command's.
+  for (; i < args.size() && positional.size() < 2; ++i) {
+    const std::string& arg = args[i];
+    if (arg == "-h" || arg == "--help") {
+      ctx.buffer = UsageText();
+      Emit(ctx, true);
+      return ctx.outputFailed ? kExitFailure : kExitOk;
+    }
+    if (arg == "--version") {
+      ctx.buffer = platform::VersionLine(kProgram);
+      Emit(ctx, true);
+      return ctx.outputFailed ? kExitFailure : kExitOk;
+    }
+    if (!positional.empty()) {
+      positional.push_back(arg);
+    } else if (arg == "--json") {
+      ctx.json = true;
+    } else if (arg == "--class" || arg.compare(0, 8, "--class=") == 0) {
+      std::string name;
+      if (arg == "--class") {
+        if (i + 1 >= args.size()) return Usage(ctx, "--class needs verse, lexicon or topics");
+        name = args[++i];
+      } else {
+        name = arg.substr(8);
+      }
+      if (!recordpair::ParseClassName(name, &classGiven)) {
+        return Usage(ctx, "--class must be verse, lexicon or topics, not '" + name + "'");
+      }
+      hasClass = true;
+    } else if (arg == "--") {
+      if (i + 1 < args.size()) positional.push_back(args[++i]);
+    } else if (arg.size() > 1 && arg[0] == '-') {
+      return Usage(ctx, "unknown option '" + arg + "'");
+    } else {
+      positional.push_back(arg);
+    }
+  }
+  if (positional.empty()) return Usage(ctx, "no pair given");
+  if (positional.size() < 2) return Usage(ctx, "no command given");
+  const Command* command = FindCommand(positional[1]);
+  if (command == nullptr) return Usage(ctx, "unknown command '" + positional[1] + "'");
+  const std::vector<std::string> operands(args.begin() + static_cast<std::ptrdiff_t>(i), args.end());
+  if (operands.size() < command->minArgs || (command->maxArgs != kAnyCount && operands.size() > command->maxArgs)) {
+    std::string usage = std::string("pairview PAIR ") + command->name;
+    if (command->arguments[0] != '\0') usage += std::string(" ") + command->arguments;
+    return Usage(ctx, std::string("wrong arguments for ") + command->name + "; usage: " + usage);
+  }
+  std::string error;
+  if (!recordpair::OpenPair(positional[0], hasClass ? &classGiven : nullptr, &ctx.pair, &ctx.location, &error)) {
+    return Message(ctx, ctx.location.known == nullptr && !hasClass && !ctx.location.stem.empty() ? kExitUsage
+                                                                                                   : kExitFailure,
+                   error);
+  }
+  const int status = command->run(ctx, operands);
+  Emit(ctx, true);
+  return ctx.outputFailed ? kExitFailure : status;
+}
+
+}  // namespace pairview

@@ -1,0 +1,463 @@
+// Reading record-file pairs: names, the index, records, the passes over them.
+#include "recordpair/record_pair_reader.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/paths.h"
+
+namespace recordpair {
+
+namespace {
+
+char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+
+std::string UpperCase(std::string text) {
+  for (char& c : text) c = Upper(c);
+  return text;
+}
+
+// The path of a pair file in `dir`, found whatever the case of its name.
+std::string PairFile(const std::string& dir, const std::string& name) {
+  return platform::FindPath(dir.empty() ? name : platform::JoinPath(dir, name));
+}
+
+std::uint64_t StatusSize(const platform::File& file) {
+  std::uint64_t size = 0;
+  if (!file.Size(size)) return 0;
+  return size;
+}
+
+}  // namespace
+
+const char* ClassName(RecordClass c) {
+  switch (c) {
+    case RecordClass::VerseKeyed:
+      return "verse";
+    case RecordClass::Lexicon:
+      return "lexicon";
+    case RecordClass::Topics:
+      return "topics";
+  }
+  return "verse";
+}
+
+bool ParseClassName(const std::string& name, RecordClass* c) {
+  for (RecordClass candidate : {RecordClass::VerseKeyed, RecordClass::Lexicon, RecordClass::Topics}) {
+    if (name == ClassName(candidate)) {
+      *c = candidate;
+      return true;
+    }
+  }
+  return false;
+}
+
+const PairName* FindPairName(const std::string& stem) {
+  const std::string upper = UpperCase(stem);
+  for (const PairName& pair : kPairNames) {
+    if (upper == pair.stem) return &pair;
+  }
+  return nullptr;
+}
+
+std::string KnownPairNames() {
+  std::string names;
+  for (const PairName& pair : kPairNames) {
+    if (!names.empty()) names += ", ";
+    names += pair.stem;
+  }
+  return names;
+}
+
+bool LocatePair(const std::string& name, PairLocation* location, std::string* error) {
+  const std::string dir = platform::DirectoryPart(name);
+  std::string file = platform::FileNamePart(name);
+  std::string extension;
+  const std::size_t dot = file.rfind('.');
+  if (dot != std::string::npos && dot > 0) {
+    extension = UpperCase(file.substr(dot));
+    if (extension != kIndexExtension && extension != ".DAT" && extension != ".VKC") {
+      *error = "'" + name + "' is not a pair: give its index (.NDX), its data file (.DAT or .VKC) or its name without "
+               "an extension";
+      return false;
+    }
+    file.erase(dot);
+  }
+  if (file.empty()) {
+    *error = "'" + name + "' names no pair";
+    return false;
+  }
+  location->stem = file;
+  location->known = FindPairName(file);
+  location->indexPath = PairFile(dir, file + kIndexExtension);
+  std::string dataExtension;
+  if (location->known != nullptr) {
+    dataExtension = location->known->dataExtension;
+  } else if (extension == ".DAT" || extension == ".VKC") {
+    dataExtension = extension;
+  } else {
+    // A pair outside the known names: its data file is whichever exists.
+    dataExtension = platform::PathExists(PairFile(dir, file + ".VKC")) ? ".VKC" : ".DAT";
+  }
+  location->dataPath = PairFile(dir, file + dataExtension);
+  return true;
+}
+
+DecodeResult DecodeRecord(std::string_view data, std::uint64_t offset, Record* record) {
+  if (offset > data.size() || data.size() - offset < static_cast<std::uint64_t>(kHeaderSize))
+    return DecodeResult::kNoHeader;
+  const auto* header = reinterpret_cast<const unsigned char*>(data.data() + offset);
+  record->offset = offset;
+  record->key = static_cast<std::int16_t>(platform::LoadU16(header));
+  record->length = platform::LoadU16(header + 2);
+  const std::uint64_t textStart = offset + kHeaderSize;
+  if (data.size() - textStart < record->length) return DecodeResult::kCut;
+  std::string_view text = data.substr(static_cast<std::size_t>(textStart), record->length);
+  record->hasNul = !text.empty() && text.back() == '\0';
+  if (record->hasNul) text.remove_suffix(1);
+  record->text = text;
+  return DecodeResult::kOk;
+}
+
+RecordWalk WalkRecords(std::string_view data) {
+  RecordWalk walk;
+  std::uint64_t offset = 0;
+  while (offset < data.size()) {
+    Record record;
+    DecodeResult result = DecodeRecord(data, offset, &record);
+    if (result != DecodeResult::kOk) {
+      walk.stop = result;
+      break;
+    }
+    walk.records.push_back(record);
+    offset = record.End();
+  }
+  walk.endOfWhole = offset;
+  return walk;
+}
+
+int ConverterShift(RecordClass c) { return c == RecordClass::Lexicon ? kKeyMinusOne : kKeyIsEntry; }
+
+bool PairReader::Open(const std::string& indexPath, const std::string& dataPath, RecordClass recordClass,
+                      std::string* error) {
+  class_ = recordClass;
+  dataLoaded_ = false;
+  data_.clear();
+  platform::File index = platform::File::Open(indexPath, platform::OpenMode::ReadOnly);
+  if (!index.IsOpen()) {
+    *error = "cannot open " + indexPath + ": " + index.OpenStatus().Reason();
+    return false;
+  }
+  // Only entries 0 to N + 1 mean anything; a larger file is read no further.
+  const std::uint64_t wanted = static_cast<std::uint64_t>(MarkerEntry(RecordCount(recordClass)) + 1) * kEntrySize;
+  const std::uint64_t size = std::min(StatusSize(index), wanted);
+  index_.assign(static_cast<std::size_t>(size), '\0');
+  std::size_t got = 0;
+  platform::Status read = index.Read(&index_[0], index_.size(), got);
+  if (!read) {
+    *error = "cannot read " + indexPath + ": " + read.Reason();
+    return false;
+  }
+  index_.resize(got);
+  dataFile_ = platform::File::Open(dataPath, platform::OpenMode::ReadOnly);
+  if (!dataFile_.IsOpen()) {
+    *error = "cannot open " + dataPath + ": " + dataFile_.OpenStatus().Reason();
+    return false;
+  }
+  dataSize_ = StatusSize(dataFile_);
+  return true;
+}
+
+std::uint32_t PairReader::Entry(long e) const {
+  if (e < 0 || e >= EntryCount()) return kNoRecord;
+  return platform::LoadU32(reinterpret_cast<const unsigned char*>(index_.data()) + e * kEntrySize);
+}
+
+bool PairReader::MarkerSet() const { return HasMarker() && Entry(MarkerEntry(RecordCountN())) != kNoRecord; }
+
+DecodeResult PairReader::ReadRecordAt(std::uint64_t offset, Record* record) {
+  if (dataLoaded_) return DecodeRecord(data_, offset, record);
+  if (offset > dataSize_ || dataSize_ - offset < static_cast<std::uint64_t>(kHeaderSize))
+    return DecodeResult::kNoHeader;
+  unsigned char header[kHeaderSize];
+  std::size_t got = 0;
+  if (!dataFile_.Seek(offset) || !dataFile_.Read(header, sizeof header, got) || got != sizeof header)
+    return DecodeResult::kNoHeader;
+  const std::uint16_t length = platform::LoadU16(header + 2);
+  const std::uint64_t available = dataSize_ - offset - kHeaderSize;
+  const std::size_t textBytes = static_cast<std::size_t>(std::min<std::uint64_t>(length, available));
+  recordBuffer_.assign(reinterpret_cast<const char*>(header), sizeof header);
+  recordBuffer_.resize(sizeof header + textBytes);
+  if (textBytes > 0 && (!dataFile_.Read(&recordBuffer_[sizeof header], textBytes, got) || got != textBytes))
+    recordBuffer_.resize(sizeof header + got);
+  // Decoded from the bytes read, so that a file that shrank meanwhile is
+  // seen as cut, never read past.
+  DecodeResult result = DecodeRecord(recordBuffer_, 0, record);
+  record->offset = offset;
+  return result;
+}
+
+DecodeResult PairReader::ReadEntryRecord(long e, Record* record) {
+  const std::uint32_t offset = Entry(e);
+  if (offset == kNoRecord) return DecodeResult::kNoHeader;
+  return ReadRecordAt(offset, record);
+}
+
+bool PairReader::FindKey(long key, Record* record) {
+  const int n = RecordCountN();
+  std::vector<int> shifts{ConverterShift(class_)};
+  if (class_ == RecordClass::Topics) shifts.push_back(kKeyMinusOne);
+  for (int shift : shifts) {
+    const long e = EntryOfKey(key, shift);
+    if (e < 0 || e > n) continue;
+    if (ReadEntryRecord(e, record) == DecodeResult::kOk && !record->Dead() && record->key == key) return true;
+  }
+  return false;
+}
+
+bool PairReader::LoadData(std::string* error) {
+  if (dataLoaded_) return true;
+  data_.assign(static_cast<std::size_t>(dataSize_), '\0');
+  std::size_t got = 0;
+  platform::Status read = dataFile_.Seek(0);
+  if (read && !data_.empty()) read = dataFile_.Read(&data_[0], data_.size(), got);
+  if (!read) {
+    *error = "cannot read " + dataFile_.Path() + ": " + read.Reason();
+    data_.clear();
+    return false;
+  }
+  data_.resize(got);
+  dataSize_ = got;
+  dataLoaded_ = true;
+  return true;
+}
+
+bool DataScan::HolderOf(std::uint64_t offset, std::uint64_t* start) const {
+  if (offset >= endOfWhole) return false;
+  auto after = std::upper_bound(starts.begin(), starts.end(), offset);
+  if (after == starts.begin()) return false;
+  *start = *(after - 1);
+  return true;
+}
+
+Record DataScan::RecordOf(const ScannedRecord& scanned) const {
+  Record record;
+  record.offset = scanned.offset;
+  record.key = scanned.key;
+  record.length = scanned.length;
+  record.hasNul = scanned.hasNul;
+  record.text = std::string_view(texts).substr(scanned.textStart, scanned.textSize);
+  return record;
+}
+
+namespace {
+
+// The data file read front to back through one buffer: Want(n) makes n
+// bytes from the read position available (false at the end of the file).
+class SequentialReader {
+ public:
+  explicit SequentialReader(platform::File& file) : file_(file), buffer_(kCapacity, '\0') {}
+
+  bool Want(std::size_t n) {
+    if (end_ - start_ >= n) return true;
+    if (start_ > 0) {
+      std::memmove(&buffer_[0], buffer_.data() + start_, end_ - start_);
+      end_ -= start_;
+      start_ = 0;
+    }
+    while (end_ < n && !eof_) {
+      std::size_t got = 0;
+      status_ = file_.Read(&buffer_[end_], kCapacity - end_, got);
+      if (!status_ || got == 0) eof_ = true;
+      end_ += got;
+    }
+    return end_ - start_ >= n;
+  }
+  const char* Bytes() const { return buffer_.data() + start_; }
+  void Consume(std::size_t n) { start_ += n; }
+  const platform::Status& Status() const { return status_; }
+
+  // The longest record (a 16-bit length and its header) fits a few times.
+  static constexpr std::size_t kCapacity = 1 << 18;
+
+ private:
+  platform::File& file_;
+  std::string buffer_;
+  std::size_t start_ = 0;
+  std::size_t end_ = 0;
+  bool eof_ = false;
+  platform::Status status_;
+};
+
+}  // namespace
+
+bool PairReader::ScanInto(DataScan* scan, ScanTexts texts, std::string* error) {
+  *scan = DataScan();
+  // The offsets the entries point at, in file order, to pick out their
+  // records as the scan passes them.
+  const long lastEntry = std::min<long>(RecordCountN(), EntryCount() - 1);
+  // Each one is the offset and the entry in one number, which sorts fast.
+  std::vector<std::uint64_t> pointed;
+  pointed.reserve(static_cast<std::size_t>(std::max<long>(lastEntry + 1, 0)));
+  for (long e = 0; e <= lastEntry; ++e) {
+    if (Entry(e) != kNoRecord) pointed.push_back(static_cast<std::uint64_t>(Entry(e)) << 32 | static_cast<std::uint32_t>(e));
+  }
+  std::sort(pointed.begin(), pointed.end());
+  auto offsetOf = [&](std::size_t i) { return pointed[i] >> 32; };
+  auto entryOf = [&](std::size_t i) { return static_cast<std::size_t>(pointed[i] & 0xFFFFFFFFu); };
+  scan->entryRecords.assign(static_cast<std::size_t>(std::max<long>(lastEntry + 1, 0)), DataScan::kEmptyEntry);
+  for (std::size_t i = 0; i < pointed.size(); ++i) scan->entryRecords[entryOf(i)] = DataScan::kNotAtHeader;
+  std::size_t next = 0;  // the first of `pointed` not yet passed
+  if (!dataFile_.Seek(0)) {
+    *error = "cannot read " + dataFile_.Path();
+    return false;
+  }
+  // Reserved, not touched: the pages are only used as records arrive.
+  scan->records.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(static_cast<std::uint64_t>(lastEntry + 16), 1u << 16)));
+  scan->texts.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(dataSize_, 1u << 26)));
+  SequentialReader in(dataFile_);
+  std::uint64_t offset = 0;
+  for (;;) {
+    if (!in.Want(kHeaderSize)) {
+      scan->stop = in.Want(1) ? DecodeResult::kNoHeader : DecodeResult::kOk;
+      break;
+    }
+    const auto* header = reinterpret_cast<const unsigned char*>(in.Bytes());
+    ScannedRecord record;
+    record.offset = offset;
+    record.key = static_cast<std::int16_t>(platform::LoadU16(header));
+    record.length = platform::LoadU16(header + 2);
+    if (!in.Want(kHeaderSize + static_cast<std::size_t>(record.length))) {
+      scan->stop = DecodeResult::kCut;
+      scan->cutLength = record.length;
+      break;
+    }
+    while (next < pointed.size() && offsetOf(next) < offset) ++next;
+    const bool isPointedAt = next < pointed.size() && offsetOf(next) == offset;
+    if (record.key == -1) {
+      for (; next < pointed.size() && offsetOf(next) == offset; ++next) {
+        scan->entryRecords[entryOf(next)] = DataScan::kDeadRecord;
+      }
+      ++scan->deadRecords;
+      scan->deadBytes += kHeaderSize + record.length;
+    } else {
+      for (; next < pointed.size() && offsetOf(next) == offset; ++next) {
+        scan->entryRecords[entryOf(next)] = static_cast<long>(scan->records.size());
+      }
+      std::string_view text(in.Bytes() + kHeaderSize, record.length);
+      record.hasNul = !text.empty() && text.back() == '\0';
+      if (record.hasNul) text.remove_suffix(1);
+      record.hasLineFeed = std::memchr(text.data(), '\n', text.size()) != nullptr;
+      if (texts == ScanTexts::kPointedAt && isPointedAt) {
+        record.textStart = scan->texts.size();
+        record.textSize = text.size();
+        scan->texts.append(text);
+      }
+      scan->records.push_back(record);
+    }
+    in.Consume(kHeaderSize + static_cast<std::size_t>(record.length));
+    offset = record.End();
+  }
+  if (!in.Status()) {
+    *error = "cannot read " + dataFile_.Path() + ": " + in.Status().Reason();
+    return false;
+  }
+  scan->endOfWhole = offset;
+  // Where every record starts is needed only to say what an entry that
+  // points elsewhere points into: a second pass, for damaged pairs only.
+  const bool pointsElsewhere =
+      std::find(scan->entryRecords.begin(), scan->entryRecords.end(), DataScan::kNotAtHeader) !=
+      scan->entryRecords.end();
+  return !pointsElsewhere || CollectStarts(scan, error);
+}
+
+bool PairReader::CollectStarts(DataScan* scan, std::string* error) {
+  if (!dataFile_.Seek(0)) {
+    *error = "cannot read " + dataFile_.Path();
+    return false;
+  }
+  SequentialReader in(dataFile_);
+  for (std::uint64_t offset = 0; offset < scan->endOfWhole;) {
+    if (!in.Want(kHeaderSize)) break;
+    const std::uint16_t length = platform::LoadU16(reinterpret_cast<const unsigned char*>(in.Bytes()) + 2);
+    if (!in.Want(kHeaderSize + static_cast<std::size_t>(length))) break;
+    in.Consume(kHeaderSize + static_cast<std::size_t>(length));
+    scan->starts.push_back(offset);
+    offset += kHeaderSize + length;
+  }
+  if (!in.Status()) {
+    *error = "cannot read " + dataFile_.Path() + ": " + in.Status().Reason();
+    return false;
+  }
+  return true;
+}
+
+bool ScanData(PairReader& pair, DataScan* scan, std::string* error, ScanTexts texts) {
+  return pair.ScanInto(scan, texts, error);
+}
+
+const ScannedRecord* EntryRecord(const DataScan& scan, long e) {
+  if (e < 0 || static_cast<std::size_t>(e) >= scan.entryRecords.size()) return nullptr;
+  const long place = scan.entryRecords[static_cast<std::size_t>(e)];
+  return place >= 0 ? &scan.records[static_cast<std::size_t>(place)] : nullptr;
+}
+
+std::vector<ReachedRecord> ReachedRecords(const PairReader& pair, const DataScan& scan, int shift) {
+  std::vector<ReachedRecord> reached;
+  const long last = std::min<long>(pair.RecordCountN(), pair.EntryCount() - 1);
+  for (long e = 0; e <= last; ++e) {
+    const ScannedRecord* record = EntryRecord(scan, e);
+    if (record == nullptr || EntryOfKey(record->key, shift) != e) continue;
+    reached.push_back({scan.RecordOf(*record), e});
+  }
+  std::sort(reached.begin(), reached.end(), [](const ReachedRecord& a, const ReachedRecord& b) {
+    return a.record.key != b.record.key ? a.record.key < b.record.key : a.record.offset < b.record.offset;
+  });
+  reached.erase(std::unique(reached.begin(), reached.end(),
+                            [](const ReachedRecord& a, const ReachedRecord& b) {
+                              return a.record.offset == b.record.offset;
+                            }),
+                reached.end());
+  return reached;
+}
+
+Placement FindPlacement(const PairReader& pair, const DataScan& scan) {
+  Placement placement;
+  placement.shift = ConverterShift(pair.Class());
+  const long last = std::min<long>(pair.RecordCountN(), pair.EntryCount() - 1);
+  for (long e = 0; e <= last; ++e) {
+    const ScannedRecord* record = EntryRecord(scan, e);
+    if (record == nullptr) continue;
+    if (record->key == e) ++placement.keyIsEntry;
+    if (record->key == e + 1) ++placement.keyMinusOne;
+  }
+  if (pair.Class() == RecordClass::Topics && placement.keyMinusOne > placement.keyIsEntry)
+    placement.shift = kKeyMinusOne;
+  return placement;
+}
+
+bool OpenPair(const std::string& name, const RecordClass* classGiven, PairReader* pair, PairLocation* location,
+              std::string* error) {
+  if (!LocatePair(name, location, error)) return false;
+  RecordClass recordClass = RecordClass::VerseKeyed;
+  if (classGiven != nullptr) {
+    recordClass = *classGiven;
+  } else if (location->known != nullptr) {
+    recordClass = location->known->recordClass;
+  } else {
+    *error = "'" + location->stem + "' is not a known pair (" + KnownPairNames() +
+             "); say its class with --class verse|lexicon|topics";
+    return false;
+  }
+  return pair->Open(location->indexPath, location->dataPath, recordClass, error);
+}
+
+bool VerseNote(PairReader& pair, int verse, std::string* text) {
+  if (pair.Class() != RecordClass::VerseKeyed || verse < 1 || verse > kVerseKeyedRecords) return false;
+  Record record;
+  if (!pair.FindKey(verse - 1, &record)) return false;
+  text->assign(record.text.data(), record.text.size());
+  return true;
+}
+
+}  // namespace recordpair
