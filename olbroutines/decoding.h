@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "olbroutines/database.h"
+
 namespace olb {
 
 // The largest entry an index file can declare (XREFNDX.DAT: 255 + 255), and
@@ -104,6 +106,21 @@ std::size_t ReadVerseBytes(std::uint16_t verse, std::vector<unsigned char>& byte
 // spellingLength, tokensOffset, xrefOffset, xrefLength. An entry beyond the
 // dictionary decodes from whatever the reads deliver.
 void ReadWord(std::uint16_t entry);
+
+// A dictionary entry as ReadWord leaves it in the current word.
+struct DictionaryWord {
+  char wordText[kWordTextSize];
+  std::int8_t spellingLength;
+  std::uint32_t tokensOffset;
+  std::uint32_t xrefOffset;
+  std::uint16_t xrefLength;
+};
+
+// Entries first to first + count - 1 into `words`, each exactly as ReadWord
+// gives it, for a caller that walks much of the dictionary: a compressed
+// block of 32 spellings is read and replayed once for all its entries
+// instead of once for each. The current word is left as it was.
+void ReadWords(std::uint32_t first, std::uint32_t count, std::vector<DictionaryWord>& words);
 
 // Replays the compressed words 0 to (entry & 31) of a block into
 // `destination` (kWordTextSize bytes), leaving the last of them: each control

@@ -193,6 +193,24 @@ class ListReader {
   std::size_t hits_ = 0;   // lists found in the window already held
 };
 
+// The dictionary entries in the order the build walks them, read a batch
+// at a time so that each compressed block of spellings is decoded once.
+class WordWalk {
+ public:
+  const olb::DictionaryWord& Get(std::uint32_t entry) {
+    if (entry < first_ || entry - first_ >= words_.size()) {
+      first_ = entry;
+      olb::ReadWords(entry, kBatch, words_);
+    }
+    return words_[entry - first_];
+  }
+
+ private:
+  static constexpr std::uint32_t kBatch = 1024;
+  std::vector<olb::DictionaryWord> words_;
+  std::uint32_t first_ = 0;
+};
+
 // A verse and a word's parts in it.
 struct Pair {
   std::uint16_t verse;
@@ -277,7 +295,7 @@ class Builder {
  private:
   bool FindFirstWord();
   void PrintEstimateAndLoadCaches();
-  bool ReadChunk(std::uint32_t& entry, ListReader& lists, BuildOutcome& outcome);
+  bool ReadChunk(std::uint32_t& entry, WordWalk& dictionary, ListReader& lists, BuildOutcome& outcome);
   void FillFreshStateParts();
   void PrepareSlots();
   void MarkNamedVerses();
@@ -331,25 +349,28 @@ void Builder::PrintEstimateAndLoadCaches() {
   if (db_.cacheState[olb::kTokensSlot]) held += "TOKENS cached  ";
   if (db_.cacheState[olb::kXrefndxSlot]) held += "XREFNDX cached";
   console_.Write(held + "\n");
+  // The chunks read nearly every verse, in ascending order: one read of the
+  // whole text costs far less than a seek and a read for each of them.
+  olb::LoadWholeFileCache(olb::kTextSlot);
 }
 
 // Step 1: the verse lists of the next words from `entry` on, up to the
 // chunk's bound or the end of the run; the first entry that does not begin
 // with a letter ends the run (end_ becomes that entry). False when a list
 // did not fit; `outcome` then says so.
-bool Builder::ReadChunk(std::uint32_t& entry, ListReader& lists, BuildOutcome& outcome) {
+bool Builder::ReadChunk(std::uint32_t& entry, WordWalk& dictionary, ListReader& lists, BuildOutcome& outcome) {
   chunk_.Reset(entry);
   // At least one word a chunk, whatever the bound.
   while ((chunk_.list.size() < options_.chunkPairs || chunk_.Words() == 0) && entry < end_) {
-    olb::ReadWord(static_cast<std::uint16_t>(entry));
-    if (!IsLetter(db_.wordText[0])) {
+    const olb::DictionaryWord& word = dictionary.Get(entry);
+    if (!IsLetter(word.wordText[0])) {
       end_ = entry;
       break;
     }
-    lists.Read(db_.xrefLength, db_.xrefOffset, verseList_.data());
+    lists.Read(word.xrefLength, word.xrefOffset, verseList_.data());
     if (verseList_[0] == olb::kListDidNotFit) {
       outcome.status = BuildOutcome::kListTooLong;
-      outcome.word = db_.wordText;
+      outcome.word = word.wordText;
       return false;
     }
     chunk_.Add(verseList_.data());
@@ -541,9 +562,10 @@ BuildOutcome Builder::Run() {
   PrintEstimateAndLoadCaches();
 
   ListReader lists;
+  WordWalk dictionary;
   std::uint32_t entry = firstEntry_;
   while (entry < end_ && outcome.status == BuildOutcome::kComplete) {
-    if (!ReadChunk(entry, lists, outcome)) break;
+    if (!ReadChunk(entry, dictionary, lists, outcome)) break;
     FillFreshStateParts();
     if (!WriteMaps()) outcome.status = BuildOutcome::kWriteFailed;
   }
@@ -553,6 +575,7 @@ BuildOutcome Builder::Run() {
   }
   FlushProgress();
   olb::LoadIndexCaches(0);
+  olb::ReleaseFileCache(olb::kTextSlot);
   return outcome;
 }
 

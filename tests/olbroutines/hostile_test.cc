@@ -74,6 +74,19 @@ void ReadEverything(Invariants& check) {
   }
   olb::ReadWord(65535);
   check.Word("ReadWord(65535)");
+  // The walk of whole blocks gives what the reads one by one give, inside
+  // the dictionary, past it and where the 16-bit block numbers wrap.
+  std::vector<olb::DictionaryWord> words;
+  for (std::uint32_t first : {0u, 5u, 65470u}) {
+    olb::ReadWords(first, entries, words);
+    for (std::uint32_t k = 0; k < words.size(); ++k) {
+      olb::ReadWord(static_cast<std::uint16_t>(first + k));
+      const olb::DictionaryWord& w = words[k];
+      if (std::memcmp(w.wordText, db->wordText, olb::kWordTextSize) != 0 || w.spellingLength != db->spellingLength ||
+          w.tokensOffset != db->tokensOffset || w.xrefOffset != db->xrefOffset || w.xrefLength != db->xrefLength)
+        check.Note("ReadWords differs from ReadWord at entry " + std::to_string(first + k));
+    }
+  }
   std::uint8_t found = 0;
   for (const char* spelling : {"the", "zuz", "zzz", "", "LORD", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"}) {
     olb::FindWord(spelling, &found);
