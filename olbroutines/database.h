@@ -41,6 +41,7 @@ constexpr int kSpellingBlockBufferSize = 512;
 constexpr int kWordTextSize = 32;         // 31 characters and a NUL
 constexpr int kIdPartSize = 8;            // 7 characters and a NUL
 constexpr std::uint16_t kDefaultFirstNumberToken = 23900;
+constexpr std::uint8_t kTextNotHeld = 255;  // in tokenTextLengths
 constexpr std::uint32_t kCacheLimit = 65535;  // files of this size or more are never cached
 // The largest file LoadWholeFileCache holds: the three-byte offsets of the
 // block indexes reach 16 MB and a verse adds at most 64 KB beyond that, so
@@ -80,6 +81,14 @@ struct DatabaseRecord {
   std::uint16_t xrefLength = 0;           // byte length of that list
   std::int8_t spellingLength = 0;         // negative: stored with a small first letter
   std::uint32_t tokensOffset = 0;         // TOKENS.DAT offset of the current word's spelling
+  // The text TokenToText gives each special token and dictionary word,
+  // formed once for the assembly of many verses (LoadWordTexts, search.h):
+  // token t's text is tokenTextPool[tokenTextStarts[t] ..] of
+  // tokenTextLengths[t] characters; a length of kTextNotHeld marks a token
+  // whose text is formed when needed. Empty when not held.
+  std::vector<std::uint32_t> tokenTextStarts;
+  std::vector<std::uint8_t> tokenTextLengths;
+  std::string tokenTextPool;
 
   // Fields of VERSION.DAT, read from versionData (little-endian).
   std::uint8_t textKind() const { return versionData[1]; }
