@@ -1,11 +1,14 @@
 # olbquery benchmark: whole olbquery processes on the KJV beside the literal
 # reference algorithms (in process) and beside a process that only opens the
 # database. Run: build/bin/olbquery_bench [kjv.tsv] [runs]
-add_executable(olbquery_bench
-  ${CMAKE_CURRENT_LIST_DIR}/olbquery_bench.cc
-  ${CMAKE_SOURCE_DIR}/tests/olbroutines/literal_search.cc
-  ${CMAKE_SOURCE_DIR}/tests/support/temp_dir.cc)
-target_link_libraries(olbquery_bench PRIVATE wordindex olbroutines dbwriter)
-target_compile_definitions(olbquery_bench PRIVATE
-  VP_SOURCE_DIR="${CMAKE_SOURCE_DIR}" VP_BIN_DIR="${CMAKE_RUNTIME_OUTPUT_DIRECTORY}")
-add_dependencies(olbquery_bench olbquery)
+# It starts the processes with posix_spawn: a POSIX build only.
+if(NOT WIN32)
+  add_executable(olbquery_bench
+    ${CMAKE_CURRENT_LIST_DIR}/olbquery_bench.cc
+    ${CMAKE_SOURCE_DIR}/tests/olbroutines/literal_search.cc
+    ${CMAKE_SOURCE_DIR}/tests/support/temp_dir.cc)
+  target_link_libraries(olbquery_bench PRIVATE wordindex olbroutines dbwriter)
+  target_compile_definitions(olbquery_bench PRIVATE
+    VP_SOURCE_DIR="${CMAKE_SOURCE_DIR}" VP_BIN_DIR="${CMAKE_RUNTIME_OUTPUT_DIRECTORY}")
+  add_dependencies(olbquery_bench olbquery)
+endif()
