@@ -138,24 +138,6 @@ void ReadVerseList(int file, std::uint16_t rawLength, std::uint16_t* list, std::
   ExpandVerseList(list, rawLength, rawListBuffer);
 }
 
-std::uint16_t NextToken(const unsigned char* bytes, std::size_t length, std::size_t* position, bool wide) {
-  std::size_t i = *position;
-  unsigned b0 = bytes[i];
-  if (wide) {
-    // A checked read: a word cut short by the end reads its missing byte as 0.
-    unsigned b1 = i + 1 < length ? bytes[i + 1] : 0;
-    *position = i + 2;
-    return static_cast<std::uint16_t>(b0 | (b1 << 8));
-  }
-  if (b0 < 128) {
-    *position = i + 1;
-    return static_cast<std::uint16_t>(b0);
-  }
-  unsigned b1 = i + 1 < length ? bytes[i + 1] : 0;
-  *position = i + 2;
-  return static_cast<std::uint16_t>(b1 * 128u + (b0 & 0x7Fu));
-}
-
 void DecodeTokens(const unsigned char* bytes, std::size_t length, bool wide, std::vector<std::uint16_t>& tokens) {
   tokens.clear();
   std::size_t end = wide ? length & ~static_cast<std::size_t>(1) : length;

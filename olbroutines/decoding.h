@@ -89,7 +89,24 @@ void ReadVerseList(int file, std::uint16_t rawLength, std::uint16_t* list, std::
 // bytes whose first has its top bit set (b1 * 128 + (b0 & 0x7F)). A token
 // cut short by the end (a lone last byte) reads its missing byte as 0.
 // Requires *position < length.
-std::uint16_t NextToken(const unsigned char* bytes, std::size_t length, std::size_t* position, bool wide);
+// Defined here so that the filter's loop over a verse inlines it.
+inline std::uint16_t NextToken(const unsigned char* bytes, std::size_t length, std::size_t* position, bool wide) {
+  std::size_t i = *position;
+  unsigned b0 = bytes[i];
+  if (wide) {
+    // A checked read: a word cut short by the end reads its missing byte as 0.
+    unsigned b1 = i + 1 < length ? bytes[i + 1] : 0;
+    *position = i + 2;
+    return static_cast<std::uint16_t>(b0 | (b1 << 8));
+  }
+  if (b0 < 128) {
+    *position = i + 1;
+    return static_cast<std::uint16_t>(b0);
+  }
+  unsigned b1 = i + 1 < length ? bytes[i + 1] : 0;
+  *position = i + 2;
+  return static_cast<std::uint16_t>(b1 * 128u + (b0 & 0x7Fu));
+}
 
 // All tokens of a verse's bytes, in order, replacing `tokens`. A stray last
 // byte of an odd-length wide stream is dropped.

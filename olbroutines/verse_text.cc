@@ -33,12 +33,27 @@ std::size_t ListCount(const std::vector<std::uint16_t>& list) {
 
 bool IsCapital(char c) { return c >= 'A' && c <= 'Z'; }
 
-// The text of a token as TokenToText gives it: from the texts LoadWordTexts
-// holds when it holds the token's, otherwise TokenToText's wordText, valid
-// until the next token is read.
-std::string_view TokenText(const DatabaseRecord& db, std::uint16_t t) {
-  if (t < db.tokenTextLengths.size() && db.tokenTextLengths[t] != kTextNotHeld)
-    return std::string_view(db.tokenTextPool.data() + db.tokenTextStarts[t], db.tokenTextLengths[t]);
+// The texts LoadWordTexts holds, taken out of the record once for a list:
+// the appends to a piece could otherwise make every token load them anew.
+struct HeldTexts {
+  const std::uint32_t* starts;
+  const std::uint8_t* lengths;
+  std::size_t count;
+  const char* pool;
+};
+
+HeldTexts CurrentHeldTexts() {
+  const DatabaseRecord* db = currentDatabase;
+  if (db == nullptr) return HeldTexts{nullptr, nullptr, 0, nullptr};
+  return HeldTexts{db->tokenTextStarts.data(), db->tokenTextLengths.data(), db->tokenTextLengths.size(),
+                   db->tokenTextPool.data()};
+}
+
+// The text of a token as TokenToText gives it: from the held texts when
+// they hold the token's, otherwise TokenToText's wordText, valid until the
+// next token is read.
+std::string_view TokenText(const DatabaseRecord& db, const HeldTexts& held, std::uint16_t t) {
+  if (t < held.count && held.lengths[t] != kTextNotHeld) return std::string_view(held.pool + held.starts[t], held.lengths[t]);
   TokenToText(t);
   return std::string_view(db.wordText, strnlen(db.wordText, kWordTextSize));
 }
@@ -114,7 +129,8 @@ void FormTokenTexts(DatabaseRecord& db, TokenTexts& texts) {
 
 // The piece at `position` (from 1) of a list of n tokens, appended to `out`;
 // the position moves to the next piece's first token, n + 1 at the end.
-void ReadPiece(std::size_t& position, const std::vector<std::uint16_t>& list, std::size_t n, std::string& out) {
+void ReadPiece(std::size_t& position, const std::vector<std::uint16_t>& list, std::size_t n, const HeldTexts& held,
+               std::string& out) {
   DatabaseRecord* db = currentDatabase;
   if (position < 1) position = 1;
   if (position > n || db == nullptr) {
@@ -122,12 +138,13 @@ void ReadPiece(std::size_t& position, const std::vector<std::uint16_t>& list, st
     return;
   }
   const std::uint16_t firstPrinted = db->firstPrintedToken();
+  const std::uint16_t separator = db->partSeparator;
   bool capitalFirst = false;
   bool allCapitals = false;
   bool wordSeen = false;
   for (std::size_t k = position;;) {
     std::uint16_t t = list[k];
-    if (t == db->partSeparator) {
+    if (t == separator) {
       if (k == position) {
         position = k + 1;
         out += "\r\n";
@@ -136,7 +153,7 @@ void ReadPiece(std::size_t& position, const std::vector<std::uint16_t>& list, st
       }
       return;
     }
-    std::string_view w = TokenText(*db, t);
+    std::string_view w = TokenText(*db, held, t);
     if (t < firstPrinted) {
       if (wordSeen) {
         position = k;
@@ -212,9 +229,10 @@ void JoinVerseText(const std::vector<std::uint16_t>& list, std::string& text) {
   text.clear();
   std::size_t n = ListCount(list);
   std::size_t position = 1;
+  const HeldTexts held = CurrentHeldTexts();
   while (position <= n) {
     text += ' ';
-    ReadPiece(position, list, n, text);
+    ReadPiece(position, list, n, held, text);
   }
 }
 
@@ -224,7 +242,7 @@ const std::string& NextTextPiece(std::uint16_t& position, const std::vector<std:
   // the position past the end still fits.
   std::size_t n = std::min<std::size_t>(ListCount(list), 0xFFFE);
   std::size_t p = position;
-  ReadPiece(p, list, n, pieceText);
+  ReadPiece(p, list, n, CurrentHeldTexts(), pieceText);
   position = static_cast<std::uint16_t>(p);
   return pieceText;
 }
