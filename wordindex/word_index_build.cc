@@ -58,23 +58,55 @@ bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 // The bit of verse part p in a nibble.
 std::uint8_t PartBit(unsigned part) { return static_cast<std::uint8_t>(1u << std::min(part, 3u)); }
 
+// Reads the token bytes of verses. The chunks read nearly every verse in
+// ascending order, and the verses lie one after the other in TEXT.DAT: they
+// are served from one read of a window of the file that follows them, so
+// that the text is read once instead of with a seek and a read for each
+// verse. The bytes a verse gets are those a read of its own would deliver
+// (zeros past the end of the file included).
+class VerseReader {
+ public:
+  // The bytes of the verse; valid until the next call.
+  const unsigned char* Read(std::uint16_t verse, std::size_t* length) {
+    std::uint32_t offset = 0;
+    const std::uint16_t n = olb::LocateItem(verse, olb::kTextndxSlot, &offset);
+    *length = n;
+    const std::uint64_t end = std::uint64_t{offset} + n;
+    if (!held_ || offset < start_ || end > start_ + kWindow) {
+      olb::ReadDatabaseFileAt(olb::kTextSlot, kWindow, window_.data(), offset);
+      start_ = offset;
+      held_ = true;
+    }
+    return window_.data() + (offset - start_);
+  }
+
+ private:
+  static constexpr std::size_t kWindow = std::size_t{1} << 17;
+  // A verse is at most 65535 bytes: a window read at its offset holds it.
+  static_assert(kWindow > 0xFFFF, "the window holds the longest verse");
+  std::vector<unsigned char> window_ = std::vector<unsigned char>(kWindow + 1, 0);
+  std::uint32_t start_ = 0;
+  bool held_ = false;
+};
+
 // Reads and filters one verse.
 class VerseFilter {
  public:
   // Filters verse v entered with `state`; tokens() holds the token list.
   // Returns the state the verse leaves behind.
   FilterState Run(std::uint16_t verse, const FilterState& state) {
-    olb::ReadVerseBytes(verse, bytes_);
-    list_.resize(bytes_.size() + 1);
+    std::size_t length = 0;
+    const unsigned char* bytes = reader_.Read(verse, &length);
+    list_.resize(length + 1);
     olb::RestoreFilterState(state);
-    olb::FilterTokenBytes(bytes_.data(), bytes_.size(), kAllParts, kDropNumbers, list_.data());
+    olb::FilterTokenBytes(bytes, length, kAllParts, kDropNumbers, list_.data());
     return olb::SaveFilterState();
   }
   std::uint16_t count() const { return list_[0]; }
   const std::uint16_t* tokens() const { return list_.data() + 1; }
 
  private:
-  std::vector<unsigned char> bytes_;
+  VerseReader reader_;
   std::vector<std::uint16_t> list_;
 };
 
@@ -349,9 +381,6 @@ void Builder::PrintEstimateAndLoadCaches() {
   if (db_.cacheState[olb::kTokensSlot]) held += "TOKENS cached  ";
   if (db_.cacheState[olb::kXrefndxSlot]) held += "XREFNDX cached";
   console_.Write(held + "\n");
-  // The chunks read nearly every verse, in ascending order: one read of the
-  // whole text costs far less than a seek and a read for each of them.
-  olb::LoadWholeFileCache(olb::kTextSlot);
 }
 
 // Step 1: the verse lists of the next words from `entry` on, up to the
@@ -575,7 +604,6 @@ BuildOutcome Builder::Run() {
   }
   FlushProgress();
   olb::LoadIndexCaches(0);
-  olb::ReleaseFileCache(olb::kTextSlot);
   return outcome;
 }
 
