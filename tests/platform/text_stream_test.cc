@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/sweep.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -107,6 +108,8 @@ TEST(DosTextStreamTest, RandomTextMatchesTheRulesAtEveryBufferSize) {
       std::size_t pick = (seed >> 16) % (sizeof alphabet * 4);
       bytes += pick < sizeof alphabet ? alphabet[pick] : static_cast<char>('c' + pick % 20);
     }
+    // Twenty opens a round: under wine a sample of the rounds.
+    if (!testsupport::InSample(static_cast<std::size_t>(round))) continue;
     testsupport::WriteFile(dir / "t", bytes);
     for (std::size_t capacity : {1u, 2u, 3u, 7u, 64u}) {
       for (std::size_t size : {2u, 3u, 5u, 200u}) {
