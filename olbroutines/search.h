@@ -205,6 +205,11 @@ void ReleaseWordTexts();
 void GetVerseText(std::string& text, std::uint16_t verse, std::uint16_t partFlags, std::uint8_t keepNumbers,
                   std::uint8_t flags);
 
+// As GetVerseText, but the text is appended to what `text` holds: for a
+// caller that collects many verses in one buffer.
+void AppendVerseText(std::string& text, std::uint16_t verse, std::uint16_t partFlags, std::uint8_t keepNumbers,
+                     std::uint8_t flags);
+
 // The pieces of the list, each behind one blank, into `text` (empty for an
 // empty list).
 void JoinVerseText(const std::vector<std::uint16_t>& list, std::string& text);

@@ -218,15 +218,10 @@ void ReleaseWordTexts() {
   std::string().swap(db->tokenTextPool);
 }
 
-void GetVerseText(std::string& text, std::uint16_t verse, std::uint16_t partFlags, std::uint8_t keepNumbers,
-                  std::uint8_t flags) {
-  std::vector<std::uint16_t> list;
-  ReadFilteredVerse(verse, list, partFlags, flags, 0, keepNumbers);
-  JoinVerseText(list, text);
-}
+namespace {
 
-void JoinVerseText(const std::vector<std::uint16_t>& list, std::string& text) {
-  text.clear();
+// The list's pieces, each behind one blank, appended to `text`.
+void AppendJoinedText(const std::vector<std::uint16_t>& list, std::string& text) {
   std::size_t n = ListCount(list);
   std::size_t position = 1;
   const HeldTexts held = CurrentHeldTexts();
@@ -234,6 +229,28 @@ void JoinVerseText(const std::vector<std::uint16_t>& list, std::string& text) {
     text += ' ';
     ReadPiece(position, list, n, held, text);
   }
+}
+
+// The filtered tokens of the verse GetVerseText reads, kept between calls.
+std::vector<std::uint16_t> verseTextList;
+
+}  // namespace
+
+void GetVerseText(std::string& text, std::uint16_t verse, std::uint16_t partFlags, std::uint8_t keepNumbers,
+                  std::uint8_t flags) {
+  text.clear();
+  AppendVerseText(text, verse, partFlags, keepNumbers, flags);
+}
+
+void AppendVerseText(std::string& text, std::uint16_t verse, std::uint16_t partFlags, std::uint8_t keepNumbers,
+                     std::uint8_t flags) {
+  ReadFilteredVerse(verse, verseTextList, partFlags, flags, 0, keepNumbers);
+  AppendJoinedText(verseTextList, text);
+}
+
+void JoinVerseText(const std::vector<std::uint16_t>& list, std::string& text) {
+  text.clear();
+  AppendJoinedText(list, text);
 }
 
 const std::string& NextTextPiece(std::uint16_t& position, const std::vector<std::uint16_t>& list) {

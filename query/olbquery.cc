@@ -209,6 +209,30 @@ void AppendOneLineText(const std::string& text, std::string& line) {
   line.append(text, run, std::string::npos);
 }
 
+// The text from `from` to the end of `line` made one line in place, as
+// AppendOneLineText makes it. Most verses hold no line break or tab: the
+// byte-by-byte pass starts at the first one, if there is one.
+void MakeOneLine(std::string& line, std::size_t from) {
+  if (from < line.size() && line[from] == ' ') line.erase(from, 1);
+  std::size_t first = line.size();
+  for (char special : {'\r', '\n', '\t'}) {
+    const void* at = std::memchr(line.data() + from, special, first - from);
+    if (at != nullptr) first = static_cast<std::size_t>(static_cast<const char*>(at) - line.data());
+  }
+  std::size_t write = first;
+  for (std::size_t read = first; read < line.size(); ++read) {
+    char c = line[read];
+    if (c == '\r' && read + 1 < line.size() && line[read + 1] == '\n') {
+      c = '|';
+      ++read;
+    } else if (c == '\r' || c == '\n' || c == '\t') {
+      c = ' ';
+    }
+    line[write++] = c;
+  }
+  line.resize(write);
+}
+
 std::string OneLineText(const std::string& text) {
   std::string line;
   AppendOneLineText(text, line);
@@ -568,7 +592,6 @@ bool CommandExport(Context& ctx, const std::vector<std::string>& args) {
   std::uint16_t last = olb::currentDatabase->lastVerse();
   PrepareManyVerses(ctx);
   std::string text;
-  std::string verseText;
   for (std::uint32_t v = 1; v <= last; ++v) {
     Reference r;
     if (ctx.canon && VerseReference(static_cast<std::uint16_t>(v), &r)) {
@@ -576,8 +599,10 @@ bool CommandExport(Context& ctx, const std::vector<std::string>& args) {
     } else {
       text += "\t\t" + std::to_string(v) + '\t';
     }
-    olb::GetVerseText(verseText, static_cast<std::uint16_t>(v), partFlags, 0, 0);
-    AppendOneLineText(verseText, text);
+    // The verse goes straight into the output, then becomes one line there.
+    const std::size_t start = text.size();
+    olb::AppendVerseText(text, static_cast<std::uint16_t>(v), partFlags, 0, 0);
+    MakeOneLine(text, start);
     text += '\n';
     if (text.size() >= kOutputPiece) {
       ctx.out << text;

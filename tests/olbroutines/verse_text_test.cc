@@ -292,9 +292,12 @@ TEST_F(VerseTextTest, HeldTokenTextsAssembleWhatTokenToTextDoes) {
       std::string held;
       olb::GetVerseText(held, v, 7, 0, 0);
       olb::ReleaseWordTexts();
-      std::string plain;
+      std::string plain = "junk";
       olb::GetVerseText(plain, v, 7, 0, 0);
       EXPECT_EQ(held, plain) << "verse " << v;
+      std::string appended = "before";
+      olb::AppendVerseText(appended, v, 7, 0, 0);
+      EXPECT_EQ(appended, "before" + plain) << "verse " << v;
       ASSERT_EQ(olb::LoadWordTexts(), 1);
     }
     olb::ReleaseWordTexts();
