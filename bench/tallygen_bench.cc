@@ -4,7 +4,7 @@
 // prints the shipped build (the whole program, run in this process), the
 // reference build that filters every verse of every word's list in turn,
 // and a floor that only reads and decodes every verse once, with the
-// ratios.
+// ratios. Exit status 1 when a build's files differ from the reference's.
 //
 //   tallygen_bench [kjv.tsv] [--no-literal]
 //   (default: ../shared/data/kjv.tsv; --no-literal skips the slow reference)
@@ -42,12 +42,14 @@ double Seconds(const std::function<void()>& work) {
 }
 
 // Opens the database, then reads and decodes every verse once, holding the
-// TEXTNDX.DAT cache as the build does.
+// TEXTNDX.DAT cache and reading TEXT.DAT whole as the build does: a floor
+// that read the verses one by one would hide the cost of those reads.
 void Floor(const std::string& dir, std::size_t verses) {
   olb::ResetDatabases();
   if (!olb::OpenDatabase(dir)) return;
   olb::SelectDatabase(0, 1);
   olb::LoadFileCache(olb::kTextndxSlot, olb::textndxSizes[0]);
+  olb::LoadWholeFileCache(olb::kTextSlot);
   olb::SetTextFilter(7, 0);
   std::vector<unsigned char> bytes;
   std::vector<std::uint16_t> list;
@@ -67,6 +69,7 @@ bool Shipped(const std::string& dir, const std::string& name) {
 }
 
 bool runLiteral = true;
+bool allIdentical = true;  // every build gave the reference's files
 
 void Measure(const char* title, const std::string& dir, const std::string& name, std::size_t verses,
              std::size_t pairs) {
@@ -93,8 +96,10 @@ void Measure(const char* title, const std::string& dir, const std::string& name,
   std::printf("  shipped build   %9.1f ms\n", shipped * 1e3);
   std::printf("  literal loop    %9.1f ms\n", literal * 1e3);
   std::printf("  floor           %9.1f ms   (read and decode every verse once)\n", floor * 1e3);
+  const bool identical = wds == builtWds && xrf == builtXrf;
+  allIdentical &= identical;
   std::printf("  literal / shipped = %.1f   shipped / floor = %.2f   files %s\n\n", literal / shipped, shipped / floor,
-              wds == builtWds && xrf == builtXrf ? "identical" : "DIFFER");
+              identical ? "identical" : "DIFFER");
 }
 
 std::size_t Pairs(const dbwriter::WrittenDatabase& written) {
@@ -163,5 +168,5 @@ int main(int argc, char** argv) {
   for (const auto& verse : written.verseTokens) tokens += verse.size();
   std::string title = "(b) 31102 long verses, " + std::to_string(tokens / written.verseTokens.size()) + " tokens each";
   Measure(title.c_str(), longDir, "LONG", written.verseTokens.size(), Pairs(written));
-  return 0;
+  return allIdentical ? 0 : 1;
 }

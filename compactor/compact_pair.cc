@@ -164,39 +164,43 @@ struct CopyReport {
 };
 
 // Copies the live records of `data` to `temp` and fills in their entries.
+// Each record is taken from the read buffer where it lies and appended
+// whole, header and text, without a copy of its own.
 CopyReport CopyLiveRecords(File& data, File& temp, IndexImage& image, ProgressBar& progress) {
+  static_assert(kIoBuffer >= recordpair::kHeaderSize + 0xFFFF, "the read buffer holds the longest record");
   CopyReport report;
   platform::BufferedReader in(data, kIoBuffer);
   platform::BufferedWriter out(temp, kIoBuffer);
-  std::vector<unsigned char> text(0xFFFF);
   for (;;) {
-    unsigned char header[recordpair::kHeaderSize];
-    std::size_t got = in.Read(header, sizeof header);
+    const unsigned char* at = nullptr;
+    std::size_t got = in.Peek(&at, recordpair::kHeaderSize);
     if (in.Failed()) break;
     if (got == 0) break;
     progress.Step();
-    if (got < sizeof header) {
+    if (got < recordpair::kHeaderSize) {
       report.droppedBytes = got;
       break;
     }
-    std::uint16_t key = platform::LoadU16(header);
-    std::uint16_t length = platform::LoadU16(header + 2);
+    const std::uint16_t key = platform::LoadU16(at);
+    const std::size_t size = recordpair::kHeaderSize + std::size_t{platform::LoadU16(at + 2)};
+    got = in.Peek(&at, size);
+    if (in.Failed()) break;
     if (key == recordpair::kDeadKey) {
       // Dead space; cut short, it is simply the end.
-      if (in.Skip(length) < length) break;
+      if (got < size) break;
+      in.Consume(size);
       continue;
     }
-    std::size_t textGot = in.Read(text.data(), length);
-    if (in.Failed()) break;
-    if (textGot < length) {
-      report.droppedBytes = sizeof header + textGot;
+    if (got < size) {
+      report.droppedBytes = got;
       break;
     }
     if (!image.Place(key, out.Appended())) ++report.unindexed;
-    if (!out.Append(header, sizeof header) || !out.Append(text.data(), length)) {
+    if (!out.Append(at, size)) {
       report.failure = Failed(IoFailure::kWrite, out.Failure());
       return report;
     }
+    in.Consume(size);
   }
   if (in.Failed()) {
     report.failure = Failed(IoFailure::kRead, in.Failure());

@@ -163,6 +163,32 @@ void AddBitmap(Transcript& out, const olb::VerseBitmap& bitmap) {
   out.Add("hash", static_cast<long>(hash & 0x7FFFFFFFFFFFFFFF));
 }
 
+// The forms that decode much of the dictionary at once give what the plain
+// ones give: entries through ReadWords, and the texts of the first verses
+// (read as Search reads them) from the texts LoadWordTexts holds.
+void CheckFastForms(const std::vector<std::string>& verseTexts) {
+  olb::DatabaseRecord* db = olb::currentDatabase;
+  std::vector<olb::DictionaryWord> words;
+  olb::ReadWords(0, 70, words);
+  for (std::uint16_t e = 0; e < words.size(); ++e) {
+    olb::ReadWord(e);
+    const olb::DictionaryWord& w = words[e];
+    Check(std::memcmp(w.wordText, db->wordText, olb::kWordTextSize) == 0 && w.spellingLength == db->spellingLength &&
+              w.tokensOffset == db->tokensOffset && w.xrefOffset == db->xrefOffset && w.xrefLength == db->xrefLength,
+          "ReadWords and ReadWord disagree");
+  }
+  // Forming the texts reads the whole dictionary: only on small ones.
+  if (db->dictionarySize > 4096) return;
+  Check(olb::LoadWordTexts() == 1, "LoadWordTexts refused");
+  for (unsigned v = 0; v < verseTexts.size(); ++v) {
+    std::string text;
+    olb::GetVerseText(text, static_cast<std::uint16_t>(v), static_cast<std::uint16_t>(1 + v % 7),
+                      static_cast<std::uint8_t>(v & 1), 7);
+    Check(text == verseTexts[v], "the held word texts change a verse's text");
+  }
+  olb::ReleaseWordTexts();
+}
+
 // The search operations: word maps and word search over the supplemental
 // files, cross references, numbers' maps, verse text and its pieces, verse
 // runs and the database's details.
@@ -203,6 +229,7 @@ void Search(Transcript& out) {
     }
   }
   const unsigned verses = std::min(db->lastVerse() + 2u, 16u);
+  std::vector<std::string> verseTexts;
   for (unsigned v = 0; v < verses; ++v) {
     auto verse = static_cast<std::uint16_t>(v);
     olb::ClearVerseBitmap(bitmap);
@@ -213,7 +240,9 @@ void Search(Transcript& out) {
     std::string text;
     olb::GetVerseText(text, verse, static_cast<std::uint16_t>(1 + v % 7), static_cast<std::uint8_t>(v & 1), 7);
     out.Add(text.substr(0, 200).c_str(), static_cast<long>(text.size()));
+    verseTexts.push_back(text);
   }
+  CheckFastForms(verseTexts);
   std::vector<std::uint16_t> tokens;
   olb::ReadFilteredVerse(1, tokens, 7, 7, 0, 1);
   std::uint16_t position = 1;

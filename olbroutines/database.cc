@@ -346,6 +346,35 @@ int LoadFileCache(int slot, std::uint32_t size) {
   return 1;
 }
 
+int LoadWholeFileCache(int slot) {
+  DatabaseRecord* db = currentDatabase;
+  if (db == nullptr || slot < 0 || slot >= kFileSlots) return 0;
+  if (db->cacheState[slot] == 1) return 1;
+  platform::File& file = db->fileHandle[slot];
+  std::uint64_t size = 0;
+  if (!file.IsOpen() || !file.Size(size) || size > kWholeFileCacheLimit) return 0;
+  platform::Block& cache = db->cacheData[slot];
+  try {
+    cache.assign(static_cast<std::size_t>(size), 0);
+  } catch (const std::bad_alloc&) {
+    return 0;
+  }
+  std::size_t got = 0;
+  if (file.Seek(0) && file.Read(cache.data(), cache.size(), got) && got == cache.size()) {
+    db->cacheState[slot] = 1;
+    return 1;
+  }
+  platform::Block().swap(cache);
+  return 0;
+}
+
+void ReleaseFileCache(int slot) {
+  DatabaseRecord* db = currentDatabase;
+  if (db == nullptr || slot < 0 || slot >= kFileSlots) return;
+  platform::Block().swap(db->cacheData[slot]);
+  db->cacheState[slot] = 0;
+}
+
 void LoadIndexCaches(int load) {
   DatabaseRecord* db = currentDatabase;
   if (db == nullptr) return;

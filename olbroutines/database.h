@@ -41,7 +41,12 @@ constexpr int kSpellingBlockBufferSize = 512;
 constexpr int kWordTextSize = 32;         // 31 characters and a NUL
 constexpr int kIdPartSize = 8;            // 7 characters and a NUL
 constexpr std::uint16_t kDefaultFirstNumberToken = 23900;
+constexpr std::uint8_t kTextNotHeld = 255;  // in tokenTextLengths
 constexpr std::uint32_t kCacheLimit = 65535;  // files of this size or more are never cached
+// The largest file LoadWholeFileCache holds: the three-byte offsets of the
+// block indexes reach 16 MB and a verse adds at most 64 KB beyond that, so
+// a real TEXT.DAT is well below it.
+constexpr std::uint64_t kWholeFileCacheLimit = std::uint64_t{32} << 20;
 
 // The names, each with a leading backslash so that it can be appended to a
 // directory ("\\TEXT.DAT", ..., "\\CXREF\\CXREFNDX.DAT").
@@ -76,6 +81,14 @@ struct DatabaseRecord {
   std::uint16_t xrefLength = 0;           // byte length of that list
   std::int8_t spellingLength = 0;         // negative: stored with a small first letter
   std::uint32_t tokensOffset = 0;         // TOKENS.DAT offset of the current word's spelling
+  // The text TokenToText gives each special token and dictionary word,
+  // formed once for the assembly of many verses (LoadWordTexts, search.h):
+  // token t's text is tokenTextPool[tokenTextStarts[t] ..] of
+  // tokenTextLengths[t] characters; a length of kTextNotHeld marks a token
+  // whose text is formed when needed. Empty when not held.
+  std::vector<std::uint32_t> tokenTextStarts;
+  std::vector<std::uint8_t> tokenTextLengths;
+  std::string tokenTextPool;
 
   // Fields of VERSION.DAT, read from versionData (little-endian).
   std::uint8_t textKind() const { return versionData[1]; }
@@ -169,6 +182,17 @@ void SetTextFilter(int flags, int mode);
 // slot's cacheState becomes 1. Returns 0 only when the memory could not be
 // allocated, 1 otherwise (cached or left uncached).
 int LoadFileCache(int slot, std::uint32_t size);
+
+// Loads a copy of the whole file in `slot` of the current database, whatever
+// its size up to kWholeFileCacheLimit, so that a caller about to read most of
+// it (every verse of TEXT.DAT) reads it once instead of in many small reads.
+// Reads from the cache deliver what the disk would, short reads included.
+// Returns 1 when the slot is cached afterwards (already, or now), 0 when it
+// stays on the disk (not open, too large, memory refused, a short read).
+int LoadWholeFileCache(int slot);
+
+// Drops the slot's cache, if it has one: reads go to the disk again.
+void ReleaseFileCache(int slot);
 
 // load nonzero: caches TOKENS.DAT and then XREFNDX.DAT of the current
 // database (nothing when TOKENS.DAT is already cached; XREFNDX.DAT is not

@@ -2,6 +2,7 @@
 // text of a token.
 #include "olbroutines/decoding.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cstdio>
 #include <cstring>
@@ -137,24 +138,6 @@ void ReadVerseList(int file, std::uint16_t rawLength, std::uint16_t* list, std::
   ExpandVerseList(list, rawLength, rawListBuffer);
 }
 
-std::uint16_t NextToken(const unsigned char* bytes, std::size_t length, std::size_t* position, bool wide) {
-  std::size_t i = *position;
-  unsigned b0 = bytes[i];
-  if (wide) {
-    // A checked read: a word cut short by the end reads its missing byte as 0.
-    unsigned b1 = i + 1 < length ? bytes[i + 1] : 0;
-    *position = i + 2;
-    return static_cast<std::uint16_t>(b0 | (b1 << 8));
-  }
-  if (b0 < 128) {
-    *position = i + 1;
-    return static_cast<std::uint16_t>(b0);
-  }
-  unsigned b1 = i + 1 < length ? bytes[i + 1] : 0;
-  *position = i + 2;
-  return static_cast<std::uint16_t>(b1 * 128u + (b0 & 0x7Fu));
-}
-
 void DecodeTokens(const unsigned char* bytes, std::size_t length, bool wide, std::vector<std::uint16_t>& tokens) {
   tokens.clear();
   std::size_t end = wide ? length & ~static_cast<std::size_t>(1) : length;
@@ -175,20 +158,39 @@ std::size_t ReadVerseBytes(std::uint16_t verse, std::vector<unsigned char>& byte
   return length;
 }
 
+namespace {
+
+// One step of the replay of a compressed block: control byte c keeps
+// (c >> 5) characters of the word in `destination` and appends the next
+// (c & 31) characters of the block from *from.
+void ReplayWord(const unsigned char* block, std::size_t blockSize, char* destination, unsigned c, std::size_t* from) {
+  std::size_t at = c >> 5;
+  for (unsigned a = 0; a < (c & 31u) && *from < blockSize; ++a) {
+    char ch = static_cast<char>(block[(*from)++]);
+    if (at < kWordTextSize - 1) destination[at++] = ch;
+  }
+  destination[at] = 0;
+}
+
+// A replayed spelling as the current word gets it: a small first letter
+// makes the length negative and, unless the database is case-sensitive,
+// becomes a capital.
+void FinishSpelling(const DatabaseRecord& db, char* wordText, std::int8_t* spellingLength) {
+  *spellingLength = static_cast<std::int8_t>(std::strlen(wordText));
+  if (IsSmall(wordText[0])) {
+    *spellingLength = static_cast<std::int8_t>(-*spellingLength);
+    if (!db.caseSensitive()) wordText[0] = static_cast<char>(wordText[0] - 32);
+  }
+}
+
+}  // namespace
+
 void ExpandSpellings(const unsigned char* block, std::size_t blockSize, char* destination, std::uint16_t entry,
                      const unsigned char* controlBytes, std::size_t controlCount) {
   std::size_t words = (entry & 31u) + 1u;
   if (words > controlCount) words = controlCount;
   std::size_t from = 0;
-  for (std::size_t w = 0; w < words; ++w) {
-    unsigned c = controlBytes[w];
-    std::size_t at = c >> 5;
-    for (unsigned a = 0; a < (c & 31u) && from < blockSize; ++a) {
-      char ch = static_cast<char>(block[from++]);
-      if (at < kWordTextSize - 1) destination[at++] = ch;
-    }
-    destination[at] = 0;
-  }
+  for (std::size_t w = 0; w < words; ++w) ReplayWord(block, blockSize, destination, controlBytes[w], &from);
 }
 
 void ReadWord(std::uint16_t entry) {
@@ -237,11 +239,84 @@ void ReadWord(std::uint16_t entry) {
   } else {
     ExpandSpellings(db->spellingBlock, db->spellingBlockSize, db->wordText, entry, block + 3, 32);
   }
-  db->spellingLength = static_cast<std::int8_t>(std::strlen(db->wordText));
-  if (IsSmall(db->wordText[0])) {
-    db->spellingLength = static_cast<std::int8_t>(-db->spellingLength);
-    if (!db->caseSensitive()) db->wordText[0] = static_cast<char>(db->wordText[0] - 32);
+  FinishSpelling(*db, db->wordText, &db->spellingLength);
+}
+
+namespace {
+
+DictionaryWord CurrentWord(const DatabaseRecord& db) {
+  DictionaryWord word;
+  std::memcpy(word.wordText, db.wordText, sizeof word.wordText);
+  word.spellingLength = db.spellingLength;
+  word.tokensOffset = db.tokensOffset;
+  word.xrefOffset = db.xrefOffset;
+  word.xrefLength = db.xrefLength;
+  return word;
+}
+
+void RestoreCurrentWord(DatabaseRecord& db, const DictionaryWord& word) {
+  std::memcpy(db.wordText, word.wordText, sizeof word.wordText);
+  db.spellingLength = word.spellingLength;
+  db.tokensOffset = word.tokensOffset;
+  db.xrefOffset = word.xrefOffset;
+  db.xrefLength = word.xrefLength;
+}
+
+// True when ReadWord takes entry's block the way a walk of the blocks does:
+// the block layout with compressed spellings, and a block number that the
+// 16-bit item arithmetic does not wrap for any entry of the block (from
+// entry 65504 on it gives block 0).
+bool BlockWalkApplies(const DatabaseRecord& db, std::uint32_t entry) {
+  return db.entrySize[kXrefndxSlot] != 7 && db.spellingBlockSize != 0 && (entry & ~31u) + 32 + 31 <= 0xFFFF;
+}
+
+// The entries from `entry` to the end of its block or to `end`, appended
+// to `words`: the block, its spellings and their replay are read once.
+// Returns the entry after the last one appended.
+std::uint32_t ReadBlockWords(DatabaseRecord& db, std::uint32_t entry, std::uint32_t end,
+                             std::vector<DictionaryWord>& words) {
+  const std::uint16_t size = EntrySizeOf(kXrefndxSlot);
+  const std::uint16_t listPart = static_cast<std::uint16_t>(size - 35);
+  unsigned char block[kBlockBufferSize] = {};
+  ReadIndexBlock(kXrefndxSlot, static_cast<std::uint16_t>(entry + 1), block, size);
+  const std::uint32_t tokensOffset = LoadU24(block);
+  ReadDatabaseFileAt(kTokensSlot, db.spellingBlockSize, db.spellingBlockBuffer, tokensOffset);
+  char replay[kWordTextSize] = {};
+  std::size_t from = 0;
+  const std::uint32_t blockStart = entry & ~31u;
+  for (std::uint32_t k = 0; k < 32 && blockStart + k < end; ++k) {
+    ReplayWord(db.spellingBlock, db.spellingBlockSize, replay, block[3 + k], &from);
+    if (blockStart + k < entry) continue;
+    DictionaryWord word;
+    std::uint16_t item = static_cast<std::uint16_t>(blockStart + k + 1);
+    word.xrefLength = DecodeBlockItem(listPart, item, &word.xrefOffset, block + 35, 255);
+    word.tokensOffset = tokensOffset;
+    std::memcpy(word.wordText, replay, sizeof replay);
+    FinishSpelling(db, word.wordText, &word.spellingLength);
+    words.push_back(word);
   }
+  return std::min<std::uint32_t>(blockStart + 32, end);
+}
+
+}  // namespace
+
+void ReadWords(std::uint32_t first, std::uint32_t count, std::vector<DictionaryWord>& words) {
+  words.clear();
+  DatabaseRecord* db = currentDatabase;
+  if (db == nullptr) return;
+  const std::uint32_t end = std::min<std::uint32_t>(first + count, 0x10000);
+  words.reserve(end > first ? end - first : 0);
+  const DictionaryWord saved = CurrentWord(*db);
+  for (std::uint32_t entry = first; entry < end;) {
+    if (BlockWalkApplies(*db, entry)) {
+      entry = ReadBlockWords(*db, entry, end, words);
+    } else {
+      ReadWord(static_cast<std::uint16_t>(entry));
+      words.push_back(CurrentWord(*db));
+      ++entry;
+    }
+  }
+  RestoreCurrentWord(*db, saved);
 }
 
 void NormalizeWord(char* spelling) {

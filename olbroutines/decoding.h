@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "olbroutines/database.h"
+
 namespace olb {
 
 // The largest entry an index file can declare (XREFNDX.DAT: 255 + 255), and
@@ -87,7 +89,24 @@ void ReadVerseList(int file, std::uint16_t rawLength, std::uint16_t* list, std::
 // bytes whose first has its top bit set (b1 * 128 + (b0 & 0x7F)). A token
 // cut short by the end (a lone last byte) reads its missing byte as 0.
 // Requires *position < length.
-std::uint16_t NextToken(const unsigned char* bytes, std::size_t length, std::size_t* position, bool wide);
+// Defined here so that the filter's loop over a verse inlines it.
+inline std::uint16_t NextToken(const unsigned char* bytes, std::size_t length, std::size_t* position, bool wide) {
+  std::size_t i = *position;
+  unsigned b0 = bytes[i];
+  if (wide) {
+    // A checked read: a word cut short by the end reads its missing byte as 0.
+    unsigned b1 = i + 1 < length ? bytes[i + 1] : 0;
+    *position = i + 2;
+    return static_cast<std::uint16_t>(b0 | (b1 << 8));
+  }
+  if (b0 < 128) {
+    *position = i + 1;
+    return static_cast<std::uint16_t>(b0);
+  }
+  unsigned b1 = i + 1 < length ? bytes[i + 1] : 0;
+  *position = i + 2;
+  return static_cast<std::uint16_t>(b1 * 128u + (b0 & 0x7Fu));
+}
 
 // All tokens of a verse's bytes, in order, replacing `tokens`. A stray last
 // byte of an odd-length wide stream is dropped.
@@ -104,6 +123,21 @@ std::size_t ReadVerseBytes(std::uint16_t verse, std::vector<unsigned char>& byte
 // spellingLength, tokensOffset, xrefOffset, xrefLength. An entry beyond the
 // dictionary decodes from whatever the reads deliver.
 void ReadWord(std::uint16_t entry);
+
+// A dictionary entry as ReadWord leaves it in the current word.
+struct DictionaryWord {
+  char wordText[kWordTextSize];
+  std::int8_t spellingLength;
+  std::uint32_t tokensOffset;
+  std::uint32_t xrefOffset;
+  std::uint16_t xrefLength;
+};
+
+// Entries first to first + count - 1 into `words`, each exactly as ReadWord
+// gives it, for a caller that walks much of the dictionary: a compressed
+// block of 32 spellings is read and replayed once for all its entries
+// instead of once for each. The current word is left as it was.
+void ReadWords(std::uint32_t first, std::uint32_t count, std::vector<DictionaryWord>& words);
 
 // Replays the compressed words 0 to (entry & 31) of a block into
 // `destination` (kWordTextSize bytes), leaving the last of them: each control

@@ -106,10 +106,27 @@ void FilterTokenBytes(const unsigned char* raw, std::size_t length, std::uint16_
   std::size_t saved = 0;
   std::size_t part = 0;
   std::size_t i = 0;
+  // Texts without phases and marked alternations, nearly all of them: the
+  // rules of TokenPassesFilter for them, on a counter held in a local, so
+  // that the stores into the list do not make every token reload the
+  // record.
+  const bool plainAlternations = db->textKind() != kPhasedText && db->textKind() != kMarkedAlternationsText;
+  std::uint8_t counter = db->filterCounter;
+  const std::uint8_t kept = (db->filterMode & 1) ? 2 : 1;
+  const bool skipsFirstAlternative = db->firstPrintedToken() == 3;
   while (i < end) {
     std::uint16_t t = NextToken(raw, end, &i, wide);
     if (t >= firstNumber && keepNumbers != 1) continue;
-    if (!TokenPassesFilter(t)) continue;
+    if (plainAlternations) {
+      if (t == kAlternationToken) {
+        if (skipsFirstAlternative && counter == 0) counter = 1;
+        if (++counter > 2) counter = 0;
+        continue;
+      }
+      if (counter != 0 && counter != kept) continue;
+    } else if (!TokenPassesFilter(t)) {
+      continue;
+    }
     list[++n] = t;
     if (t == separator) {
       if (!KeepsPart(partFlags, part)) n = saved;
@@ -117,6 +134,7 @@ void FilterTokenBytes(const unsigned char* raw, std::size_t length, std::uint16_
       ++part;
     }
   }
+  if (plainAlternations) db->filterCounter = counter;
   if (!KeepsPart(partFlags, part)) n = saved;
   if (n >= 1 && list[n] == separator) --n;
   list[0] = static_cast<std::uint16_t>(n);

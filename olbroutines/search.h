@@ -184,11 +184,31 @@ void SiblingFilePath(int fileNumber, std::string& path, const std::string& direc
 // tokens (fewer when the vector is shorter). A position is an index into it
 // from 1.
 
+// Forms the text TokenToText gives every special token and every word of
+// the current database's dictionary, once, and keeps it with the database:
+// the verse text assembled from then on (GetVerseText, JoinVerseText,
+// NextTextPiece) takes a token's text from memory instead of decoding a
+// spelling block for each word again, for a caller about to assemble many
+// verses. The texts are the same; the one difference is that the current
+// word is then changed only by the tokens still formed by TokenToText:
+// number tokens and tokens past the dictionary. Returns 1 when the texts
+// are held, 0 when the memory could not be had (the assembly decodes as
+// before).
+int LoadWordTexts();
+
+// Drops the texts LoadWordTexts holds for the current database.
+void ReleaseWordTexts();
+
 // Reads verse `verse` with ReadFilteredVerse (part flags, flags, mode 0,
 // keepNumbers) and joins its pieces into `text` (JoinVerseText). No length
 // limit.
 void GetVerseText(std::string& text, std::uint16_t verse, std::uint16_t partFlags, std::uint8_t keepNumbers,
                   std::uint8_t flags);
+
+// As GetVerseText, but the text is appended to what `text` holds: for a
+// caller that collects many verses in one buffer.
+void AppendVerseText(std::string& text, std::uint16_t verse, std::uint16_t partFlags, std::uint8_t keepNumbers,
+                     std::uint8_t flags);
 
 // The pieces of the list, each behind one blank, into `text` (empty for an
 // empty list).

@@ -8,6 +8,8 @@
 // separator that starts a piece is a line break.
 #include <algorithm>
 #include <cstring>
+#include <new>
+#include <string_view>
 
 #include "olbroutines/database.h"
 #include "olbroutines/decoding.h"
@@ -29,9 +31,106 @@ std::size_t ListCount(const std::vector<std::uint16_t>& list) {
   return std::min<std::size_t>(list[0], list.size() - 1);
 }
 
+bool IsCapital(char c) { return c >= 'A' && c <= 'Z'; }
+
+// The texts LoadWordTexts holds, taken out of the record once for a list:
+// the appends to a piece could otherwise make every token load them anew.
+struct HeldTexts {
+  const std::uint32_t* starts;
+  const std::uint8_t* lengths;
+  std::size_t count;
+  const char* pool;
+};
+
+HeldTexts CurrentHeldTexts() {
+  const DatabaseRecord* db = currentDatabase;
+  if (db == nullptr) return HeldTexts{nullptr, nullptr, 0, nullptr};
+  return HeldTexts{db->tokenTextStarts.data(), db->tokenTextLengths.data(), db->tokenTextLengths.size(),
+                   db->tokenTextPool.data()};
+}
+
+// The text of a token as TokenToText gives it: from the held texts when
+// they hold the token's, otherwise TokenToText's wordText, valid until the
+// next token is read.
+std::string_view TokenText(const DatabaseRecord& db, const HeldTexts& held, std::uint16_t t) {
+  if (t < held.count && held.lengths[t] != kTextNotHeld) return std::string_view(held.pool + held.starts[t], held.lengths[t]);
+  TokenToText(t);
+  return std::string_view(db.wordText, strnlen(db.wordText, kWordTextSize));
+}
+
+// A word's text with the capitals its control tokens ask for, appended.
+void AppendWord(std::string_view text, bool capitalFirst, bool allCapitals, std::string& out) {
+  const bool hashed = text.size() > 1 && text[0] == '#';
+  if (!capitalFirst && !allCapitals && !hashed) {
+    out.append(text.data(), text.size());
+    return;
+  }
+  std::string w(text);
+  if (capitalFirst) {
+    if (!w.empty()) w[0] = Capital(w[0]);
+  } else if (allCapitals) {
+    for (char& c : w) c = Capital(c);
+  }
+  if (w.size() > 1 && w[0] == '#') {
+    w.erase(0, 1);
+    for (char& c : w) c = Capital(c);
+  }
+  out += w;
+}
+
+// The text TokenToText leaves for a word that ReadWord gives as `word`.
+std::string DisplayText(const DatabaseRecord& db, const DictionaryWord& word) {
+  std::string text = word.wordText;
+  if (db.caseSensitive() || word.spellingLength >= 0) return text;
+  if (text == "LORD" || text == "GOD") return text;
+  if (IsCapital(text[0])) text[0] = static_cast<char>(text[0] + 32);
+  return text;
+}
+
+// The texts of tokens 0 to 257 + dictionarySize - 1 as TokenToText forms
+// them, except those it writes as numbers and those past the dictionary.
+struct TokenTexts {
+  std::vector<std::uint32_t> starts;
+  std::vector<std::uint8_t> lengths;
+  std::string pool;
+
+  void Add(std::uint16_t token, const std::string& text) {
+    starts[token] = static_cast<std::uint32_t>(pool.size());
+    lengths[token] = static_cast<std::uint8_t>(std::min<std::size_t>(text.size(), kWordTextSize - 1));
+    pool.append(text, 0, lengths[token]);
+  }
+};
+
+void FormTokenTexts(DatabaseRecord& db, TokenTexts& texts) {
+  constexpr std::uint32_t kBatch = 1024;
+  const std::uint32_t words = db.dictionarySize;
+  const std::size_t tokens = std::min<std::size_t>(std::size_t{kFirstWordToken} + words, 0x10000);
+  texts.starts.assign(tokens, 0);
+  texts.lengths.assign(tokens, kTextNotHeld);
+  auto isNumber = [&](std::size_t t) { return db.numberTokensShown() && t >= db.firstNumberToken(); };
+  char saved[kWordTextSize];
+  std::memcpy(saved, db.wordText, sizeof saved);
+  for (std::uint16_t t = 0; t < 128; ++t) {
+    if (isNumber(t)) continue;
+    SpecialTokenToText(t);
+    texts.Add(t, std::string(db.wordText, strnlen(db.wordText, kWordTextSize)));
+  }
+  std::memcpy(db.wordText, saved, sizeof saved);
+  std::vector<DictionaryWord> batch;
+  for (std::uint32_t first = 0; first < words; first += kBatch) {
+    ReadWords(first, std::min(kBatch, words - first), batch);
+    for (std::uint32_t k = 0; k < batch.size(); ++k) {
+      const std::size_t token = std::size_t{kFirstWordToken} + first + k;
+      if (token >= tokens || isNumber(token)) continue;
+      texts.Add(static_cast<std::uint16_t>(token), DisplayText(db, batch[k]));
+    }
+  }
+}
+
 // The piece at `position` (from 1) of a list of n tokens, appended to `out`;
 // the position moves to the next piece's first token, n + 1 at the end.
-void ReadPiece(std::size_t& position, const std::vector<std::uint16_t>& list, std::size_t n, std::string& out) {
+void ReadPiece(std::size_t& position, const std::vector<std::uint16_t>& list, std::size_t n, const HeldTexts& held,
+               std::string& out) {
   DatabaseRecord* db = currentDatabase;
   if (position < 1) position = 1;
   if (position > n || db == nullptr) {
@@ -39,13 +138,13 @@ void ReadPiece(std::size_t& position, const std::vector<std::uint16_t>& list, st
     return;
   }
   const std::uint16_t firstPrinted = db->firstPrintedToken();
+  const std::uint16_t separator = db->partSeparator;
   bool capitalFirst = false;
   bool allCapitals = false;
   bool wordSeen = false;
-  std::string w;
   for (std::size_t k = position;;) {
     std::uint16_t t = list[k];
-    if (t == db->partSeparator) {
+    if (t == separator) {
       if (k == position) {
         position = k + 1;
         out += "\r\n";
@@ -54,8 +153,7 @@ void ReadPiece(std::size_t& position, const std::vector<std::uint16_t>& list, st
       }
       return;
     }
-    TokenToText(t);
-    w.assign(db->wordText);
+    std::string_view w = TokenText(*db, held, t);
     if (t < firstPrinted) {
       if (wordSeen) {
         position = k;
@@ -70,7 +168,7 @@ void ReadPiece(std::size_t& position, const std::vector<std::uint16_t>& list, st
         position = k;
         return;
       }
-      if (w.size() > 2) out.append(w, 2, std::string::npos);
+      if (w.size() > 2) out.append(w.data() + 2, w.size() - 2);
       if (code == ' ') {
         position = k + 1;
         return;
@@ -82,16 +180,7 @@ void ReadPiece(std::size_t& position, const std::vector<std::uint16_t>& list, st
         return;
       }
       wordSeen = true;
-      if (capitalFirst) {
-        if (!w.empty()) w[0] = Capital(w[0]);
-      } else if (allCapitals) {
-        for (char& c : w) c = Capital(c);
-      }
-      if (w.size() > 1 && w[0] == '#') {
-        w.erase(0, 1);
-        for (char& c : w) c = Capital(c);
-      }
-      out += w;
+      AppendWord(w, capitalFirst, allCapitals, out);
       capitalFirst = false;
       allCapitals = false;
     }
@@ -104,21 +193,64 @@ void ReadPiece(std::size_t& position, const std::vector<std::uint16_t>& list, st
 
 }  // namespace
 
+int LoadWordTexts() {
+  DatabaseRecord* db = currentDatabase;
+  if (db == nullptr) return 0;
+  if (!db->tokenTextLengths.empty()) return 1;
+  try {
+    TokenTexts texts;
+    FormTokenTexts(*db, texts);
+    db->tokenTextStarts.swap(texts.starts);
+    db->tokenTextLengths.swap(texts.lengths);
+    db->tokenTextPool.swap(texts.pool);
+  } catch (const std::bad_alloc&) {
+    ReleaseWordTexts();
+    return 0;
+  }
+  return 1;
+}
+
+void ReleaseWordTexts() {
+  DatabaseRecord* db = currentDatabase;
+  if (db == nullptr) return;
+  std::vector<std::uint32_t>().swap(db->tokenTextStarts);
+  std::vector<std::uint8_t>().swap(db->tokenTextLengths);
+  std::string().swap(db->tokenTextPool);
+}
+
+namespace {
+
+// The list's pieces, each behind one blank, appended to `text`.
+void AppendJoinedText(const std::vector<std::uint16_t>& list, std::string& text) {
+  std::size_t n = ListCount(list);
+  std::size_t position = 1;
+  const HeldTexts held = CurrentHeldTexts();
+  while (position <= n) {
+    text += ' ';
+    ReadPiece(position, list, n, held, text);
+  }
+}
+
+// The filtered tokens of the verse GetVerseText reads, kept between calls.
+std::vector<std::uint16_t> verseTextList;
+
+}  // namespace
+
 void GetVerseText(std::string& text, std::uint16_t verse, std::uint16_t partFlags, std::uint8_t keepNumbers,
                   std::uint8_t flags) {
-  std::vector<std::uint16_t> list;
-  ReadFilteredVerse(verse, list, partFlags, flags, 0, keepNumbers);
-  JoinVerseText(list, text);
+  text.clear();
+  AppendVerseText(text, verse, partFlags, keepNumbers, flags);
+}
+
+void AppendVerseText(std::string& text, std::uint16_t verse, std::uint16_t partFlags, std::uint8_t keepNumbers,
+                     std::uint8_t flags) {
+  ReadFilteredVerse(verse, verseTextList, partFlags, flags, 0, keepNumbers);
+  AppendJoinedText(verseTextList, text);
 }
 
 void JoinVerseText(const std::vector<std::uint16_t>& list, std::string& text) {
   text.clear();
-  std::size_t n = ListCount(list);
-  std::size_t position = 1;
-  while (position <= n) {
-    text += ' ';
-    ReadPiece(position, list, n, text);
-  }
+  AppendJoinedText(list, text);
 }
 
 const std::string& NextTextPiece(std::uint16_t& position, const std::vector<std::uint16_t>& list) {
@@ -127,7 +259,7 @@ const std::string& NextTextPiece(std::uint16_t& position, const std::vector<std:
   // the position past the end still fits.
   std::size_t n = std::min<std::size_t>(ListCount(list), 0xFFFE);
   std::size_t p = position;
-  ReadPiece(p, list, n, pieceText);
+  ReadPiece(p, list, n, CurrentHeldTexts(), pieceText);
   position = static_cast<std::uint16_t>(p);
   return pieceText;
 }

@@ -187,6 +187,30 @@ std::uint64_t BufferedReader::Skip(std::uint64_t n) {
   return done;
 }
 
+std::size_t BufferedReader::Peek(const unsigned char** data, std::size_t n) {
+  n = std::min(n, buffer_.size());
+  if (end_ - start_ < n) {
+    // What is left moves to the front, and the rest of the buffer is filled.
+    std::memmove(&buffer_[0], buffer_.data() + start_, end_ - start_);
+    end_ -= start_;
+    start_ = 0;
+    while (end_ < n && !eof_ && status_) {
+      std::size_t got = 0;
+      Status status = file_.Read(&buffer_[end_], buffer_.size() - end_, got);
+      // As in Fill: bytes read before a failure are delivered.
+      if (!status || got == 0) {
+        eof_ = true;
+        status_ = status;
+      }
+      end_ += got;
+    }
+  }
+  *data = reinterpret_cast<const unsigned char*>(buffer_.data() + start_);
+  return std::min(n, end_ - start_);
+}
+
+void BufferedReader::Consume(std::size_t n) { start_ += std::min(n, end_ - start_); }
+
 Status ReadWholeFile(const std::string& path, std::string& out) {
   out.clear();
   File f = File::Open(path, OpenMode::ReadOnly);

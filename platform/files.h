@@ -102,6 +102,14 @@ class BufferedReader {
   std::size_t Read(void* data, std::size_t n);
   // Skips n bytes; returns the count skipped.
   std::uint64_t Skip(std::uint64_t n);
+  // The next n bytes (at most the capacity) in the buffer, without copying
+  // them: points `data` at them and returns how many there are, fewer than n
+  // only at the end of the file or on an error (see Failed()). They stay
+  // valid and unread until the next call of any reading operation; Consume
+  // moves past them.
+  std::size_t Peek(const unsigned char** data, std::size_t n);
+  // Moves past n bytes that Peek delivered (at most those).
+  void Consume(std::size_t n);
   bool Failed() const { return !status_.Ok(); }
   // The failed read (success while there is none).
   const Status& Failure() const { return status_; }

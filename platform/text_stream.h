@@ -23,7 +23,7 @@ class DosTextStream {
   // Reads the next piece of a line as the C library's line reader does: at
   // most size - 1 characters, ending after a newline when one comes first,
   // always NUL-terminated. Returns the count stored, 0 at the end of the file
-  // (or when size < 2).
+  // (or when size < 2). The runs between line ends are copied whole.
   std::size_t ReadLine(char* out, std::size_t size);
 
   // The next character after text-mode translation, or -1 at the end.
@@ -35,13 +35,17 @@ class DosTextStream {
   const Status& Failure() const { return status_; }
 
  private:
-  int RawGet();
-  int RawPeek();
+  // The next byte of the text (before CR LF translation), -1 at its end.
+  int TextPeek();
+  // Makes text available at start_; false at the end of the text.
+  bool TextAvailable();
   bool Fill();
   File file_;
   std::string buffer_;
   std::size_t start_ = 0;
-  std::size_t end_ = 0;
+  std::size_t end_ = 0;      // the raw bytes held end here
+  std::size_t textEnd_ = 0;  // the text held ends here: at end_, or at a Ctrl-Z
+  bool ctrlZ_ = false;       // a Ctrl-Z was seen: no text after textEnd_
   bool eof_ = false;
   Status status_;
 };

@@ -188,23 +188,55 @@ std::string ShowLineBreaks(const std::string& text) {
   return shown;
 }
 
-// A verse's text on one line: the blank that opens every joined text
-// dropped, a part break shown as "|" (as makedb writes it) and any other
-// line break or tab as a blank.
-std::string OneLineText(const std::string& text) {
-  std::string line;
+// A verse's text on one line, appended to `line`: the blank that opens
+// every joined text dropped, a part break shown as "|" (as makedb writes
+// it) and any other line break or tab as a blank. The runs between those
+// characters are appended whole.
+void AppendOneLineText(const std::string& text, std::string& line) {
   std::size_t i = (!text.empty() && text[0] == ' ') ? 1 : 0;
+  std::size_t run = i;
   for (; i < text.size(); ++i) {
     char c = text[i];
+    if (c != '\r' && c != '\n' && c != '\t') continue;
+    line.append(text, run, i - run);
     if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
       line += '|';
       ++i;
-    } else if (c == '\r' || c == '\n' || c == '\t') {
-      line += ' ';
     } else {
-      line += c;
+      line += ' ';
     }
+    run = i + 1;
   }
+  line.append(text, run, std::string::npos);
+}
+
+// The text from `from` to the end of `line` made one line in place, as
+// AppendOneLineText makes it. Most verses hold no line break or tab: the
+// byte-by-byte pass starts at the first one, if there is one.
+void MakeOneLine(std::string& line, std::size_t from) {
+  if (from < line.size() && line[from] == ' ') line.erase(from, 1);
+  std::size_t first = line.size();
+  for (char special : {'\r', '\n', '\t'}) {
+    const void* at = std::memchr(line.data() + from, special, first - from);
+    if (at != nullptr) first = static_cast<std::size_t>(static_cast<const char*>(at) - line.data());
+  }
+  std::size_t write = first;
+  for (std::size_t read = first; read < line.size(); ++read) {
+    char c = line[read];
+    if (c == '\r' && read + 1 < line.size() && line[read + 1] == '\n') {
+      c = '|';
+      ++read;
+    } else if (c == '\r' || c == '\n' || c == '\t') {
+      c = ' ';
+    }
+    line[write++] = c;
+  }
+  line.resize(write);
+}
+
+std::string OneLineText(const std::string& text) {
+  std::string line;
+  AppendOneLineText(text, line);
   return line;
 }
 
@@ -214,6 +246,15 @@ std::string OneLineText(const std::string& text) {
 void CacheIndexFiles(const Context& ctx, bool verses) {
   olb::LoadIndexCaches(1);
   if (verses) olb::LoadFileCache(olb::kTextndxSlot, olb::textndxSizes[ctx.database]);
+}
+
+// For a command that assembles the text of many verses: TEXT.DAT read once
+// and every word's text decoded once, instead of a read per verse and a
+// spelling block per token. Outputs are the same either way.
+void PrepareManyVerses(const Context& ctx) {
+  CacheIndexFiles(ctx, true);
+  olb::LoadWholeFileCache(olb::kTextSlot);
+  olb::LoadWordTexts();
 }
 
 // ---- Commands ----
@@ -550,9 +591,8 @@ bool CommandExport(Context& ctx, const std::vector<std::string>& args) {
   std::uint16_t partFlags = 7;
   if (!args.empty() && !NumberArgument(ctx, args[0], "PARTFLAGS", 0, 65535, &partFlags)) return false;
   std::uint16_t last = olb::currentDatabase->lastVerse();
-  CacheIndexFiles(ctx, true);
+  PrepareManyVerses(ctx);
   std::string text;
-  std::string verseText;
   for (std::uint32_t v = 1; v <= last; ++v) {
     Reference r;
     if (ctx.canon && VerseReference(static_cast<std::uint16_t>(v), &r)) {
@@ -560,8 +600,10 @@ bool CommandExport(Context& ctx, const std::vector<std::string>& args) {
     } else {
       text += "\t\t" + std::to_string(v) + '\t';
     }
-    olb::GetVerseText(verseText, static_cast<std::uint16_t>(v), partFlags, 0, 0);
-    text += OneLineText(verseText);
+    // The verse goes straight into the output, then becomes one line there.
+    const std::size_t start = text.size();
+    olb::AppendVerseText(text, static_cast<std::uint16_t>(v), partFlags, 0, 0);
+    MakeOneLine(text, start);
     text += '\n';
     if (text.size() >= kOutputPiece) {
       ctx.out << text;

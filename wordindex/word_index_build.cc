@@ -58,23 +58,55 @@ bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 // The bit of verse part p in a nibble.
 std::uint8_t PartBit(unsigned part) { return static_cast<std::uint8_t>(1u << std::min(part, 3u)); }
 
+// Reads the token bytes of verses. The chunks read nearly every verse in
+// ascending order, and the verses lie one after the other in TEXT.DAT: they
+// are served from one read of a window of the file that follows them, so
+// that the text is read once instead of with a seek and a read for each
+// verse. The bytes a verse gets are those a read of its own would deliver
+// (zeros past the end of the file included).
+class VerseReader {
+ public:
+  // The bytes of the verse; valid until the next call.
+  const unsigned char* Read(std::uint16_t verse, std::size_t* length) {
+    std::uint32_t offset = 0;
+    const std::uint16_t n = olb::LocateItem(verse, olb::kTextndxSlot, &offset);
+    *length = n;
+    const std::uint64_t end = std::uint64_t{offset} + n;
+    if (!held_ || offset < start_ || end > start_ + kWindow) {
+      olb::ReadDatabaseFileAt(olb::kTextSlot, kWindow, window_.data(), offset);
+      start_ = offset;
+      held_ = true;
+    }
+    return window_.data() + (offset - start_);
+  }
+
+ private:
+  static constexpr std::size_t kWindow = std::size_t{1} << 17;
+  // A verse is at most 65535 bytes: a window read at its offset holds it.
+  static_assert(kWindow > 0xFFFF, "the window holds the longest verse");
+  std::vector<unsigned char> window_ = std::vector<unsigned char>(kWindow + 1, 0);
+  std::uint32_t start_ = 0;
+  bool held_ = false;
+};
+
 // Reads and filters one verse.
 class VerseFilter {
  public:
   // Filters verse v entered with `state`; tokens() holds the token list.
   // Returns the state the verse leaves behind.
   FilterState Run(std::uint16_t verse, const FilterState& state) {
-    olb::ReadVerseBytes(verse, bytes_);
-    list_.resize(bytes_.size() + 1);
+    std::size_t length = 0;
+    const unsigned char* bytes = reader_.Read(verse, &length);
+    list_.resize(length + 1);
     olb::RestoreFilterState(state);
-    olb::FilterTokenBytes(bytes_.data(), bytes_.size(), kAllParts, kDropNumbers, list_.data());
+    olb::FilterTokenBytes(bytes, length, kAllParts, kDropNumbers, list_.data());
     return olb::SaveFilterState();
   }
   std::uint16_t count() const { return list_[0]; }
   const std::uint16_t* tokens() const { return list_.data() + 1; }
 
  private:
-  std::vector<unsigned char> bytes_;
+  VerseReader reader_;
   std::vector<std::uint16_t> list_;
 };
 
@@ -193,6 +225,24 @@ class ListReader {
   std::size_t hits_ = 0;   // lists found in the window already held
 };
 
+// The dictionary entries in the order the build walks them, read a batch
+// at a time so that each compressed block of spellings is decoded once.
+class WordWalk {
+ public:
+  const olb::DictionaryWord& Get(std::uint32_t entry) {
+    if (entry < first_ || entry - first_ >= words_.size()) {
+      first_ = entry;
+      olb::ReadWords(entry, kBatch, words_);
+    }
+    return words_[entry - first_];
+  }
+
+ private:
+  static constexpr std::uint32_t kBatch = 1024;
+  std::vector<olb::DictionaryWord> words_;
+  std::uint32_t first_ = 0;
+};
+
 // A verse and a word's parts in it.
 struct Pair {
   std::uint16_t verse;
@@ -277,7 +327,7 @@ class Builder {
  private:
   bool FindFirstWord();
   void PrintEstimateAndLoadCaches();
-  bool ReadChunk(std::uint32_t& entry, ListReader& lists, BuildOutcome& outcome);
+  bool ReadChunk(std::uint32_t& entry, WordWalk& dictionary, ListReader& lists, BuildOutcome& outcome);
   void FillFreshStateParts();
   void PrepareSlots();
   void MarkNamedVerses();
@@ -337,19 +387,19 @@ void Builder::PrintEstimateAndLoadCaches() {
 // chunk's bound or the end of the run; the first entry that does not begin
 // with a letter ends the run (end_ becomes that entry). False when a list
 // did not fit; `outcome` then says so.
-bool Builder::ReadChunk(std::uint32_t& entry, ListReader& lists, BuildOutcome& outcome) {
+bool Builder::ReadChunk(std::uint32_t& entry, WordWalk& dictionary, ListReader& lists, BuildOutcome& outcome) {
   chunk_.Reset(entry);
   // At least one word a chunk, whatever the bound.
   while ((chunk_.list.size() < options_.chunkPairs || chunk_.Words() == 0) && entry < end_) {
-    olb::ReadWord(static_cast<std::uint16_t>(entry));
-    if (!IsLetter(db_.wordText[0])) {
+    const olb::DictionaryWord& word = dictionary.Get(entry);
+    if (!IsLetter(word.wordText[0])) {
       end_ = entry;
       break;
     }
-    lists.Read(db_.xrefLength, db_.xrefOffset, verseList_.data());
+    lists.Read(word.xrefLength, word.xrefOffset, verseList_.data());
     if (verseList_[0] == olb::kListDidNotFit) {
       outcome.status = BuildOutcome::kListTooLong;
-      outcome.word = db_.wordText;
+      outcome.word = word.wordText;
       return false;
     }
     chunk_.Add(verseList_.data());
@@ -541,9 +591,10 @@ BuildOutcome Builder::Run() {
   PrintEstimateAndLoadCaches();
 
   ListReader lists;
+  WordWalk dictionary;
   std::uint32_t entry = firstEntry_;
   while (entry < end_ && outcome.status == BuildOutcome::kComplete) {
-    if (!ReadChunk(entry, lists, outcome)) break;
+    if (!ReadChunk(entry, dictionary, lists, outcome)) break;
     FillFreshStateParts();
     if (!WriteMaps()) outcome.status = BuildOutcome::kWriteFailed;
   }

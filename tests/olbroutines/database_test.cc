@@ -375,4 +375,60 @@ TEST_F(DatabaseTest, IndexCaches) {
   EXPECT_EQ(db->cacheState[olb::kXrefndxSlot], 0);
 }
 
+// TEXT.DAT held whole, past the 64 KB of the index caches: every read,
+// short ones and ones past the end included, gives what the disk gives.
+TEST_F(DatabaseTest, WholeFileCacheReadsAsTheDiskDoes) {
+  std::string dir = Write();
+  std::string text = ReadFile(dir + "/TEXT.DAT");
+  std::string big = text;
+  while (big.size() < 70000) big += text;
+  WriteFile(dir + "/TEXT.DAT", big);
+  ASSERT_EQ(olb::OpenDatabase(dir), 1);
+  olb::SelectDatabase(0, 1);
+  olb::DatabaseRecord* db = olb::currentDatabase;
+  const std::uint32_t end = static_cast<std::uint32_t>(big.size());
+  struct Read {
+    std::uint32_t offset;
+    std::size_t length;
+  };
+  const Read reads[] = {{0, 10}, {1, 300}, {65530, 20}, {end - 4, 10}, {end, 3}, {end + 1000, 5}, {0, 0}};
+  auto readAll = [&]() {
+    std::vector<std::vector<unsigned char>> got;
+    for (const Read& r : reads) {
+      std::vector<unsigned char> buffer(r.length + 1, 0xEE);
+      olb::ReadDatabaseFileAt(olb::kTextSlot, r.length, buffer.data(), r.offset);
+      got.push_back(buffer);
+    }
+    return got;
+  };
+  auto disk = readAll();
+  ASSERT_EQ(olb::LoadWholeFileCache(olb::kTextSlot), 1);
+  EXPECT_EQ(db->cacheState[olb::kTextSlot], 1);
+  EXPECT_EQ(db->cacheData[olb::kTextSlot].size(), big.size());
+  {
+    // Served from memory: nothing may touch the file now.
+    db->fileHandle[olb::kTextSlot].Close();
+    EXPECT_EQ(readAll(), disk);
+    EXPECT_EQ(olb::LoadWholeFileCache(olb::kTextSlot), 1) << "already held";
+  }
+  olb::ReleaseFileCache(olb::kTextSlot);
+  EXPECT_EQ(db->cacheState[olb::kTextSlot], 0);
+  EXPECT_TRUE(db->cacheData[olb::kTextSlot].empty());
+  EXPECT_EQ(olb::LoadWholeFileCache(olb::kTextSlot), 0) << "the file is closed";
+
+  // Refused memory leaves the slot on the disk, reading as before.
+  olb::ResetDatabases();
+  ASSERT_EQ(olb::OpenDatabase(dir), 1);
+  olb::SelectDatabase(0, 1);
+  db = olb::currentDatabase;
+  {
+    platform::ScopedAllocationFault refused([&](std::size_t bytes) { return bytes == big.size(); });
+    EXPECT_EQ(olb::LoadWholeFileCache(olb::kTextSlot), 0);
+  }
+  EXPECT_EQ(db->cacheState[olb::kTextSlot], 0);
+  EXPECT_EQ(readAll(), disk);
+  EXPECT_EQ(olb::LoadWholeFileCache(-1), 0);
+  EXPECT_EQ(olb::LoadWholeFileCache(olb::kCxrefSlot), 0) << "not open";
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 // lists, spellings, lookup and token texts.
 #include "olbroutines/decoding.h"
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -463,3 +464,65 @@ TEST_F(DecodingTest, WordTextsRestoreTheStoredCase) {
 }
 
 }  // namespace
+
+namespace {
+
+// A dictionary of many blocks whose words share prefixes of every length,
+// so that the replay of a block carries characters from word to word.
+dbwriter::DatabaseSpec ManyBlocksSpec() {
+  dbwriter::DatabaseSpec spec = olbtest::SpecFromText({"And the LORD God said", "abase thou the proud"});
+  for (int i = 0; i < 150; ++i) {
+    std::string word = std::string(1, static_cast<char>('a' + i % 26)) + "bc";
+    word += std::string(static_cast<std::size_t>(i % 7), static_cast<char>('d' + i % 5));
+    word += static_cast<char>('a' + i / 26);
+    spec.extraWords.push_back(i % 3 == 0 ? word : std::string(1, static_cast<char>(word[0] - 32)) + word.substr(1));
+  }
+  return spec;
+}
+
+}  // namespace
+
+TEST_F(DecodingTest, ReadWordsGivesWhatReadWordGivesForEveryLayout) {
+  struct Case {
+    const char* name;
+    int xrefndxEntrySize;
+    bool compressed;
+    bool caseSensitive;
+  };
+  const Case cases[] = {
+      {"blocks of 16-bit lengths", 102, true, false}, {"blocks of 12-bit lengths", 86, true, false},
+      {"blocks of byte lengths", 70, true, false},    {"case-sensitive blocks", 102, true, true},
+      {"whole spellings", 102, false, false},          {"fixed entries", 7, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    dbwriter::Layout layout;
+    layout.xrefndxEntrySize = c.xrefndxEntrySize;
+    layout.compressedSpellings = c.compressed;
+    layout.caseSensitive = c.caseSensitive;
+    Open(ManyBlocksSpec(), layout);
+    olb::DatabaseRecord* db = olb::currentDatabase;
+    ASSERT_GT(db->dictionarySize, 96);
+    olb::ReadWord(3);
+    const std::string before = Text();
+    // From the start, from inside a block, and on past the dictionary's end.
+    for (std::uint32_t first : {0u, 1u, 31u, 33u}) {
+      std::vector<olb::DictionaryWord> words;
+      const std::uint32_t count = db->dictionarySize + 40u - first;
+      olb::ReadWords(first, count, words);
+      ASSERT_EQ(words.size(), count);
+      EXPECT_EQ(Text(), before) << "the current word is left as it was";
+      for (std::uint32_t k = 0; k < count; ++k) {
+        olb::ReadWord(static_cast<std::uint16_t>(first + k));
+        const olb::DictionaryWord& w = words[k];
+        ASSERT_EQ(std::string(w.wordText), Text()) << "entry " << first + k;
+        ASSERT_EQ(0, std::memcmp(w.wordText, db->wordText, olb::kWordTextSize)) << "entry " << first + k;
+        ASSERT_EQ(w.spellingLength, db->spellingLength) << "entry " << first + k;
+        ASSERT_EQ(w.tokensOffset, db->tokensOffset) << "entry " << first + k;
+        ASSERT_EQ(w.xrefOffset, db->xrefOffset) << "entry " << first + k;
+        ASSERT_EQ(w.xrefLength, db->xrefLength) << "entry " << first + k;
+      }
+      olb::ReadWord(3);
+    }
+  }
+}

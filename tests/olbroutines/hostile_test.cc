@@ -74,6 +74,21 @@ void ReadEverything(Invariants& check) {
   }
   olb::ReadWord(65535);
   check.Word("ReadWord(65535)");
+  // The walk of whole blocks gives what the reads one by one give, inside
+  // the dictionary, past it and where the 16-bit block numbers wrap; in the
+  // pass with the index caches, where a read costs no system call.
+  std::vector<olb::DictionaryWord> words;
+  for (std::uint32_t first : {0u, 65470u}) {
+    if (!db->cacheState[olb::kTokensSlot]) break;
+    olb::ReadWords(first, entries, words);
+    for (std::uint32_t k = 0; k < words.size(); ++k) {
+      olb::ReadWord(static_cast<std::uint16_t>(first + k));
+      const olb::DictionaryWord& w = words[k];
+      if (std::memcmp(w.wordText, db->wordText, olb::kWordTextSize) != 0 || w.spellingLength != db->spellingLength ||
+          w.tokensOffset != db->tokensOffset || w.xrefOffset != db->xrefOffset || w.xrefLength != db->xrefLength)
+        check.Note("ReadWords differs from ReadWord at entry " + std::to_string(first + k));
+    }
+  }
   std::uint8_t found = 0;
   for (const char* spelling : {"the", "zuz", "zzz", "", "LORD", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"}) {
     olb::FindWord(spelling, &found);
@@ -92,6 +107,7 @@ void ReadEverything(Invariants& check) {
   std::vector<std::uint16_t> tokens;
   std::vector<unsigned char> bytes;
   olb::SetTextFilter(7, 0);
+  std::vector<std::string> plainTexts;
   for (unsigned v = 0; v < verses; ++v) {
     auto verse = static_cast<std::uint16_t>(v);
     std::size_t length = olb::ReadVerseBytes(verse, bytes);
@@ -103,6 +119,10 @@ void ReadEverything(Invariants& check) {
     if (length > 0) std::memcpy(inPlace.data(), bytes.data(), length);
     olb::FilterVerseTokens(inPlace.data(), length, 5, 1);
     check.Tokens(inPlace.data(), length, verse);
+    // Checked in the pass with the index caches: a text read from the disk
+    // costs a read for every token.
+    plainTexts.emplace_back();
+    if (db->cacheState[olb::kTokensSlot]) olb::GetVerseText(plainTexts.back(), verse, 7, 1, 0);
     std::uint32_t offset = 0;
     if (db->hasXrefndxs) {
       std::uint16_t n = olb::LocateItem(verse, olb::kXrefndxsSlot, &offset);
@@ -110,6 +130,18 @@ void ReadEverything(Invariants& check) {
       check.List(list.data(), "a number's ReadVerseList");
     }
   }
+  // The texts LoadWordTexts holds assemble what TokenToText assembles. A
+  // header that claims tens of thousands of words would make this the
+  // longest part of the sweep; the reads it makes are those of ReadWords,
+  // checked above.
+  if (db->dictionarySize > 4096 || !db->cacheState[olb::kTokensSlot]) return;
+  if (olb::LoadWordTexts() != 1) check.Note("LoadWordTexts refused");
+  std::string held;
+  for (unsigned v = 0; v < verses; ++v) {
+    olb::GetVerseText(held, static_cast<std::uint16_t>(v), 7, 1, 0);
+    if (held != plainTexts[v]) check.Note("held word texts change the text of verse " + std::to_string(v));
+  }
+  olb::ReleaseWordTexts();
 }
 
 // Opens refused so far, so that a test can tell that the checks of a failed

@@ -217,6 +217,94 @@ TEST_F(VerseTextTest, RandomListsMatchTheReference) {
   }
 }
 
+// The texts LoadWordTexts holds assemble every list as TokenToText does:
+// folded and stored case, LORD and GOD, words written as numbers where the
+// number tokens begin inside the dictionary, tokens 128 to 256 and tokens
+// past the dictionary.
+TEST_F(VerseTextTest, HeldTokenTextsAssembleWhatTokenToTextDoes) {
+  struct Case {
+    const char* name;
+    bool caseSensitive;
+    bool numbersShown;
+    std::uint16_t firstNumberToken;
+    int xrefndxEntrySize;
+  };
+  const Case cases[] = {
+      {"folded", false, true, 23900, 102},          {"case-sensitive", true, true, 23900, 102},
+      {"numbers inside the words", false, true, 262, 102}, {"numbers not shown", false, false, 262, 102},
+      {"fixed entries", false, true, 23900, 7},
+  };
+  std::vector<dbwriter::Verse> verses = {
+      {Word("alpha"), Word("#beta"), Word("LORD"), Word("GOD"), Word("Gamma"), Word("delta")},
+      {Word("epsilon"), Word("zeta"), Word("Eta"), Word("theta"), Word("gOD"), Word("lORD")}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    dbwriter::DatabaseSpec spec = Specials();
+    spec.verses = verses;
+    dbwriter::Layout layout;
+    layout.caseSensitive = c.caseSensitive;
+    layout.numberTokensShown = c.numbersShown;
+    layout.xrefndxEntrySize = c.xrefndxEntrySize;
+    ASSERT_TRUE(olbtest::OpenWritten(dir_.Path(), spec, layout, &written_));
+    if (c.firstNumberToken != 23900) {
+      // The writer keeps the numbers above the words; a database may not.
+      std::string version = testsupport::ReadFile(dir_ / "VERSION.DAT");
+      version[7] = static_cast<char>(c.firstNumberToken & 0xFF);
+      version[8] = static_cast<char>(c.firstNumberToken >> 8);
+      testsupport::WriteFile(dir_ / "VERSION.DAT", version);
+      olb::ResetDatabases();
+      ASSERT_EQ(olb::OpenDatabase(dir_.Path()), 1);
+      olb::SelectDatabase(0, 1);
+      ASSERT_EQ(olb::currentDatabase->firstNumberToken(), c.firstNumberToken);
+    }
+    const std::uint16_t words = olb::currentDatabase->dictionarySize;
+    std::vector<std::uint16_t> tokens = {kPlainComma, kColon, kHyphen, kParen, kLoneBlank, kJoin,  kEmpty,
+                                         kCapital,    kAllCapitals, kSeparator, 4, 127,  128,   256,
+                                         static_cast<std::uint16_t>(257 + words),
+                                         static_cast<std::uint16_t>(257 + words + 5), 23900, 65535};
+    for (std::uint16_t e = 0; e < words; ++e) tokens.push_back(static_cast<std::uint16_t>(257 + e));
+    std::vector<std::vector<std::uint16_t>> lists;
+    std::uint32_t seed = 7;
+    for (int round = 0; round < 400; ++round) {
+      std::vector<std::uint16_t> list(1, 0);
+      seed = seed * 1103515245u + 12345u;
+      std::size_t n = (seed >> 16) % 14;
+      for (std::size_t i = 0; i < n; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        list.push_back(tokens[(seed >> 16) % tokens.size()]);
+      }
+      list[0] = static_cast<std::uint16_t>(n);
+      lists.push_back(list);
+    }
+    std::vector<std::string> decoded;
+    for (const auto& list : lists) {
+      std::string text;
+      olb::JoinVerseText(list, text);
+      decoded.push_back(text);
+    }
+    ASSERT_EQ(olb::LoadWordTexts(), 1);
+    for (std::size_t i = 0; i < lists.size(); ++i) {
+      std::string text = "junk";
+      olb::JoinVerseText(lists[i], text);
+      ASSERT_EQ(text, decoded[i]) << "list " << i;
+    }
+    for (std::uint16_t v = 1; v <= verses.size(); ++v) {
+      std::string held;
+      olb::GetVerseText(held, v, 7, 0, 0);
+      olb::ReleaseWordTexts();
+      std::string plain = "junk";
+      olb::GetVerseText(plain, v, 7, 0, 0);
+      EXPECT_EQ(held, plain) << "verse " << v;
+      std::string appended = "before";
+      olb::AppendVerseText(appended, v, 7, 0, 0);
+      EXPECT_EQ(appended, "before" + plain) << "verse " << v;
+      ASSERT_EQ(olb::LoadWordTexts(), 1);
+    }
+    olb::ReleaseWordTexts();
+    EXPECT_TRUE(olb::currentDatabase->tokenTextLengths.empty());
+  }
+}
+
 // ---- ReadVerseRun ----
 
 class VerseRunTest : public VerseTextTest {

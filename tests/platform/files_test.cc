@@ -275,4 +275,55 @@ TEST(BufferedReaderTest, ReadsAndSkipsAcrossBufferRefills) {
   EXPECT_FALSE(r.Failed());
 }
 
+// Peek hands out the bytes where they lie: across refills (what is left
+// moves to the front), short at the end, capped at the capacity, and after
+// a failed read it delivers what came before the failure and says so.
+TEST(BufferedReaderTest, PeekAndConsumeAcrossRefillsAndFailures) {
+  TempDir dir;
+  std::string bytes;
+  for (int i = 0; i < 1000; ++i) bytes += static_cast<char>(i % 251);
+  testsupport::WriteFile(dir / "in", bytes);
+  auto view = [](const unsigned char* at, std::size_t n) { return std::string(reinterpret_cast<const char*>(at), n); };
+  {
+    File f = File::Open(dir / "in", OpenMode::ReadOnly);
+    platform::BufferedReader r(f, 64);
+    const unsigned char* at = nullptr;
+    std::size_t done = 0;
+    // Steps that end inside a fill, on its end and beyond it.
+    for (std::size_t step : {5u, 59u, 64u, 1u, 63u, 40u, 64u, 30u}) {
+      ASSERT_EQ(r.Peek(&at, step), step) << "at " << done;
+      EXPECT_EQ(view(at, step), bytes.substr(done, step)) << "at " << done;
+      r.Consume(step);
+      done += step;
+    }
+    ASSERT_EQ(r.Peek(&at, 100), 64u) << "capped at the capacity";
+    EXPECT_EQ(view(at, 64), bytes.substr(done, 64));
+    r.Consume(10);
+    char buf[10];
+    ASSERT_EQ(r.Read(buf, sizeof buf), sizeof buf) << "Read goes on after Consume";
+    EXPECT_EQ(std::string(buf, sizeof buf), bytes.substr(done + 10, 10));
+    done += 20;
+    EXPECT_EQ(r.Skip(1000 - done - 7), 1000 - done - 7);
+    ASSERT_EQ(r.Peek(&at, 20), 7u) << "short at the end";
+    EXPECT_EQ(view(at, 7), bytes.substr(993));
+    r.Consume(100);
+    EXPECT_EQ(r.Peek(&at, 1), 0u);
+    EXPECT_FALSE(r.Failed());
+  }
+  {
+    auto fault = platform::FailOperationsFrom(platform::FileOp::Read, 3);
+    File f = File::Open(dir / "in", OpenMode::ReadOnly);
+    platform::BufferedReader r(f, 64);
+    const unsigned char* at = nullptr;
+    ASSERT_EQ(r.Peek(&at, 50), 50u);
+    r.Consume(50);
+    ASSERT_EQ(r.Peek(&at, 60), 60u);
+    EXPECT_EQ(view(at, 60), bytes.substr(50, 60));
+    r.Consume(60);
+    EXPECT_FALSE(r.Failed());
+    EXPECT_LT(r.Peek(&at, 60), 60u);
+    EXPECT_TRUE(r.Failed());
+  }
+}
+
 }  // namespace

@@ -351,6 +351,39 @@ TEST_F(QueryCommands, ExportWritesOneTsvLinePerVerse) {
   EXPECT_EQ(all[11], "\t\t12\tby | faith | grace alone");
 }
 
+// Line breaks and tabs that special tokens put into a verse: export shows
+// a CR LF as "|" and a lone CR, a lone LF or a tab as a blank, whether the
+// verse holds one of them or none; find --text shows them alike.
+TEST(QueryExport, LineBreaksAndTabsOfSpecialTokensOnOneLine) {
+  constexpr std::uint16_t kTab = 22, kCr = 23, kLf = 24, kCrLf = 25;
+  dbwriter::DatabaseSpec spec;
+  spec.specials[kTab] = {" +\tq", false};
+  spec.specials[kCr] = {" +\rr", false};
+  spec.specials[kLf] = {" +\ns", false};
+  spec.specials[kCrLf] = {" +\r\nt", false};
+  spec.verses = {
+      {Word("plain"), Word("words")},
+      {Word("a"), Special(kTab), Word("b"), Special(kCr), Word("c"), Special(kLf), Word("d"), Special(kCrLf)},
+      {Word("e"), Special(3), Word("f"), Special(kLf)},
+  };
+  dbwriter::Layout layout;
+  layout.caseSensitive = true;
+  TempDir dir;
+  std::string db = dir / "SCHOLAR";
+  testsupport::MakeDirectories(db);
+  dbwriter::WrittenDatabase written;
+  std::string error;
+  ASSERT_TRUE(dbwriter::WriteDatabase(db, spec, layout, &written, &error)) << error;
+  Result r = Query({db, "export"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "\t\t1\tplain words\n"
+                   "\t\t2\ta qb rc sd|t\n"
+                   "\t\t3\te | f s\n");
+  Result found = Query({db, "find", "--text", "d"});
+  EXPECT_EQ(found.status, 0) << found.err;
+  EXPECT_EQ(found.out, "2 a qb rc sd|t\n1 verses\n");
+}
+
 // Every command on a database whose files are cut short or overwritten
 // with 0xFF bytes ends with status 0 or 1 and never reads outside its
 // buffers (the sanitizer build checks the reads).

@@ -340,6 +340,36 @@ TEST(WordIndexBuild, VerseListsAcrossReadWindows) {
   ExpectMatchesWriter(written, run);
 }
 
+// TEXT.DAT is read through a window that follows the verses: verses of a
+// few bytes to several kilobytes lie across its edges, and a text cut
+// short leaves the last verses running past the end of the file, where a
+// read of each verse on its own gives zeros.
+TEST(WordIndexBuild, VerseTextAcrossReadWindowsAndPastItsEnd) {
+  TempDir tmp;
+  std::string dir = tmp / "text";
+  std::vector<std::string> verses;
+  for (unsigned v = 0; v < 1000; ++v) {
+    std::string text;
+    const unsigned words = v % 9 == 0 ? 1500 + v : 3 + v % 40;
+    for (unsigned k = 0; k < words; ++k) text += Name((v * 13 + k * 7) % 300) + (k % 97 == 50 ? " | " : " ");
+    verses.push_back(text);
+  }
+  auto written = WriteTextDatabase(dir, verses, Layout());
+  std::string textPath = platform::FindPath(platform::JoinPath(dir, "TEXT.DAT"));
+  std::string text = ReadFile(textPath);
+  ASSERT_GT(text.size(), std::size_t{3} << 17);
+  Outcome whole = Build(dir, "TEXT");
+  ASSERT_EQ(whole.status, wordindex::kExitComplete) << whole.output;
+  ExpectMatchesWriter(written, whole);
+  testsupport::WriteFile(textPath, text.substr(0, text.size() - 5000));
+  platform::DeleteFile(platform::JoinPath(dir, "TEXT.WDS"));
+  platform::DeleteFile(platform::JoinPath(dir, "TEXT.XRF"));
+  Outcome cut = Build(dir, "TEXT");
+  ASSERT_EQ(cut.status, wordindex::kExitComplete) << cut.output;
+  ExpectMatchesLiteral(dir, cut);
+  EXPECT_NE(cut.xrf, whole.xrf) << "the cut changes the maps of the last verses";
+}
+
 TEST(WordIndexBuild, WordInMoreThan16000VersesGetsItsWholeMap) {
   TempDir tmp;
   std::string dir = tmp / "long";
