@@ -14,6 +14,7 @@
 #include "platform/paths.h"
 #include "platform/version.h"
 #include "query/versification.h"
+#include "query/word_index.h"
 
 namespace query {
 
@@ -34,6 +35,9 @@ struct Context {
   int database = 0;
   bool canon = false;  // numbered as the 31102-verse canon: references apply
   std::string directory;
+  std::string supplemental;  // --supplemental as given, "" for none
+  bool indexChecked = false;
+  WordIndex index;
   Failure failure;
 };
 
@@ -152,24 +156,29 @@ void PrintVerseSet(Context& ctx, const olb::VerseBitmap& bitmap) {
 // A note for the user on the error stream; the output is unchanged.
 void Note(Context& ctx, const std::string& text) { ctx.err << kProgram << ": note: " << text << '\n'; }
 
-// The supplemental files as WordVerseMap finds them: SCHOLAR.WDS in the
-// database directory, else in supplementalDir, with SCHOLAR.XRF beside it.
-bool SupplementalFilesPresent(const Context& ctx) {
-  std::string wds = platform::FindPath(platform::JoinPath(ctx.directory, "SCHOLAR.WDS"));
-  if (!platform::IsRegularFile(wds) || !platform::IsReadable(wds)) {
-    wds = platform::FindPath(olb::supplementalDir + "SCHOLAR.WDS");
-    if (!platform::IsRegularFile(wds) || !platform::IsReadable(wds)) return false;
+// The word index, looked for and checked once by the first command that
+// uses it, and handed to the library's word search.
+const WordIndex& PrepareWordIndex(Context& ctx) {
+  if (!ctx.indexChecked) {
+    ctx.index = FindWordIndex(ctx.directory, ctx.supplemental);
+    UseWordIndex(ctx.index, ctx.supplemental);
+    ctx.indexChecked = true;
   }
-  std::string xrf = platform::FindPath(wds.substr(0, wds.size() - 4) + ".XRF");
-  return platform::IsRegularFile(xrf) && platform::IsReadable(xrf);
+  return ctx.index;
+}
+
+// The note of a word index that is missing or does not fit, with what it
+// means for the command's answer; nothing for an index that fits.
+void NoteWordIndex(Context& ctx, const std::string& withoutIndex) {
+  const WordIndex& index = PrepareWordIndex(ctx);
+  std::string note = WordIndexNote(index, ctx.directory, ctx.supplemental);
+  if (note.empty()) return;
+  if (index.state == WordIndexState::kNone) note += ": " + withoutIndex;
+  Note(ctx, note);
 }
 
 void NoteSupplementalFiles(Context& ctx) {
-  if (SupplementalFilesPresent(ctx)) return;
-  Note(ctx, "no SCHOLAR.WDS and SCHOLAR.XRF in " + ctx.directory +
-                (olb::supplementalDir.empty() ? std::string(" or the current directory")
-                                              : " or " + olb::supplementalDir) +
-                " (run tallygen to make them): the verse part is not tested, every verse of a word's list counts");
+  NoteWordIndex(ctx, "the verse part is not tested, every verse of a word's list counts");
 }
 
 // Bytes of a text piece with CR and LF made visible.
@@ -721,6 +730,7 @@ int RunOlbquery(const std::vector<std::string>& args, std::ostream& out, std::os
     return kExitFailure;
   }
   ctx.directory = olb::currentDatabase->directory;
+  if (supplementalGiven) ctx.supplemental = supplemental;
   ctx.canon = olb::currentDatabase->lastVerse() == kCanonVerses &&
               olb::currentDatabase->secondSectionStart() == kCanonSecondSection;
   if (!command->run(ctx, operands)) {

@@ -14,6 +14,7 @@
 #include "tests/query/run_query.h"
 #include "tests/support/bytes.h"
 #include "tools/makedb/database_writer.h"
+#include "wordindex/word_index_build.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -79,14 +80,19 @@ class QueryCommands : public ::testing::Test {
     ASSERT_NE(grace, 0);
   }
 
-  // SCHOLAR.WDS and .XRF holding one word, grace, with the 4-bit groups
-  // 0x21 0x04: entry 1 (verse 5) in part 0, entry 2 (verse 9) in part 1,
-  // entry 3 (verse 12) in part 2.
+  // SCHOLAR.WDS and .XRF with an entry for every word tallygen indexes
+  // (so that they fit the database) and one map, grace's, with the 4-bit
+  // groups 0x21 0x04: entry 1 (verse 5) in part 0, entry 2 (verse 9) in
+  // part 1, entry 3 (verse 12) in part 2. Every other map is empty.
   void WriteGraceMaps(const std::string& directory) {
+    ASSERT_TRUE(olb::OpenDatabase(db));
+    olb::SelectDatabase(0, 1);
+    wordindex::WordRun run = wordindex::FindWordRun();
+    olb::ResetDatabases();
+    ASSERT_TRUE(run.found);
     std::string wds;
-    testsupport::AppendU16(wds, grace);
-    testsupport::AppendU32(wds, 0);
-    testsupport::AppendU32(wds, 2);
+    testsupport::AppendU16(wds, run.firstToken);
+    for (std::uint32_t k = 0; k <= run.words; ++k) testsupport::AppendU32(wds, run.firstToken + k > grace ? 2 : 0);
     testsupport::WriteFile(directory + "/SCHOLAR.WDS", wds);
     testsupport::WriteFile(directory + "/SCHOLAR.XRF", std::string("\x21\x04", 2));
   }
