@@ -2,6 +2,7 @@
 // or a few library operations that prints their result.
 #include "query/olbquery.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
@@ -167,18 +168,22 @@ const WordIndex& PrepareWordIndex(Context& ctx) {
   return ctx.index;
 }
 
-// The note of a word index that is missing or does not fit, with what it
-// means for the command's answer; nothing for an index that fits.
-void NoteWordIndex(Context& ctx, const std::string& withoutIndex) {
+// The note of a word index that is missing or does not fit, with what that
+// means for the command's answer (`withoutIndex` when none was found,
+// `unfit` when it does not fit; either may be empty); nothing for an index
+// that fits.
+void NoteWordIndex(Context& ctx, const std::string& withoutIndex, const std::string& unfit) {
   const WordIndex& index = PrepareWordIndex(ctx);
   std::string note = WordIndexNote(index, ctx.directory, ctx.supplemental);
   if (note.empty()) return;
-  if (index.state == WordIndexState::kNone) note += ": " + withoutIndex;
+  const std::string& meaning = index.state == WordIndexState::kNone ? withoutIndex : unfit;
+  if (!meaning.empty()) note += ": " + meaning;
   Note(ctx, note);
 }
 
+// For the library's own word search, which uses what it finds.
 void NoteSupplementalFiles(Context& ctx) {
-  NoteWordIndex(ctx, "the verse part is not tested, every verse of a word's list counts");
+  NoteWordIndex(ctx, "the verse part is not tested, every verse of a word's list counts", "");
 }
 
 // Bytes of a text piece with CR and LF made visible.
@@ -468,10 +473,43 @@ void OrInto(olb::VerseBitmap& result, const olb::VerseBitmap& other) {
   for (std::size_t i = 0; i < result.size(); ++i) result[i] = static_cast<unsigned char>(result[i] | other[i]);
 }
 
+// The parts of a verse that hold `token`, one bit each (bit 3 for parts 3
+// and later), from the verse text itself: filtered as tallygen filters it
+// (all parts, no numbers, the filter state fresh) and walked over its part
+// separators. `list` is working storage.
+unsigned PartsOfTokenInVerse(std::uint16_t verse, std::uint16_t token, std::vector<std::uint16_t>& list) {
+  olb::ReadFilteredVerse(verse, list, 7, 7, 0, 0);
+  std::size_t count = list.empty() ? 0 : std::min<std::size_t>(list[0], list.size() - 1);
+  std::uint8_t separator = olb::currentDatabase->partSeparator;
+  unsigned part = 0, parts = 0;
+  for (std::size_t i = 1; i <= count; ++i) {
+    if (list[i] == separator) {
+      ++part;
+    } else if (list[i] == token) {
+      parts |= 1u << std::min(part, 3u);
+    }
+  }
+  return parts;
+}
+
+// The verses of a word where it stands in verse part part - 1, read from
+// the verses' text: what a word index that fits gives, without one.
+void MarkVersesInPartFromText(std::uint16_t token, std::uint16_t part, olb::VerseBitmap& result) {
+  olb::TokenToText(token);
+  std::uint16_t count = 0;
+  std::vector<std::uint16_t> verses;
+  olb::ReadWordVerses(count, verses);
+  std::vector<std::uint16_t> list;
+  for (std::size_t i = 1; i <= count && i < verses.size(); ++i) {
+    if (PartsOfTokenInVerse(verses[i], token, list) & (1u << (part - 1))) olb::MarkVerse(result, verses[i]);
+  }
+}
+
 // The verses of one word of `find`: with a part, those where a matching
-// dictionary word stands in that part (through the supplemental files);
-// without, every verse of a matching word's list.
-void FindOneWord(const FindPattern& p, std::uint16_t part, olb::VerseBitmap& result) {
+// dictionary word stands in that part (through the word index, or from the
+// verse text when `fromText`); without, every verse of a matching word's
+// list.
+void FindOneWord(const FindPattern& p, std::uint16_t part, bool fromText, olb::VerseBitmap& result) {
   olb::ClearVerseBitmap(result);
   olb::VerseBitmap work{};
   if (!p.scan) {
@@ -480,6 +518,10 @@ void FindOneWord(const FindPattern& p, std::uint16_t part, olb::VerseBitmap& res
   }
   std::vector<std::uint16_t> list;
   for (std::uint16_t token : p.tokens) {
+    if (part != 0 && fromText) {
+      MarkVersesInPartFromText(token, part, result);
+      continue;
+    }
     if (part != 0) {
       olb::WordVerseMap(token, work, part);
       OrInto(result, work);
@@ -517,19 +559,26 @@ bool CommandFind(Context& ctx, const std::vector<std::string>& args) {
     }
   }
   if (words.empty()) return Fail(ctx, kExitUsage, "find needs at least one word");
-  if (part != 0) NoteSupplementalFiles(ctx);
-  CacheIndexFiles(ctx, withText);
+  // Without a word index that fits, the verse parts come from the text:
+  // never a whole verse list counted for want of an index.
+  bool fromText = false;
+  if (part != 0) {
+    NoteWordIndex(ctx, "the verse parts are read from the verse text", "the verse parts are read from the verse text");
+    fromText = PrepareWordIndex(ctx).state != WordIndexState::kFits;
+  }
+  CacheIndexFiles(ctx, withText || fromText);
   std::vector<FindPattern> patterns;
   for (const std::string& word : words) {
     patterns.push_back(ParseFindWord(word));
-    // A pattern limited to a part is SearchWords' own work.
-    patterns.back().scan = part == 0 || patterns.back().type == 0;
+    // A pattern limited to a part is SearchWords' own work, when the index
+    // can be used.
+    patterns.back().scan = part == 0 || patterns.back().type == 0 || fromText;
   }
   CollectMatchingTokens(patterns);
   olb::VerseBitmap all{};
   olb::VerseBitmap one{};
   for (std::size_t w = 0; w < patterns.size(); ++w) {
-    FindOneWord(patterns[w], part, one);
+    FindOneWord(patterns[w], part, fromText, one);
     if (w == 0) {
       all = one;
     } else {
