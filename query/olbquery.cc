@@ -14,6 +14,7 @@
 #include "olbroutines/search.h"
 #include "platform/paths.h"
 #include "platform/version.h"
+#include "query/check.h"
 #include "query/versification.h"
 #include "query/word_index.h"
 
@@ -39,6 +40,8 @@ struct Context {
   std::string supplemental;  // --supplemental as given, "" for none
   bool indexChecked = false;
   WordIndex index;
+  int status = kExitOk;  // the status of a command that finished but found a fault
+  std::vector<std::uint16_t> versesPastText;  // verses read whose bytes lie past TEXT.DAT
   Failure failure;
 };
 
@@ -157,6 +160,25 @@ void PrintVerseSet(Context& ctx, const olb::VerseBitmap& bitmap) {
 // A note for the user on the error stream; the output is unchanged.
 void Note(Context& ctx, const std::string& text) { ctx.err << kProgram << ": note: " << text << '\n'; }
 
+// Called for every verse a command reads: a verse whose bytes lie past the
+// end of TEXT.DAT reads as empty or cut short, and the run must not end as
+// if it had been read.
+void ReadingVerse(Context& ctx, std::uint16_t verse) {
+  if (VerseLiesPastText(verse)) ctx.versesPastText.push_back(verse);
+}
+
+// Names each verse that could not be read whole; kExitFailure when any.
+int ReportVersesPastText(Context& ctx) {
+  std::vector<std::uint16_t>& verses = ctx.versesPastText;
+  std::sort(verses.begin(), verses.end());
+  verses.erase(std::unique(verses.begin(), verses.end()), verses.end());
+  for (std::uint16_t verse : verses) {
+    ctx.err << kProgram << ": verse " << VerseLine(ctx, verse)
+            << ": its text lies past the end of TEXT.DAT (the database is damaged; see check)\n";
+  }
+  return ctx.versesPastText.empty() ? kExitOk : kExitFailure;
+}
+
 // The word index, looked for and checked once by the first command that
 // uses it, and handed to the library's word search.
 const WordIndex& PrepareWordIndex(Context& ctx) {
@@ -253,6 +275,7 @@ bool CommandText(Context& ctx, const std::vector<std::string>& args) {
   if (args.size() > 2 && !NumberArgument(ctx, args[2], "KEEPNUMBERS", 0, 255, &keepNumbers)) return false;
   if (args.size() > 3 && !NumberArgument(ctx, args[3], "FLAGS", 0, 255, &flags)) return false;
   std::string text;
+  ReadingVerse(ctx, verse);
   olb::GetVerseText(text, verse, partFlags, static_cast<std::uint8_t>(keepNumbers), static_cast<std::uint8_t>(flags));
   text += '\n';
   ctx.out << text;
@@ -264,6 +287,7 @@ bool CommandPieces(Context& ctx, const std::vector<std::string>& args) {
   if (!VerseArgument(ctx, args[0], &verse)) return false;
   if (args.size() > 1 && !NumberArgument(ctx, args[1], "PARTFLAGS", 0, 65535, &partFlags)) return false;
   std::vector<std::uint16_t> list;
+  ReadingVerse(ctx, verse);
   olb::ReadFilteredVerse(verse, list, partFlags, 0, 0, 0);
   std::size_t n = list.empty() ? 0 : list[0];
   if (n + 1 > list.size()) n = list.size() - (list.empty() ? 0 : 1);
@@ -386,6 +410,7 @@ bool CommandRun(Context& ctx, const std::vector<std::string>& args) {
   }
   std::vector<unsigned char> bytes;
   std::vector<std::uint16_t> lengths;
+  for (std::uint32_t v = first; v < std::uint32_t{first} + count; ++v) ReadingVerse(ctx, static_cast<std::uint16_t>(v));
   olb::ReadVerseRun(bytes, lengths, first, count);
   static const char kHex[] = "0123456789abcdef";
   std::string text;
@@ -494,13 +519,14 @@ unsigned PartsOfTokenInVerse(std::uint16_t verse, std::uint16_t token, std::vect
 
 // The verses of a word where it stands in verse part part - 1, read from
 // the verses' text: what a word index that fits gives, without one.
-void MarkVersesInPartFromText(std::uint16_t token, std::uint16_t part, olb::VerseBitmap& result) {
+void MarkVersesInPartFromText(Context& ctx, std::uint16_t token, std::uint16_t part, olb::VerseBitmap& result) {
   olb::TokenToText(token);
   std::uint16_t count = 0;
   std::vector<std::uint16_t> verses;
   olb::ReadWordVerses(count, verses);
   std::vector<std::uint16_t> list;
   for (std::size_t i = 1; i <= count && i < verses.size(); ++i) {
+    ReadingVerse(ctx, verses[i]);
     if (PartsOfTokenInVerse(verses[i], token, list) & (1u << (part - 1))) olb::MarkVerse(result, verses[i]);
   }
 }
@@ -509,7 +535,7 @@ void MarkVersesInPartFromText(std::uint16_t token, std::uint16_t part, olb::Vers
 // dictionary word stands in that part (through the word index, or from the
 // verse text when `fromText`); without, every verse of a matching word's
 // list.
-void FindOneWord(const FindPattern& p, std::uint16_t part, bool fromText, olb::VerseBitmap& result) {
+void FindOneWord(Context& ctx, const FindPattern& p, std::uint16_t part, bool fromText, olb::VerseBitmap& result) {
   olb::ClearVerseBitmap(result);
   olb::VerseBitmap work{};
   if (!p.scan) {
@@ -519,7 +545,7 @@ void FindOneWord(const FindPattern& p, std::uint16_t part, bool fromText, olb::V
   std::vector<std::uint16_t> list;
   for (std::uint16_t token : p.tokens) {
     if (part != 0 && fromText) {
-      MarkVersesInPartFromText(token, part, result);
+      MarkVersesInPartFromText(ctx, token, part, result);
       continue;
     }
     if (part != 0) {
@@ -578,7 +604,7 @@ bool CommandFind(Context& ctx, const std::vector<std::string>& args) {
   olb::VerseBitmap all{};
   olb::VerseBitmap one{};
   for (std::size_t w = 0; w < patterns.size(); ++w) {
-    FindOneWord(patterns[w], part, fromText, one);
+    FindOneWord(ctx, patterns[w], part, fromText, one);
     if (w == 0) {
       all = one;
     } else {
@@ -594,6 +620,7 @@ bool CommandFind(Context& ctx, const std::vector<std::string>& args) {
   std::string verseText;
   for (std::uint32_t v = 1; v <= olb::kBitmapLastVerse; ++v) {
     if (!olb::VerseMarked(all, static_cast<std::uint16_t>(v))) continue;
+    ReadingVerse(ctx, static_cast<std::uint16_t>(v));
     olb::GetVerseText(verseText, static_cast<std::uint16_t>(v), 7, 0, 0);
     text += VerseLine(ctx, static_cast<std::uint16_t>(v)) + ' ' + OneLineText(verseText) + '\n';
     ++count;
@@ -617,6 +644,7 @@ bool CommandExport(Context& ctx, const std::vector<std::string>& args) {
     } else {
       text += "\t\t" + std::to_string(v) + '\t';
     }
+    ReadingVerse(ctx, static_cast<std::uint16_t>(v));
     olb::GetVerseText(verseText, static_cast<std::uint16_t>(v), partFlags, 0, 0);
     text += OneLineText(verseText);
     text += '\n';
@@ -627,6 +655,20 @@ bool CommandExport(Context& ctx, const std::vector<std::string>& args) {
     }
   }
   ctx.out << text;
+  return true;
+}
+
+// Every file read and held against the others; one line per problem, then
+// "ok" or the number of problems, which make the run fail.
+bool CommandCheck(Context& ctx, const std::vector<std::string>&) {
+  // A missing index is no fault of the database; one that does not fit is.
+  if (PrepareWordIndex(ctx).state == WordIndexState::kDoesNotFit) NoteWordIndex(ctx, "", "");
+  std::vector<std::string> problems = CheckDatabase(ctx.directory, ctx.supplemental);
+  std::string text;
+  for (const std::string& problem : problems) text += problem + '\n';
+  text += problems.empty() ? std::string("ok\n") : std::to_string(problems.size()) + " problems\n";
+  ctx.out << text;
+  if (!problems.empty()) ctx.status = kExitFailure;
   return true;
 }
 
@@ -666,6 +708,8 @@ const Command kCommands[] = {
      CommandFind},
     {"export", 0, 1, "[PARTFLAGS]", "every verse as a line of makedb's TSV: book, chapter, verse, text",
      CommandExport},
+    {"check", 0, 0, "", "reads every file of the database and names what does not hold; then ok\n"
+     "      or N problems (exit status 1)", CommandCheck},
 };
 
 const Command* FindCommand(const std::string& name) {
@@ -694,6 +738,16 @@ int Finish(std::ostream& out, std::ostream& err, int status) {
     return kExitFailure;
   }
   return status;
+}
+
+// check on a database that does not open: why, in check's form.
+int CheckUnopenedDatabase(std::ostream& out, std::ostream& err, const std::string& directory) {
+  std::vector<std::string> problems = WhyDatabaseDoesNotOpen(directory);
+  std::string text = "the database in " + directory + " does not open\n";
+  for (const std::string& problem : problems) text += problem + '\n';
+  text += std::to_string(problems.size() + 1) + " problems\n";
+  out << text;
+  return Finish(out, err, kExitFailure);
 }
 
 }  // namespace
@@ -767,6 +821,7 @@ int RunOlbquery(const std::vector<std::string>& args, std::ostream& out, std::os
   }
   const std::string& directory = positional[0];
   if (!olb::OpenDatabase(directory)) {
+    if (command->run == CommandCheck) return CheckUnopenedDatabase(out, err, directory);
     err << kProgram << ": cannot open the database in " << directory
         << " (it needs TEXT.DAT, TEXTNDX.DAT, TOKENS.DAT, XREF.DAT, XREFNDX.DAT, VERSION.DAT and ID.DAT)\n";
     return kExitFailure;
@@ -787,9 +842,11 @@ int RunOlbquery(const std::vector<std::string>& args, std::ostream& out, std::os
       return UsageError(err, ctx.failure.message + "; usage: " + CommandUsage(*command));
     }
     err << kProgram << ": " << ctx.failure.message << '\n';
+    ReportVersesPastText(ctx);
     return Finish(out, err, ctx.failure.status);
   }
-  return Finish(out, err, kExitOk);
+  int status = ReportVersesPastText(ctx);
+  return Finish(out, err, status != kExitOk ? status : ctx.status);
 }
 
 }  // namespace query
