@@ -170,6 +170,8 @@ void ReadingVerse(Context& ctx, std::uint16_t verse) {
 // Names each verse that could not be read whole; kExitFailure when any.
 int ReportVersesPastText(Context& ctx) {
   std::vector<std::uint16_t>& verses = ctx.versesPastText;
+  if (verses.empty()) return kExitOk;
+  ctx.out.flush();  // the verses read come first
   std::sort(verses.begin(), verses.end());
   verses.erase(std::unique(verses.begin(), verses.end()), verses.end());
   for (std::uint16_t verse : verses) {
@@ -730,9 +732,15 @@ int UsageError(std::ostream& err, const std::string& message) {
   return kExitUsage;
 }
 
+// Whether Finish reports a failed write itself (RunOlbquery) or leaves it
+// to the program's check of its standard output, which knows the system's
+// reason (RunOlbqueryOnStandardOutput).
+bool reportFailedWrite = true;
+
 // The status after the output: a write that failed makes the run fail.
 int Finish(std::ostream& out, std::ostream& err, int status) {
   out.flush();
+  if (!out && !reportFailedWrite) return status != kExitOk ? status : kExitFailure;
   if (!out) {
     err << kProgram << ": cannot write the output\n";
     return kExitFailure;
@@ -847,6 +855,13 @@ int RunOlbquery(const std::vector<std::string>& args, std::ostream& out, std::os
   }
   int status = ReportVersesPastText(ctx);
   return Finish(out, err, status != kExitOk ? status : ctx.status);
+}
+
+int RunOlbqueryOnStandardOutput(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  reportFailedWrite = false;
+  int status = RunOlbquery(args, out, err);
+  reportFailedWrite = true;
+  return status;
 }
 
 }  // namespace query
