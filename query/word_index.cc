@@ -5,9 +5,11 @@
 #include "query/word_index.h"
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
 
 #include "olbroutines/database.h"
+#include "olbroutines/decoding.h"
 #include "olbroutines/search.h"
 #include "platform/files.h"
 #include "platform/paths.h"
@@ -52,6 +54,32 @@ bool ReadWordFile(const std::string& path, std::uint64_t& size, std::vector<unsi
   return true;
 }
 
+// Each word's map is half a byte per verse of its list: a word file made
+// for another database of as many words gives other lengths.
+void CheckMapLengths(WordIndex& index, const wordindex::WordRun& run, const std::vector<unsigned char>& bytes) {
+  olb::DatabaseRecord& db = *olb::currentDatabase;
+  std::vector<std::uint16_t> list(olb::kVerseListElements);
+  std::size_t wrong = 0;
+  std::string first;
+  for (std::uint32_t k = 0; k < run.words && 2 + 4 * (std::size_t{k} + 1) + 4 <= bytes.size(); ++k) {
+    olb::ReadWord(static_cast<std::uint16_t>(run.firstToken - olb::kFirstWordToken + k));
+    olb::ReadVerseList(olb::kXrefSlot, db.xrefLength, list.data(), db.xrefOffset);
+    if (list[0] == olb::kListDidNotFit) continue;  // tallygen indexes no such database
+    std::uint64_t need = (std::uint64_t{list[0]} + 1) / 2;
+    std::uint32_t start = platform::LoadU32(bytes.data() + 2 + 4 * std::size_t{k});
+    std::uint32_t end = platform::LoadU32(bytes.data() + 2 + 4 * (std::size_t{k} + 1));
+    if (end >= start && end - start == need) continue;
+    if (wrong++ == 0) {
+      first = "the map of '" + std::string(db.wordText, strnlen(db.wordText, olb::kWordTextSize)) + "' is " +
+              (end >= start ? std::to_string(end - start) : std::string("less than no")) + " bytes where its " +
+              std::to_string(list[0]) + " verses need " + std::to_string(need);
+    }
+  }
+  if (wrong == 0) return;
+  if (wrong > 1) first += " (and " + std::to_string(wrong - 1) + " more maps of the wrong length)";
+  index.problems.push_back(first);
+}
+
 // The problems of the word file's content against the run tallygen writes.
 void CheckWordFile(WordIndex& index, std::uint64_t size, const std::vector<unsigned char>& bytes) {
   if (size == 0) {
@@ -62,13 +90,7 @@ void CheckWordFile(WordIndex& index, std::uint64_t size, const std::vector<unsig
     index.problems.push_back("it is only " + std::to_string(size) + " bytes long");
     return;
   }
-  // The walk reads every dictionary entry: from memory, unless the caller
-  // holds the caches already.
-  olb::DatabaseRecord* db = olb::currentDatabase;
-  bool cachedHere = db != nullptr && db->cacheState[olb::kTokensSlot] == 0;
-  if (cachedHere) olb::LoadIndexCaches(1);
   wordindex::WordRun run = wordindex::FindWordRun();
-  if (cachedHere) olb::LoadIndexCaches(0);
   if (!run.found) {
     index.problems.push_back("tallygen makes no word index for this database (no word begins with a letter)");
     return;
@@ -79,6 +101,7 @@ void CheckWordFile(WordIndex& index, std::uint64_t size, const std::vector<unsig
                              std::to_string(run.firstToken));
   }
   std::uint64_t expected = 2 + 4 * (std::uint64_t{run.words} + 1);
+  if (size == expected && firstToken == run.firstToken) CheckMapLengths(index, run, bytes);
   if (size != expected) {
     if ((size - 2) % 4 == 0) {
       index.problems.push_back("it holds " + std::to_string((size - 2) / 4 - 1) + " words where tallygen writes " +
@@ -162,7 +185,13 @@ WordIndex FindWordIndex(const std::string& databaseDir, const std::string& suppl
   if (!ReadWordFile(index.wdsPath, size, bytes)) {
     index.problems.push_back("it cannot be read");
   } else {
+    // The checks read every dictionary entry: from memory, unless the
+    // caller holds the caches already.
+    olb::DatabaseRecord* db = olb::currentDatabase;
+    bool cachedHere = db != nullptr && db->cacheState[olb::kTokensSlot] == 0;
+    if (cachedHere) olb::LoadIndexCaches(1);
     CheckWordFile(index, size, bytes);
+    if (cachedHere) olb::LoadIndexCaches(0);
     CheckVerseMapFile(index, bytes);
   }
   CheckTimes(index, databaseDir);

@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include "olbroutines/database.h"
+#include "olbroutines/decoding.h"
+#include "olbroutines/search.h"
 #include "tests/olbroutines/search_fixture.h"
 #include "tests/query/run_query.h"
 #include "tests/support/bytes.h"
@@ -80,21 +82,37 @@ class QueryCommands : public ::testing::Test {
     ASSERT_NE(grace, 0);
   }
 
-  // SCHOLAR.WDS and .XRF with an entry for every word tallygen indexes
-  // (so that they fit the database) and one map, grace's, with the 4-bit
-  // groups 0x21 0x04: entry 1 (verse 5) in part 0, entry 2 (verse 9) in
-  // part 1, entry 3 (verse 12) in part 2. Every other map is empty.
+  // SCHOLAR.WDS and .XRF that fit the database (a map of the right length
+  // for every word tallygen indexes) with grace's 4-bit groups 0x21 0x04:
+  // entry 1 (verse 5) in part 0, entry 2 (verse 9) in part 1, entry 3
+  // (verse 12) in part 2. Every other word's groups say every part, as if
+  // it had no map.
   void WriteGraceMaps(const std::string& directory) {
     ASSERT_TRUE(olb::OpenDatabase(db));
     olb::SelectDatabase(0, 1);
     wordindex::WordRun run = wordindex::FindWordRun();
-    olb::ResetDatabases();
     ASSERT_TRUE(run.found);
-    std::string wds;
+    std::string wds, xrf;
     testsupport::AppendU16(wds, run.firstToken);
-    for (std::uint32_t k = 0; k <= run.words; ++k) testsupport::AppendU32(wds, run.firstToken + k > grace ? 2 : 0);
+    for (std::uint32_t k = 0; k < run.words; ++k) {
+      testsupport::AppendU32(wds, static_cast<std::uint32_t>(xrf.size()));
+      auto token = static_cast<std::uint16_t>(run.firstToken + k);
+      olb::TokenToText(token);
+      std::uint16_t count = 0;
+      std::vector<std::uint16_t> list;
+      olb::ReadWordVerses(count, list);
+      std::size_t bytes = (count + 1u) / 2u;
+      if (token == grace) {
+        ASSERT_EQ(bytes, 2u);
+        xrf += std::string("\x21\x04", 2);
+      } else {
+        xrf += std::string(bytes, '\xFF');
+      }
+    }
+    testsupport::AppendU32(wds, static_cast<std::uint32_t>(xrf.size()));
+    olb::ResetDatabases();
     testsupport::WriteFile(directory + "/SCHOLAR.WDS", wds);
-    testsupport::WriteFile(directory + "/SCHOLAR.XRF", std::string("\x21\x04", 2));
+    testsupport::WriteFile(directory + "/SCHOLAR.XRF", xrf);
   }
 
   TempDir dir;
