@@ -764,8 +764,9 @@ std::string UsageText() {
   std::string text =
       "usage: olbquery [--supplemental DIR] DBDIR COMMAND [ARGS]\n"
       "       olbquery -h | --help | --version\n"
-      "Reads the Online Bible database in DBDIR. DIR is searched for SCHOLAR.WDS\n"
-      "and SCHOLAR.XRF (made by tallygen) when DBDIR holds none.\n"
+      "Reads the Online Bible database in DBDIR. The word index (made by tallygen)\n"
+      "is SCHOLAR.WDS or the NAME.WDS tallygen writes for DBDIR, with its .XRF,\n"
+      "in DBDIR or else in DIR.\n"
       "VERSE is a verse number, or a reference such as \"John 3:16\", Jn 3:16 or\n"
       "1Jn 1:9 when the database has the 31102-verse canon. Verse sets are printed\n"
       "one verse a line, then a line \"N verses\".\n"
@@ -777,7 +778,8 @@ std::string UsageText() {
   }
   text +=
       "Exit status: 0 done, 1 the database does not open, a verse that does not\n"
-      "exist or a failed write, 2 wrong arguments.\n";
+      "exist or lies past the end of TEXT.DAT, problems found by check or a\n"
+      "failed write, 2 wrong arguments.\n";
   return text;
 }
 
