@@ -340,4 +340,50 @@ TEST_F(OlbqueryIndex, CheckOfADatabaseThatDoesNotOpenNamesTheFile) {
   EXPECT_EQ(Query({db, "check"}).output, "ok\n");
 }
 
+// Bytes changed at random places and files cut at random lengths, in each
+// file of the database and of its index: check and the commands that use
+// the index end with a status of their own (0, or 1 for what they found),
+// never a crash, and check never calls a changed database ok when the
+// commands notice damage.
+TEST_F(OlbqueryIndex, ChangedBytesAnywhereGiveADefinedResult) {
+  std::string db = MakeDatabase(dir_ / "BIBLE", PartedVerses(kVerses, 0));
+  Index({db});
+  std::uint32_t seed = 12345;
+  auto random = [&seed](std::uint32_t below) {
+    seed = seed * 1103515245u + 12345u;
+    return below == 0 ? 0 : (seed >> 8) % below;
+  };
+  for (const char* file : {"TEXT.DAT", "TEXTNDX.DAT", "TOKENS.DAT", "XREF.DAT", "XREFNDX.DAT", "XREFNDXS.DAT",
+                           "VERSION.DAT", "BIBLE.WDS", "BIBLE.XRF"}) {
+    const std::string path = db + "/" + file;
+    const std::string original = ReadFile(path);
+    for (int round = 0; round < 6; ++round) {
+      std::string changed = original;
+      if (round % 3 == 2) {
+        changed.resize(random(static_cast<std::uint32_t>(original.size())));
+      } else {
+        for (int k = 0; k < 1 + round * 3 && !changed.empty(); ++k) {
+          changed[random(static_cast<std::uint32_t>(changed.size()))] = static_cast<char>(random(256));
+        }
+      }
+      SCOPED_TRACE(std::string(file) + " round " + std::to_string(round));
+      WriteFile(path, changed);
+      ProgramResult check = Query({db, "check"});
+      EXPECT_TRUE(check.exitCode == 0 || check.exitCode == 1) << check.exitCode << check.errors;
+      ProgramResult exported = Query({db, "export"});
+      EXPECT_TRUE(exported.exitCode == 0 || exported.exitCode == 1) << exported.exitCode << exported.errors;
+      if (exported.exitCode == 1 && exported.errors.find("past the end of TEXT.DAT") != std::string::npos) {
+        EXPECT_EQ(check.exitCode, 1) << "check missed what export found: " << exported.errors;
+      }
+      for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+               {db, "word", "grace", "2"}, {db, "search", "GRAC", "2", "3"}, {db, "find", "--part", "2", "l*"}}) {
+        ProgramResult r = Query(args);
+        EXPECT_TRUE(r.exitCode == 0 || r.exitCode == 1) << args[1] << " " << r.exitCode << r.errors;
+      }
+    }
+    WriteFile(path, original);
+  }
+  EXPECT_EQ(Query({db, "check"}).output, "ok\n");
+}
+
 }  // namespace
