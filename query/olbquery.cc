@@ -178,7 +178,7 @@ int ReportVersesPastText(Context& ctx) {
     ctx.err << kProgram << ": verse " << VerseLine(ctx, verse)
             << ": its text lies past the end of TEXT.DAT (the database is damaged; see check)\n";
   }
-  return ctx.versesPastText.empty() ? kExitOk : kExitFailure;
+  return kExitFailure;
 }
 
 // The word index, looked for and checked once by the first command that
@@ -825,6 +825,7 @@ int RunOlbquery(const std::vector<std::string>& args, std::ostream& out, std::os
 
   olb::ResetDatabases();
   olb::supplementalDir.clear();
+  olb::supplementalName = "SCHOLAR";
   if (supplementalGiven && !supplemental.empty()) {
     olb::supplementalDir = supplemental;
     if (!platform::IsSeparator(supplemental.back())) olb::supplementalDir += '/';
