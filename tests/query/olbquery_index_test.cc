@@ -192,7 +192,8 @@ TEST_F(OlbqueryIndex, AnIndexThatDoesNotFitIsNotedAndFindStillAnswers) {
       EXPECT_EQ(f.exitCode, 0) << f.errors;
       EXPECT_EQ(f.output, right[static_cast<std::size_t>(2 * part - 1)]) << "part " << part;
       EXPECT_EQ(Lines(f.errors), 1) << f.errors;
-      EXPECT_TRUE(Contains(f.errors, "olbquery: note: the word index " + db + "/KJV.WDS does not fit")) << f.errors;
+      EXPECT_EQ(f.errors.rfind("olbquery: note: the word index ", 0), 0u) << f.errors;
+      EXPECT_TRUE(Contains(f.errors, "KJV.WDS does not fit this database: ")) << f.errors;
       EXPECT_TRUE(Contains(f.errors, c.problem)) << f.errors;
       EXPECT_TRUE(Contains(f.errors, "run tallygen")) << f.errors;
     }
@@ -205,7 +206,7 @@ TEST_F(OlbqueryIndex, AnIndexThatDoesNotFitIsNotedAndFindStillAnswers) {
     }
     ProgramResult check = Query({db, "check"});
     EXPECT_EQ(check.exitCode, 1);
-    EXPECT_TRUE(Contains(check.output, "the word index " + db + "/KJV.WDS does not fit")) << check.output;
+    EXPECT_TRUE(Contains(check.output, "KJV.WDS does not fit this database: ")) << check.output;
     EXPECT_TRUE(Contains(check.output, "\n1 problems\n")) << check.output;
     EXPECT_EQ(Lines(check.errors), 1) << check.errors;
     // Commands that do not use the index say nothing of it.

@@ -11,6 +11,7 @@
 #include "olbroutines/database.h"
 #include "olbroutines/decoding.h"
 #include "olbroutines/search.h"
+#include "platform/paths.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
 #include "wordindex/word_index_build.h"
@@ -85,8 +86,10 @@ TEST_F(WordIndexTest, TheFirstOfFourPlacesIsTaken) {
                 "no SCHOLAR.WDS or MYBIBLE.WDS in " + db_ + " or " + maps + " (run tallygen to make the word index)");
     } else {
       EXPECT_EQ(index.state, query::WordIndexState::kFits) << query::WordIndexNote(index, db_, maps);
-      EXPECT_EQ(index.wdsPath, c.expectedDir + "/" + c.expectedName + ".WDS");
-      EXPECT_EQ(index.xrfPath, c.expectedDir + "/" + c.expectedName + ".XRF");
+      // Compared by name: on Windows the paths have the system's separators.
+      EXPECT_EQ(platform::FileNamePart(index.wdsPath), c.expectedName + ".WDS");
+      EXPECT_EQ(platform::FileNamePart(index.xrfPath), c.expectedName + ".XRF");
+      EXPECT_EQ(index.directory, c.expectedDir);
       EXPECT_EQ(index.inSupplementalDir, c.expectedDir == maps);
       // The library then reads those files: grace stands in part 1 of
       // verse 2 only.
@@ -148,7 +151,8 @@ TEST_F(WordIndexTest, WhatMakesAnIndexNotFit) {
       continue;
     }
     EXPECT_EQ(index.state, query::WordIndexState::kDoesNotFit);
-    EXPECT_EQ(note.rfind("the word index " + db_ + "/MYBIBLE.WDS does not fit this database: ", 0), 0u) << note;
+    EXPECT_EQ(note.rfind("the word index ", 0), 0u) << note;
+    EXPECT_NE(note.find("MYBIBLE.WDS does not fit this database: "), std::string::npos) << note;
     EXPECT_NE(note.find(c.problem), std::string::npos) << note;
     EXPECT_NE(note.find("run tallygen"), std::string::npos) << note;
   }
