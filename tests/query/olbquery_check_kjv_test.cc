@@ -162,7 +162,10 @@ TEST_F(KjvCheck, EveryDamagedFileIsFoundAndTheIntactDatabasesAreOk) {
       EXPECT_NE(r.output, "ok\n");
       EXPECT_NE(LastLine(r.output).find(" problems\n"), std::string::npos) << r.output;
     }
+    // Put back as it was, its time too: a database file newer than the
+    // index would make the index stale.
     WriteFile(path, original);
+    ASSERT_TRUE(testsupport::MakeOlderThan(path, kjv + "/KJV.WDS", 0));
   }
   EXPECT_EQ(Query({kjv, "check"}).output, "ok\n");
 }
@@ -176,6 +179,7 @@ TEST_F(KjvCheck, ExportOfACutTextNamesTheVersesItCannotRead) {
   WriteFile(path, original.substr(0, 100000));
   ProgramResult r = Query({kjv, "export"});
   WriteFile(path, original);
+  ASSERT_TRUE(testsupport::MakeOlderThan(path, kjv + "/KJV.WDS", 0));
   EXPECT_EQ(r.exitCode, 1);
   std::size_t lines = 0, named = 0;
   for (char c : r.output) lines += c == '\n';

@@ -270,6 +270,7 @@ TEST_F(OlbqueryIndex, CheckFindsEveryDamagedFile) {
       EXPECT_EQ(last, std::to_string(Lines(r.output) - 1) + " problems\n") << r.output;
     }
     WriteFile(path, original);
+    ASSERT_TRUE(testsupport::MakeOlderThan(path, db + "/BIBLE.WDS", 0));  // the index stays newer
   }
   EXPECT_EQ(Query({db, "check"}).output, "ok\n");
 }
@@ -383,6 +384,7 @@ TEST_F(OlbqueryIndex, ChangedBytesAnywhereGiveADefinedResult) {
       }
     }
     WriteFile(path, original);
+    ASSERT_TRUE(testsupport::MakeOlderThan(path, db + "/BIBLE.XRF", 0));  // the index stays newer
   }
   EXPECT_EQ(Query({db, "check"}).output, "ok\n");
 }
