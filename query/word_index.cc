@@ -54,27 +54,61 @@ bool ReadWordFile(const std::string& path, std::uint64_t& size, std::vector<unsi
   return true;
 }
 
+// Reads the verse lists of words taken in dictionary order, which lie one
+// after the other in XREF.DAT, through a window of the file: one read for
+// many lists instead of one each. What a list gets is what ReadVerseList
+// gives it (bytes past the end of the file read as zeros).
+class ListWindow {
+ public:
+  void Read(std::uint16_t length, std::uint32_t offset, std::uint16_t* list) {
+    if (length == 0) {
+      list[0] = 0;
+      return;
+    }
+    std::uint64_t end = std::uint64_t{offset} + length;
+    if (!held_ || offset < start_ || end > start_ + kWindow) {
+      olb::ReadDatabaseFileAt(olb::kXrefSlot, kWindow, window_.data(), offset);
+      start_ = offset;
+      held_ = true;
+    }
+    olb::ExpandVerseList(list, length, window_.data() + (offset - start_));
+  }
+
+ private:
+  // A list is at most 65535 bytes: a window read at its offset holds it.
+  static constexpr std::size_t kWindow = std::size_t{1} << 18;
+  std::vector<unsigned char> window_ = std::vector<unsigned char>(kWindow + 1, 0);
+  std::uint64_t start_ = 0;
+  bool held_ = false;
+};
+
 // Each word's map is half a byte per verse of its list: a word file made
 // for another database of as many words gives other lengths.
 void CheckMapLengths(WordIndex& index, const wordindex::WordRun& run, const std::vector<unsigned char>& bytes) {
   olb::DatabaseRecord& db = *olb::currentDatabase;
   std::vector<std::uint16_t> list(olb::kVerseListElements);
+  ListWindow lists;
   std::size_t wrong = 0;
   std::string first;
-  for (std::uint32_t k = 0; k < run.words && 2 + 4 * (std::size_t{k} + 1) + 4 <= bytes.size(); ++k) {
-    olb::ReadWord(static_cast<std::uint16_t>(run.firstToken - olb::kFirstWordToken + k));
-    olb::ReadVerseList(olb::kXrefSlot, db.xrefLength, list.data(), db.xrefOffset);
-    if (list[0] == olb::kListDidNotFit) continue;  // tallygen indexes no such database
+  const std::uint32_t firstEntry = run.firstToken - std::uint32_t{olb::kFirstWordToken};
+  // Entries 2 + 4k and the one after it must be in the bytes held.
+  const std::uint32_t words = static_cast<std::uint32_t>(
+      std::min<std::uint64_t>(run.words, bytes.size() >= 10 ? (bytes.size() - 6) / 4 : 0));
+  wordindex::WalkEntries(firstEntry, firstEntry + words, [&](std::uint32_t entry) {
+    std::size_t k = entry - firstEntry;
+    lists.Read(db.xrefLength, db.xrefOffset, list.data());
+    if (list[0] == olb::kListDidNotFit) return true;  // tallygen indexes no such database
     std::uint64_t need = (std::uint64_t{list[0]} + 1) / 2;
-    std::uint32_t start = platform::LoadU32(bytes.data() + 2 + 4 * std::size_t{k});
-    std::uint32_t end = platform::LoadU32(bytes.data() + 2 + 4 * (std::size_t{k} + 1));
-    if (end >= start && end - start == need) continue;
+    std::uint32_t start = platform::LoadU32(bytes.data() + 2 + 4 * k);
+    std::uint32_t end = platform::LoadU32(bytes.data() + 2 + 4 * (k + 1));
+    if (end >= start && end - start == need) return true;
     if (wrong++ == 0) {
       first = "the map of '" + std::string(db.wordText, strnlen(db.wordText, olb::kWordTextSize)) + "' is " +
               (end >= start ? std::to_string(end - start) : std::string("less than no")) + " bytes where its " +
               std::to_string(list[0]) + " verses need " + std::to_string(need);
     }
-  }
+    return true;
+  });
   if (wrong == 0) return;
   if (wrong > 1) first += " (and " + std::to_string(wrong - 1) + " more maps of the wrong length)";
   index.problems.push_back(first);
