@@ -67,9 +67,17 @@ class ListWindow {
     }
     std::uint64_t end = std::uint64_t{offset} + length;
     if (!held_ || offset < start_ || end > start_ + kWindow) {
+      // Lists scattered over the file would make every window a waste.
+      if (loads_ >= 16 && loads_ * 4 > hits_) {
+        olb::ReadVerseList(olb::kXrefSlot, length, list, offset);
+        return;
+      }
       olb::ReadDatabaseFileAt(olb::kXrefSlot, kWindow, window_.data(), offset);
       start_ = offset;
       held_ = true;
+      ++loads_;
+    } else {
+      ++hits_;
     }
     olb::ExpandVerseList(list, length, window_.data() + (offset - start_));
   }
@@ -80,6 +88,8 @@ class ListWindow {
   std::vector<unsigned char> window_ = std::vector<unsigned char>(kWindow + 1, 0);
   std::uint64_t start_ = 0;
   bool held_ = false;
+  std::size_t loads_ = 0;  // windows read
+  std::size_t hits_ = 0;   // lists found in the window held
 };
 
 // Each word's map is half a byte per verse of its list: a word file made
