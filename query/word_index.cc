@@ -197,6 +197,59 @@ void CheckTimes(WordIndex& index, const std::string& databaseDir) {
   }
 }
 
+// What the verdict on a word file's content was made from: its bytes, and
+// the files of the database it was held against (the dictionary, the verse
+// lists and the parameters), each by its size and time.
+struct ContentKey {
+  std::string databaseDir;
+  std::vector<std::int64_t> stamps;
+  std::uint64_t size = 0;
+  std::vector<unsigned char> bytes;
+  bool operator==(const ContentKey& other) const {
+    return databaseDir == other.databaseDir && stamps == other.stamps && size == other.size && bytes == other.bytes;
+  }
+};
+
+ContentKey KeyOf(const std::string& databaseDir, std::uint64_t size, const std::vector<unsigned char>& bytes) {
+  ContentKey key;
+  key.databaseDir = databaseDir;
+  for (int slot : {olb::kTokensSlot, olb::kXrefSlot, olb::kXrefndxSlot, olb::kVersionSlot}) {
+    std::string path = olb::DatabaseFilePath(databaseDir, slot);
+    key.stamps.push_back(platform::FileSize(path));
+    key.stamps.push_back(platform::ModificationTime(path).value_or(-1));
+  }
+  key.size = size;
+  key.bytes = bytes;
+  return key;
+}
+
+// The content checks walk the whole dictionary and every verse list. A
+// process that runs many commands on one database (a program linking the
+// commands, the tests) would walk them again for each: the last verdict is
+// kept with its key and reused while nothing it was made from changed.
+void CheckWordFileOnce(WordIndex& index, const std::string& databaseDir, std::uint64_t size,
+                       const std::vector<unsigned char>& bytes) {
+  static ContentKey lastKey;
+  static std::vector<std::string> lastProblems;
+  static bool held = false;
+  ContentKey key = KeyOf(databaseDir, size, bytes);
+  if (held && key == lastKey) {
+    index.problems.insert(index.problems.end(), lastProblems.begin(), lastProblems.end());
+    return;
+  }
+  std::size_t before = index.problems.size();
+  // The checks read every dictionary entry: from memory, unless the caller
+  // holds the caches already.
+  olb::DatabaseRecord* db = olb::currentDatabase;
+  bool cachedHere = db != nullptr && db->cacheState[olb::kTokensSlot] == 0;
+  if (cachedHere) olb::LoadIndexCaches(1);
+  CheckWordFile(index, size, bytes);
+  if (cachedHere) olb::LoadIndexCaches(0);
+  lastKey = std::move(key);
+  lastProblems.assign(index.problems.begin() + static_cast<std::ptrdiff_t>(before), index.problems.end());
+  held = true;
+}
+
 }  // namespace
 
 WordIndex FindWordIndex(const std::string& databaseDir, const std::string& supplementalDir) {
@@ -229,13 +282,7 @@ WordIndex FindWordIndex(const std::string& databaseDir, const std::string& suppl
   if (!ReadWordFile(index.wdsPath, size, bytes)) {
     index.problems.push_back("it cannot be read");
   } else {
-    // The checks read every dictionary entry: from memory, unless the
-    // caller holds the caches already.
-    olb::DatabaseRecord* db = olb::currentDatabase;
-    bool cachedHere = db != nullptr && db->cacheState[olb::kTokensSlot] == 0;
-    if (cachedHere) olb::LoadIndexCaches(1);
-    CheckWordFile(index, size, bytes);
-    if (cachedHere) olb::LoadIndexCaches(0);
+    CheckWordFileOnce(index, databaseDir, size, bytes);
     CheckVerseMapFile(index, bytes);
   }
   CheckTimes(index, databaseDir);

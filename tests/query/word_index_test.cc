@@ -164,6 +164,26 @@ TEST_F(WordIndexTest, WhatMakesAnIndexNotFit) {
   EXPECT_NE(query::WordIndexNote(index, db_, "").find("no readable MYBIBLE.XRF"), std::string::npos);
 }
 
+// The verdict on the same word file is made anew when the database it was
+// held against changes.
+TEST_F(WordIndexTest, AChangedDatabaseIsCheckedAgain) {
+  Place(db_, "MYBIBLE");
+  EXPECT_EQ(query::FindWordIndex(db_, "").state, query::WordIndexState::kFits);
+  olb::ResetDatabases();
+  // Another database in the same directory, with lists of other lengths.
+  const char other[] =
+      "Genesis\t1\t1\tgrace and peace\n"
+      "Genesis\t1\t2\tmercy grace law | truth\n"
+      "Genesis\t1\t3\tpeace mercy\n";
+  WriteFile(dir_ / "other.tsv", other);
+  ASSERT_EQ(RunProgram(ProgramPath("makedb"), {dir_ / "other.tsv", db_}).exitCode, 0);
+  ASSERT_TRUE(olb::OpenDatabase(db_));
+  olb::SelectDatabase(0, 1);
+  Place(db_, "MYBIBLE");  // the old index, newer than the database
+  query::WordIndex index = query::FindWordIndex(db_, "");
+  EXPECT_EQ(index.state, query::WordIndexState::kDoesNotFit);
+}
+
 TEST_F(WordIndexTest, AnIndexOlderThanTheDatabaseDoesNotFitACopyDoes) {
   Place(db_, "MYBIBLE");
   struct Case {
