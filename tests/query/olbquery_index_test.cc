@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/run_program.h"
+#include "tests/support/sweep.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -355,11 +356,15 @@ TEST_F(OlbqueryIndex, ChangedBytesAnywhereGiveADefinedResult) {
     seed = seed * 1103515245u + 12345u;
     return below == 0 ? 0 : (seed >> 8) % below;
   };
+  std::size_t caseNumber = 0;
   for (const char* file : {"TEXT.DAT", "TEXTNDX.DAT", "TOKENS.DAT", "XREF.DAT", "XREFNDX.DAT", "XREFNDXS.DAT",
                            "VERSION.DAT", "BIBLE.WDS", "BIBLE.XRF"}) {
     const std::string path = db + "/" + file;
     const std::string original = ReadFile(path);
     for (int round = 0; round < 6; ++round) {
+      // The random draws are made for every round, so that a sample takes
+      // the same changes as the whole sweep.
+      bool taken = testsupport::InSample(caseNumber++);
       std::string changed = original;
       if (round % 3 == 2) {
         changed.resize(random(static_cast<std::uint32_t>(original.size())));
@@ -368,6 +373,7 @@ TEST_F(OlbqueryIndex, ChangedBytesAnywhereGiveADefinedResult) {
           changed[random(static_cast<std::uint32_t>(changed.size()))] = static_cast<char>(random(256));
         }
       }
+      if (!taken) continue;
       SCOPED_TRACE(std::string(file) + " round " + std::to_string(round));
       WriteFile(path, changed);
       ProgramResult check = Query({db, "check"});
