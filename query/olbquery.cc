@@ -2,6 +2,7 @@
 // or a few library operations that prints their result.
 #include "query/olbquery.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
@@ -14,7 +15,9 @@
 #include "platform/arguments.h"
 #include "platform/paths.h"
 #include "platform/version.h"
+#include "query/check.h"
 #include "query/versification.h"
+#include "query/word_index.h"
 
 namespace query {
 
@@ -35,6 +38,11 @@ struct Context {
   int database = 0;
   bool canon = false;  // numbered as the 31102-verse canon: references apply
   std::string directory;
+  std::string supplemental;  // --supplemental as given, "" for none
+  bool indexChecked = false;
+  WordIndex index;
+  int status = kExitOk;  // the status of a command that finished but found a fault
+  std::vector<std::uint16_t> versesPastText;  // verses read whose bytes lie past TEXT.DAT
   Failure failure;
 };
 
@@ -153,24 +161,54 @@ void PrintVerseSet(Context& ctx, const olb::VerseBitmap& bitmap) {
 // A note for the user on the error stream; the output is unchanged.
 void Note(Context& ctx, const std::string& text) { ctx.err << kProgram << ": note: " << text << '\n'; }
 
-// The supplemental files as WordVerseMap finds them: SCHOLAR.WDS in the
-// database directory, else in supplementalDir, with SCHOLAR.XRF beside it.
-bool SupplementalFilesPresent(const Context& ctx) {
-  std::string wds = platform::FindPath(platform::JoinPath(ctx.directory, "SCHOLAR.WDS"));
-  if (!platform::IsRegularFile(wds) || !platform::IsReadable(wds)) {
-    wds = platform::FindPath(olb::supplementalDir + "SCHOLAR.WDS");
-    if (!platform::IsRegularFile(wds) || !platform::IsReadable(wds)) return false;
-  }
-  std::string xrf = platform::FindPath(wds.substr(0, wds.size() - 4) + ".XRF");
-  return platform::IsRegularFile(xrf) && platform::IsReadable(xrf);
+// Called for every verse a command reads: a verse whose bytes lie past the
+// end of TEXT.DAT reads as empty or cut short, and the run must not end as
+// if it had been read.
+void ReadingVerse(Context& ctx, std::uint16_t verse) {
+  if (VerseLiesPastText(verse)) ctx.versesPastText.push_back(verse);
 }
 
+// Names each verse that could not be read whole; kExitFailure when any.
+int ReportVersesPastText(Context& ctx) {
+  std::vector<std::uint16_t>& verses = ctx.versesPastText;
+  if (verses.empty()) return kExitOk;
+  ctx.out.flush();  // the verses read come first
+  std::sort(verses.begin(), verses.end());
+  verses.erase(std::unique(verses.begin(), verses.end()), verses.end());
+  for (std::uint16_t verse : verses) {
+    ctx.err << kProgram << ": verse " << VerseLine(ctx, verse)
+            << ": its text lies past the end of TEXT.DAT (the database is damaged; see check)\n";
+  }
+  return kExitFailure;
+}
+
+// The word index, looked for and checked once by the first command that
+// uses it, and handed to the library's word search.
+const WordIndex& PrepareWordIndex(Context& ctx) {
+  if (!ctx.indexChecked) {
+    ctx.index = FindWordIndex(ctx.directory, ctx.supplemental);
+    UseWordIndex(ctx.index, ctx.supplemental);
+    ctx.indexChecked = true;
+  }
+  return ctx.index;
+}
+
+// The note of a word index that is missing or does not fit, with what that
+// means for the command's answer (`withoutIndex` when none was found,
+// `unfit` when it does not fit; either may be empty); nothing for an index
+// that fits.
+void NoteWordIndex(Context& ctx, const std::string& withoutIndex, const std::string& unfit) {
+  const WordIndex& index = PrepareWordIndex(ctx);
+  std::string note = WordIndexNote(index, ctx.directory, ctx.supplemental);
+  if (note.empty()) return;
+  const std::string& meaning = index.state == WordIndexState::kNone ? withoutIndex : unfit;
+  if (!meaning.empty()) note += ": " + meaning;
+  Note(ctx, note);
+}
+
+// For the library's own word search, which uses what it finds.
 void NoteSupplementalFiles(Context& ctx) {
-  if (SupplementalFilesPresent(ctx)) return;
-  Note(ctx, "no SCHOLAR.WDS and SCHOLAR.XRF in " + ctx.directory +
-                (olb::supplementalDir.empty() ? std::string(" or the current directory")
-                                              : " or " + olb::supplementalDir) +
-                " (run tallygen to make them): the verse part is not tested, every verse of a word's list counts");
+  NoteWordIndex(ctx, "the verse part is not tested, every verse of a word's list counts", "");
 }
 
 // Bytes of a text piece with CR and LF made visible.
@@ -281,6 +319,7 @@ bool CommandText(Context& ctx, const std::vector<std::string>& args) {
   if (args.size() > 2 && !NumberArgument(ctx, args[2], "KEEPNUMBERS", 0, 255, &keepNumbers)) return false;
   if (args.size() > 3 && !NumberArgument(ctx, args[3], "FLAGS", 0, 255, &flags)) return false;
   std::string text;
+  ReadingVerse(ctx, verse);
   olb::GetVerseText(text, verse, partFlags, static_cast<std::uint8_t>(keepNumbers), static_cast<std::uint8_t>(flags));
   text += '\n';
   ctx.out << text;
@@ -292,6 +331,7 @@ bool CommandPieces(Context& ctx, const std::vector<std::string>& args) {
   if (!VerseArgument(ctx, args[0], &verse)) return false;
   if (args.size() > 1 && !NumberArgument(ctx, args[1], "PARTFLAGS", 0, 65535, &partFlags)) return false;
   std::vector<std::uint16_t> list;
+  ReadingVerse(ctx, verse);
   olb::ReadFilteredVerse(verse, list, partFlags, 0, 0, 0);
   std::size_t n = list.empty() ? 0 : list[0];
   if (n + 1 > list.size()) n = list.size() - (list.empty() ? 0 : 1);
@@ -414,6 +454,7 @@ bool CommandRun(Context& ctx, const std::vector<std::string>& args) {
   }
   std::vector<unsigned char> bytes;
   std::vector<std::uint16_t> lengths;
+  for (std::uint32_t v = first; v < std::uint32_t{first} + count; ++v) ReadingVerse(ctx, static_cast<std::uint16_t>(v));
   olb::ReadVerseRun(bytes, lengths, first, count);
   static const char kHex[] = "0123456789abcdef";
   std::string text;
@@ -501,10 +542,44 @@ void OrInto(olb::VerseBitmap& result, const olb::VerseBitmap& other) {
   for (std::size_t i = 0; i < result.size(); ++i) result[i] = static_cast<unsigned char>(result[i] | other[i]);
 }
 
+// The parts of a verse that hold `token`, one bit each (bit 3 for parts 3
+// and later), from the verse text itself: filtered as tallygen filters it
+// (all parts, no numbers, the filter state fresh) and walked over its part
+// separators. `list` is working storage.
+unsigned PartsOfTokenInVerse(std::uint16_t verse, std::uint16_t token, std::vector<std::uint16_t>& list) {
+  olb::ReadFilteredVerse(verse, list, 7, 7, 0, 0);
+  std::size_t count = list.empty() ? 0 : std::min<std::size_t>(list[0], list.size() - 1);
+  std::uint8_t separator = olb::currentDatabase->partSeparator;
+  unsigned part = 0, parts = 0;
+  for (std::size_t i = 1; i <= count; ++i) {
+    if (list[i] == separator) {
+      ++part;
+    } else if (list[i] == token) {
+      parts |= 1u << std::min(part, 3u);
+    }
+  }
+  return parts;
+}
+
+// The verses of a word where it stands in verse part part - 1, read from
+// the verses' text: what a word index that fits gives, without one.
+void MarkVersesInPartFromText(Context& ctx, std::uint16_t token, std::uint16_t part, olb::VerseBitmap& result) {
+  olb::TokenToText(token);
+  std::uint16_t count = 0;
+  std::vector<std::uint16_t> verses;
+  olb::ReadWordVerses(count, verses);
+  std::vector<std::uint16_t> list;
+  for (std::size_t i = 1; i <= count && i < verses.size(); ++i) {
+    ReadingVerse(ctx, verses[i]);
+    if (PartsOfTokenInVerse(verses[i], token, list) & (1u << (part - 1))) olb::MarkVerse(result, verses[i]);
+  }
+}
+
 // The verses of one word of `find`: with a part, those where a matching
-// dictionary word stands in that part (through the supplemental files);
-// without, every verse of a matching word's list.
-void FindOneWord(const FindPattern& p, std::uint16_t part, olb::VerseBitmap& result) {
+// dictionary word stands in that part (through the word index, or from the
+// verse text when `fromText`); without, every verse of a matching word's
+// list.
+void FindOneWord(Context& ctx, const FindPattern& p, std::uint16_t part, bool fromText, olb::VerseBitmap& result) {
   olb::ClearVerseBitmap(result);
   olb::VerseBitmap work{};
   if (!p.scan) {
@@ -513,6 +588,10 @@ void FindOneWord(const FindPattern& p, std::uint16_t part, olb::VerseBitmap& res
   }
   std::vector<std::uint16_t> list;
   for (std::uint16_t token : p.tokens) {
+    if (part != 0 && fromText) {
+      MarkVersesInPartFromText(ctx, token, part, result);
+      continue;
+    }
     if (part != 0) {
       olb::WordVerseMap(token, work, part);
       OrInto(result, work);
@@ -550,19 +629,26 @@ bool CommandFind(Context& ctx, const std::vector<std::string>& args) {
     }
   }
   if (words.empty()) return Fail(ctx, kExitUsage, "find needs at least one word");
-  if (part != 0) NoteSupplementalFiles(ctx);
-  CacheIndexFiles(ctx, withText);
+  // Without a word index that fits, the verse parts come from the text:
+  // never a whole verse list counted for want of an index.
+  bool fromText = false;
+  if (part != 0) {
+    NoteWordIndex(ctx, "the verse parts are read from the verse text", "the verse parts are read from the verse text");
+    fromText = PrepareWordIndex(ctx).state != WordIndexState::kFits;
+  }
+  CacheIndexFiles(ctx, withText || fromText);
   std::vector<FindPattern> patterns;
   for (const std::string& word : words) {
     patterns.push_back(ParseFindWord(word));
-    // A pattern limited to a part is SearchWords' own work.
-    patterns.back().scan = part == 0 || patterns.back().type == 0;
+    // A pattern limited to a part is SearchWords' own work, when the index
+    // can be used.
+    patterns.back().scan = part == 0 || patterns.back().type == 0 || fromText;
   }
   CollectMatchingTokens(patterns);
   olb::VerseBitmap all{};
   olb::VerseBitmap one{};
   for (std::size_t w = 0; w < patterns.size(); ++w) {
-    FindOneWord(patterns[w], part, one);
+    FindOneWord(ctx, patterns[w], part, fromText, one);
     if (w == 0) {
       all = one;
     } else {
@@ -578,6 +664,7 @@ bool CommandFind(Context& ctx, const std::vector<std::string>& args) {
   std::string verseText;
   for (std::uint32_t v = 1; v <= olb::kBitmapLastVerse; ++v) {
     if (!olb::VerseMarked(all, static_cast<std::uint16_t>(v))) continue;
+    ReadingVerse(ctx, static_cast<std::uint16_t>(v));
     olb::GetVerseText(verseText, static_cast<std::uint16_t>(v), 7, 0, 0);
     text += VerseLine(ctx, static_cast<std::uint16_t>(v)) + ' ' + OneLineText(verseText) + '\n';
     ++count;
@@ -600,6 +687,7 @@ bool CommandExport(Context& ctx, const std::vector<std::string>& args) {
     } else {
       text += "\t\t" + std::to_string(v) + '\t';
     }
+    ReadingVerse(ctx, static_cast<std::uint16_t>(v));
     // The verse goes straight into the output, then becomes one line there.
     const std::size_t start = text.size();
     olb::AppendVerseText(text, static_cast<std::uint16_t>(v), partFlags, 0, 0);
@@ -612,6 +700,20 @@ bool CommandExport(Context& ctx, const std::vector<std::string>& args) {
     }
   }
   ctx.out << text;
+  return true;
+}
+
+// Every file read and held against the others; one line per problem, then
+// "ok" or the number of problems, which make the run fail.
+bool CommandCheck(Context& ctx, const std::vector<std::string>&) {
+  // A missing index is no fault of the database; one that does not fit is.
+  if (PrepareWordIndex(ctx).state == WordIndexState::kDoesNotFit) NoteWordIndex(ctx, "", "");
+  std::vector<std::string> problems = CheckDatabase(ctx.directory, ctx.supplemental);
+  std::string text;
+  for (const std::string& problem : problems) text += problem + '\n';
+  text += problems.empty() ? std::string("ok\n") : std::to_string(problems.size()) + " problems\n";
+  ctx.out << text;
+  if (!problems.empty()) ctx.status = kExitFailure;
   return true;
 }
 
@@ -651,6 +753,8 @@ const Command kCommands[] = {
      CommandFind},
     {"export", 0, 1, "[PARTFLAGS]", "every verse as a line of makedb's TSV: book, chapter, verse, text",
      CommandExport},
+    {"check", 0, 0, "", "reads every file of the database and names what does not hold; then ok\n"
+     "      or N problems (exit status 1)", CommandCheck},
 };
 
 const Command* FindCommand(const std::string& name) {
@@ -671,14 +775,30 @@ int UsageError(std::ostream& err, const std::string& message) {
   return kExitUsage;
 }
 
+// Whether Finish reports a failed write itself (RunOlbquery) or leaves it
+// to the program's check of its standard output, which knows the system's
+// reason (RunOlbqueryOnStandardOutput).
+bool reportFailedWrite = true;
+
 // The status after the output: a write that failed makes the run fail.
 int Finish(std::ostream& out, std::ostream& err, int status) {
   out.flush();
+  if (!out && !reportFailedWrite) return status != kExitOk ? status : kExitFailure;
   if (!out) {
     err << kProgram << ": cannot write the output\n";
     return kExitFailure;
   }
   return status;
+}
+
+// check on a database that does not open: why, in check's form.
+int CheckUnopenedDatabase(std::ostream& out, std::ostream& err, const std::string& directory) {
+  std::vector<std::string> problems = WhyDatabaseDoesNotOpen(directory);
+  std::string text = "the database in " + directory + " does not open\n";
+  for (const std::string& problem : problems) text += problem + '\n';
+  text += std::to_string(problems.size() + 1) + " problems\n";
+  out << text;
+  return Finish(out, err, kExitFailure);
 }
 
 }  // namespace
@@ -687,8 +807,9 @@ std::string UsageText() {
   std::string text =
       "usage: olbquery [--supplemental DIR] DBDIR COMMAND [ARGS]\n"
       "       olbquery -h | --help | --version\n"
-      "Reads the Online Bible database in DBDIR. DIR is searched for SCHOLAR.WDS\n"
-      "and SCHOLAR.XRF (made by tallygen) when DBDIR holds none.\n"
+      "Reads the Online Bible database in DBDIR. The word index (made by tallygen)\n"
+      "is SCHOLAR.WDS or the NAME.WDS tallygen writes for DBDIR, with its .XRF,\n"
+      "in DBDIR or else in DIR.\n"
       "VERSE is a verse number, or a reference such as \"John 3:16\", Jn 3:16 or\n"
       "1Jn 1:9 when the database has the 31102-verse canon. Verse sets are printed\n"
       "one verse a line, then a line \"N verses\".\n"
@@ -700,7 +821,8 @@ std::string UsageText() {
   }
   text +=
       "Exit status: 0 done, 1 the database does not open, a verse that does not\n"
-      "exist or a failed write, 2 wrong arguments.\n";
+      "exist or lies past the end of TEXT.DAT, problems found by check or a\n"
+      "failed write, 2 wrong arguments.\n";
   return text;
 }
 
@@ -754,12 +876,14 @@ int RunOlbquery(const std::vector<std::string>& args, std::ostream& out, std::os
 
   olb::ResetDatabases();
   olb::supplementalDir.clear();
+  olb::supplementalName = "SCHOLAR";
   if (supplementalGiven && !supplemental.empty()) {
     olb::supplementalDir = supplemental;
     if (!platform::IsSeparator(supplemental.back())) olb::supplementalDir += '/';
   }
   const std::string& directory = positional[0];
   if (!olb::OpenDatabase(directory)) {
+    if (command->run == CommandCheck) return CheckUnopenedDatabase(out, err, directory);
     err << kProgram << ": cannot open the database in " << directory
         << " (it needs TEXT.DAT, TEXTNDX.DAT, TOKENS.DAT, XREF.DAT, XREFNDX.DAT, VERSION.DAT and ID.DAT)\n";
     return kExitFailure;
@@ -772,6 +896,7 @@ int RunOlbquery(const std::vector<std::string>& args, std::ostream& out, std::os
     return kExitFailure;
   }
   ctx.directory = olb::currentDatabase->directory;
+  if (supplementalGiven) ctx.supplemental = supplemental;
   ctx.canon = olb::currentDatabase->lastVerse() == kCanonVerses &&
               olb::currentDatabase->secondSectionStart() == kCanonSecondSection;
   if (!command->run(ctx, operands)) {
@@ -779,9 +904,18 @@ int RunOlbquery(const std::vector<std::string>& args, std::ostream& out, std::os
       return UsageError(err, ctx.failure.message + "; usage: " + CommandUsage(*command));
     }
     err << kProgram << ": " << ctx.failure.message << '\n';
+    ReportVersesPastText(ctx);
     return Finish(out, err, ctx.failure.status);
   }
-  return Finish(out, err, kExitOk);
+  int status = ReportVersesPastText(ctx);
+  return Finish(out, err, status != kExitOk ? status : ctx.status);
+}
+
+int RunOlbqueryOnStandardOutput(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  reportFailedWrite = false;
+  int status = RunOlbquery(args, out, err);
+  reportFailedWrite = true;
+  return status;
 }
 
 }  // namespace query

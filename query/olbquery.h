@@ -19,7 +19,7 @@ namespace query {
 
 // Exit statuses.
 constexpr int kExitOk = 0;
-constexpr int kExitFailure = 1;  // the database does not open, a bad reference, a failed write
+constexpr int kExitFailure = 1;  // the database does not open, a bad reference, damage, a failed write
 constexpr int kExitUsage = 2;    // the arguments are wrong
 
 // The text printed for -h and --help (and after a usage error's message).
@@ -31,5 +31,12 @@ std::string UsageText();
 // Starts from a fresh table of databases, so that it can be called many
 // times in one process.
 int RunOlbquery(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+// RunOlbquery for the program, whose `out` writes to its standard output:
+// a failed write still gives kExitFailure (unless the status is another
+// failure already) but is not reported here, so that the program's check of
+// its standard output (platform::FinishStandardOutput) reports it once,
+// with the system's reason.
+int RunOlbqueryOnStandardOutput(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 }  // namespace query

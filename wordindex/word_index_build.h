@@ -24,6 +24,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <string>
 
 #include "platform/console.h"
@@ -49,6 +51,27 @@ struct BuildOutcome {
   Status status = kComplete;
   std::string word;
 };
+
+// The words a build of the current database gives maps to: the token of
+// the first (the word file's first 16 bits) and how many there are (a word
+// file of W words is 2 + 4 * (W + 1) bytes). `found` is false when no entry
+// begins with a letter, and the build writes nothing.
+struct WordRun {
+  bool found = false;
+  std::uint16_t firstToken = 0;
+  std::uint32_t words = 0;
+};
+
+// Walks the dictionary of the current database (selected, main files open)
+// as the build does, without reading a verse.
+WordRun FindWordRun();
+
+// Calls visit(entry) for the dictionary entries from `first` up to `end` - 1
+// in turn, each made the current word first (its verse list's place as
+// ReadWord sets it, its spelling in the case the text shows, which leaves a
+// letter a letter), until visit returns false. The blocks of compressed
+// spellings are decoded once each, not once per entry.
+void WalkEntries(std::uint32_t first, std::uint32_t end, const std::function<bool(std::uint32_t)>& visit);
 
 // Writes both files of the current database (selected, main files open)
 // through the two writers, printing the "Processing approx" line, the cache
