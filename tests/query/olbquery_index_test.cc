@@ -47,7 +47,8 @@ const int kVerses = 31;  // Genesis 1 has 31 verses
 std::string MakeDatabase(const std::string& dir, const std::string& tsv) {
   testsupport::MakeDirectories(dir);
   WriteFile(dir + ".tsv", tsv);
-  ProgramResult made = RunProgram(ProgramPath("makedb"), {dir + ".tsv", dir});
+  // By line: a small database of its own numbering, whatever the books say.
+  ProgramResult made = RunProgram(ProgramPath("makedb"), {"--by-line", dir + ".tsv", dir});
   EXPECT_EQ(made.exitCode, 0) << made.output << made.errors;
   return dir;
 }
