@@ -1,0 +1,207 @@
+// `read` and `find`: each parses its arguments, runs on the open database
+// and prints verse lines (or JSON Lines).
+#include "query/reader_commands.h"
+
+#include "olbroutines/database.h"
+#include "query/find_pattern.h"
+#include "query/json_output.h"
+#include "query/passages.h"
+#include "query/versification.h"
+
+namespace query {
+
+namespace {
+
+struct ReadRequest {
+  std::uint16_t part = 0;  // 1 to 4 (4: parts 3 and later); 0: the whole verse
+  bool numbers = false;    // keep the number tokens (<430>)
+  std::vector<std::string> refs;
+};
+
+bool ParseReadArguments(Context& ctx, const std::vector<std::string>& args, ReadRequest* request) {
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg == "--numbers") {
+      request->numbers = true;
+    } else if (arg == "--part" || arg.compare(0, 7, "--part=") == 0) {
+      std::string value;
+      if (arg == "--part") {
+        if (i + 1 >= args.size()) return Fail(ctx, kExitUsage, "--part needs a part number, 1 to 4");
+        value = args[++i];
+      } else {
+        value = arg.substr(7);
+      }
+      if (!NumberArgument(ctx, value, "--part", 1, 4, &request->part)) return false;
+    } else if (arg.size() > 1 && arg[0] == '-' && arg[1] == '-') {
+      return Fail(ctx, kExitUsage, "read has no option " + arg);
+    } else {
+      request->refs.push_back(arg);
+    }
+  }
+  if (request->refs.empty()) return Fail(ctx, kExitUsage, "read needs passages, as in John 3:16, Ps 23 or Jude");
+  return true;
+}
+
+PassageDatabase OpenPassageDatabase(const Context& ctx) {
+  PassageDatabase database;
+  database.canon = ctx.canon;
+  database.lastVerse = olb::currentDatabase->lastVerse();
+  return database;
+}
+
+// The tokens of one verse part (part 4: parts 3 and later, with the breaks
+// between them) as a token list of their own.
+std::vector<std::uint16_t> PartTokens(const std::vector<std::uint16_t>& list, std::uint16_t part,
+                                      std::uint16_t separator) {
+  std::vector<std::uint16_t> kept(1, 0);
+  std::size_t n = list.empty() ? 0 : list[0];
+  if (n + 1 > list.size()) n = list.size() - (list.empty() ? 0 : 1);
+  unsigned index = 0;
+  for (std::size_t i = 1; i <= n; ++i) {
+    bool inPart = (index < 3 ? index : 3u) == part - 1u;
+    if (list[i] == separator) {
+      ++index;
+      // Only the breaks between the parts that part 4 gathers are kept.
+      if (!(inPart && index >= 3 && kept.size() > 1)) continue;
+    } else if (!inPart) {
+      continue;
+    }
+    kept.push_back(list[i]);
+  }
+  // A break left at the end belongs to no text of the part.
+  while (kept.size() > 1 && kept.back() == separator) kept.pop_back();
+  kept[0] = static_cast<std::uint16_t>(kept.size() - 1);
+  return kept;
+}
+
+std::string ReadVerseText(std::uint16_t verse, const ReadRequest& request, std::vector<std::uint16_t>& list) {
+  olb::ReadFilteredVerse(verse, list, 7, 0, 0, request.numbers ? 1 : 0);
+  std::string text;
+  if (request.part == 0) {
+    olb::JoinVerseText(list, text);
+  } else {
+    olb::JoinVerseText(PartTokens(list, request.part, olb::currentDatabase->partSeparator), text);
+  }
+  // A part break is written " | ", as export writes it.
+  return OneLineText(text);
+}
+
+// A passage line: the reference (the number without the canon), a blank
+// and the text.
+void AppendPassageLine(const Context& ctx, std::string& out, std::uint16_t verse, const std::string& text) {
+  if (ctx.json) {
+    AppendVerseSetLine(ctx, out, verse, &text);
+    return;
+  }
+  if (ctx.canon) {
+    AppendReference(out, verse);
+  } else {
+    out += std::to_string(verse);
+  }
+  if (!text.empty()) {
+    out += ' ';
+    out += text;
+  }
+  out += '\n';
+}
+
+// Marks the verses of --in's passages; false with the failure recorded when
+// one does not parse.
+bool MarkWithin(Context& ctx, const std::vector<std::string>& within, olb::VerseBitmap& bitmap) {
+  PassageDatabase database = OpenPassageDatabase(ctx);
+  std::vector<std::uint16_t> verses;
+  for (const std::string& refs : within) {
+    std::string error;
+    if (!ParsePassages(refs, database, &verses, &error)) return Fail(ctx, kExitFailure, "--in " + refs + ": " + error);
+    for (std::uint16_t v : verses) olb::MarkVerse(bitmap, v);
+  }
+  return true;
+}
+
+void PrintFound(Context& ctx, const FindRequest& request, const olb::VerseBitmap& found) {
+  std::string text;
+  unsigned long count = 0;
+  std::string verseText;
+  for (std::uint32_t v = 1; v <= olb::kBitmapLastVerse; ++v) {
+    auto verse = static_cast<std::uint16_t>(v);
+    if (!olb::VerseMarked(found, verse)) continue;
+    ++count;
+    if (request.countOnly) continue;
+    if (request.withText) {
+      olb::GetVerseText(verseText, verse, 7, 0, 0);
+      std::string line = OneLineText(verseText);
+      AppendVerseSetLine(ctx, text, verse, &line);
+    } else {
+      AppendVerseSetLine(ctx, text, verse, nullptr);
+    }
+    if (text.size() >= kOutputPiece) {
+      ctx.out << text;
+      text.clear();
+    }
+  }
+  if (request.countOnly && ctx.json) {
+    JsonObject object;
+    object.AddNumber("verses", static_cast<long long>(count));
+    object.AppendLine(text);
+  } else {
+    AppendVerseCount(ctx, text, count);
+  }
+  ctx.out << text;
+}
+
+}  // namespace
+
+bool CommandRead(Context& ctx, const std::vector<std::string>& args) {
+  ReadRequest request;
+  if (!ParseReadArguments(ctx, args, &request)) return false;
+  std::vector<std::uint16_t> verses;
+  std::string error;
+  if (!ParsePassages(JoinArguments(request.refs), OpenPassageDatabase(ctx), &verses, &error)) {
+    return Fail(ctx, kExitFailure, error);
+  }
+  if (verses.size() > 1) CacheIndexFiles(ctx, true);
+  std::string out;
+  std::vector<std::uint16_t> list;
+  for (std::uint16_t verse : verses) {
+    AppendPassageLine(ctx, out, verse, ReadVerseText(verse, request, list));
+    if (out.size() >= kOutputPiece) {
+      ctx.out << out;
+      out.clear();
+      if (!ctx.out) return true;  // the write failure is reported once, at the end
+    }
+  }
+  ctx.out << out;
+  return true;
+}
+
+bool CommandFind(Context& ctx, const std::vector<std::string>& args) {
+  FindRequest request;
+  std::string error;
+  if (!ParseFindArguments(args, &request, &error)) return Fail(ctx, kExitUsage, error);
+  olb::VerseBitmap within{};
+  if (!request.within.empty() && !MarkWithin(ctx, request.within, within)) return false;
+  if (NeedsVerseMaps(request)) NoteSupplementalFiles(ctx);
+  for (const FindPattern& p : request.patterns) {
+    if (p.strongs && !olb::currentDatabase->hasXrefndxs) {
+      Note(ctx, "the database has no usable XREFNDXS.DAT: no Strong's numbers, so " + p.text + " has no verses");
+      break;
+    }
+  }
+  CacheIndexFiles(ctx, true);
+  olb::VerseBitmap found{};
+  FindVerses(request.patterns, request.part, found);
+  if (!request.within.empty()) {
+    for (std::size_t i = 0; i < found.size(); ++i) found[i] = static_cast<unsigned char>(found[i] & within[i]);
+  }
+  PrintFound(ctx, request, found);
+  return true;
+}
+
+bool StrongsNumberArgument(const std::string& text, std::uint16_t* number, std::uint16_t* section) {
+  bool hebrew = false;
+  if (!ParseStrongsNumber(text, &hebrew, number)) return false;
+  *section = hebrew ? 1 : 2;
+  return true;
+}
+
+}  // namespace query
