@@ -123,7 +123,6 @@ class PassageParser {
       : text_(text), lexemes_(Cut(text)), database_(database), verses_(verses), error_(error) {}
 
   bool Parse() {
-    if (lexemes_.empty()) return Fail("no passage given (as in John 3:16, Ps 23 or Jude)");
     while (at_ < lexemes_.size()) {
       if (Is(Kind::kSemicolon)) {
         ++at_;
@@ -367,7 +366,10 @@ bool ParsePassages(const std::string& text, const PassageDatabase& database, std
                    std::string* error) {
   verses->clear();
   PassageParser parser(text, database, verses, error);
-  if (parser.Parse()) return true;
+  if (parser.Parse()) {
+    if (!verses->empty()) return true;
+    *error = "no passage given (as in John 3:16, Ps 23 or Jude)";
+  }
   verses->clear();
   return false;
 }
