@@ -76,7 +76,8 @@ void RestoreFilterState(const FilterState& state);
 // not fit (count 0xFFFF from the decoder) is given as the 32000 numbers it
 // holds, with count 32000.
 //
-// The supplemental files are SCHOLAR.WDS and SCHOLAR.XRF, looked for in the
+// The supplemental files are NAME.WDS and NAME.XRF, NAME being
+// `supplementalName` (SCHOLAR unless a program sets it), looked for in the
 // database directory and then in `supplementalDir` (see tallygen's
 // word_index_build.h for their format).
 
@@ -96,18 +97,24 @@ bool VerseMarked(const VerseBitmap& bitmap, std::uint16_t verse);
 // Clears every bit.
 void ClearVerseBitmap(VerseBitmap& bitmap);
 
-// The directory searched for SCHOLAR.WDS/.XRF when the database directory
-// holds none, used as a prefix: a non-empty value ends with a separator
-// ('/' or '\'). Empty (the current directory) at the start; the library
-// never writes it. Any length.
+// The directory searched for the supplemental files when the database
+// directory holds none, used as a prefix: a non-empty value ends with a
+// separator ('/' or '\'). Empty means no such directory (never the current
+// directory, which may hold another database's files); empty at the start,
+// and the library never writes it. Any length.
 extern std::string supplementalDir;
+
+// The name of the supplemental files without their extension: WordVerseMap
+// and everything built on it read NAME.WDS and NAME.XRF. SCHOLAR at the
+// start (empty reads as SCHOLAR); the library never writes it.
+extern std::string supplementalName;
 
 // Clears the bitmap and marks the verses of word token `token` (the word
 // becomes the current word) in which it stands in verse part part - 1
 // (part 1 to 4; part 4 covers parts 3 and later), as the supplemental files
 // record it. Without usable supplemental data for this word (no readable
-// SCHOLAR.WDS, a token below the file's first token or beyond its words, a
-// map missing or shorter than the list needs, no SCHOLAR.XRF beside the
+// NAME.WDS, a token below the file's first token or beyond its words, a
+// map missing or shorter than the list needs, no NAME.XRF beside the
 // .WDS) every verse of the word's list is marked. A part outside 1 to 4
 // marks nothing when the supplemental data is there.
 void WordVerseMap(std::uint16_t token, VerseBitmap& bitmap, std::uint16_t part);

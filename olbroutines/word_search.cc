@@ -1,11 +1,12 @@
 // Word search and verse maps: the supplemental files, word patterns, cross
 // references and numbered lists.
 //
-// The supplemental files as read here (tallygen writes them):
-//   SCHOLAR.WDS  bytes 0-1: T0, the token of the first word with a map;
-//                bytes 2 + 4k: 32-bit offset in SCHOLAR.XRF of the map of
+// The supplemental files as read here (tallygen writes them), NAME being
+// supplementalName:
+//   NAME.WDS     bytes 0-1: T0, the token of the first word with a map;
+//                bytes 2 + 4k: 32-bit offset in NAME.XRF of the map of
 //                token T0 + k, the next entry (or the file's length) its end.
-//   SCHOLAR.XRF  per word one 4-bit group per entry of its verse list, in
+//   NAME.XRF     per word one 4-bit group per entry of its verse list, in
 //                list order: entry i (from 1) in byte (i - 1) / 2, the low
 //                nibble for odd i; bit p set when the word stands in verse
 //                part p (bit 3 for parts 3 and later).
@@ -28,10 +29,9 @@ namespace olb {
 
 const std::uint8_t bitMasks[8] = {1, 2, 4, 8, 16, 32, 64, 128};
 std::string supplementalDir;
+std::string supplementalName = "SCHOLAR";
 
 namespace {
-
-constexpr const char* kWordFileName = "SCHOLAR.WDS";
 
 bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
@@ -75,11 +75,14 @@ std::string ReadableFile(const std::string& path) {
   return platform::IsRegularFile(found) && platform::IsReadable(found) ? found : std::string();
 }
 
-// The word file: SCHOLAR.WDS in the database directory, else in
-// supplementalDir; "" when neither can be read.
+// The word file: NAME.WDS in the database directory, else in
+// supplementalDir when one is set; "" when neither can be read. An empty
+// supplementalDir is no directory at all: as a prefix it would name the
+// current directory, where another database's files may lie.
 std::string FindWordFile() {
-  std::string path = ReadableFile(platform::JoinPath(currentDatabase->directory, kWordFileName));
-  if (path.empty()) path = ReadableFile(supplementalDir + kWordFileName);
+  std::string name = (supplementalName.empty() ? std::string("SCHOLAR") : supplementalName) + ".WDS";
+  std::string path = ReadableFile(platform::JoinPath(currentDatabase->directory, name));
+  if (path.empty() && !supplementalDir.empty()) path = ReadableFile(supplementalDir + name);
   return path;
 }
 

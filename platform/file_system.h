@@ -25,6 +25,7 @@ struct FileInfo {
   FileKind kind = FileKind::Missing;
   bool isLink = false;    // the path itself is a symbolic link (which may dangle)
   std::uint64_t size = 0; // bytes, for a regular file
+  std::int64_t modified = 0;  // last modification, seconds since 1970 (UTC)
 };
 
 // An open file. Reads and writes move the file position. Destroying a handle

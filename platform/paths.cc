@@ -210,6 +210,12 @@ std::int64_t FileSize(const std::string& path) {
   return static_cast<std::int64_t>(info.size);
 }
 
+std::optional<std::int64_t> ModificationTime(const std::string& path) {
+  FileInfo info;
+  if (!Files().Stat(path, info) || info.kind == FileKind::Missing) return std::nullopt;
+  return info.modified;
+}
+
 Status DeleteFile(const std::string& path) { return Files().Delete(path); }
 
 Status RenameFile(const std::string& from, const std::string& to) { return Files().Rename(from, to); }

@@ -85,6 +85,9 @@ bool IsReadWrite(const std::string& path);
 std::string ResolvedPath(const std::string& path);
 // The size of a file from its status, or -1.
 std::int64_t FileSize(const std::string& path);
+// The time of the last change of a file, in seconds since 1970 (UTC); none
+// when the path names nothing or cannot be examined.
+std::optional<std::int64_t> ModificationTime(const std::string& path);
 
 Status DeleteFile(const std::string& path);
 // Replaces `to` atomically when it exists.

@@ -224,6 +224,7 @@ class PosixFileSystem : public FileSystem {
     }
     info.kind = S_ISREG(st.st_mode) ? FileKind::Regular : S_ISDIR(st.st_mode) ? FileKind::Directory : FileKind::Other;
     info.size = st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+    info.modified = static_cast<std::int64_t>(st.st_mtime);
     return Status();
   }
 

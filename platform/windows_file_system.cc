@@ -34,6 +34,14 @@ constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELE
 // file.
 constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
 
+// A file time (100-nanosecond steps from 1601) in seconds since 1970.
+std::int64_t UnixSeconds(const FILETIME& time) {
+  constexpr std::int64_t kSteps1601To1970 = 116444736000000000LL;
+  std::int64_t steps = static_cast<std::int64_t>((static_cast<std::uint64_t>(time.dwHighDateTime) << 32) |
+                                                 time.dwLowDateTime);
+  return (steps - kSteps1601To1970) / 10000000;
+}
+
 class WindowsFile : public FileHandle {
  public:
   explicit WindowsFile(HANDLE handle) : handle_(handle) {}
@@ -270,11 +278,13 @@ class WindowsFileSystem : public FileSystem {
       data.dwFileAttributes = target.dwFileAttributes;
       data.nFileSizeHigh = target.nFileSizeHigh;
       data.nFileSizeLow = target.nFileSizeLow;
+      data.ftLastWriteTime = target.ftLastWriteTime;
     }
     bool directory = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     bool device = (data.dwFileAttributes & FILE_ATTRIBUTE_DEVICE) != 0;
     info.kind = directory ? FileKind::Directory : device ? FileKind::Other : FileKind::Regular;
     info.size = directory ? 0 : (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    info.modified = UnixSeconds(data.ftLastWriteTime);
     return Status();
   }
 

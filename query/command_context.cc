@@ -2,11 +2,13 @@
 // lines or JSON Lines, notes.
 #include "query/command_context.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 
 #include "olbroutines/database.h"
 #include "platform/paths.h"
+#include "query/check.h"
 #include "query/json_output.h"
 #include "query/versification.h"
 
@@ -143,28 +145,43 @@ void PrintVerseSet(Context& ctx, const olb::VerseBitmap& bitmap) {
 // A note for the user on the error stream; the output is unchanged.
 void Note(Context& ctx, const std::string& text) { ctx.err << kProgram << ": note: " << text << '\n'; }
 
-namespace {
-
-// The supplemental files as WordVerseMap finds them: SCHOLAR.WDS in the
-// database directory, else in supplementalDir, with SCHOLAR.XRF beside it.
-bool SupplementalFilesPresent(const Context& ctx) {
-  std::string wds = platform::FindPath(platform::JoinPath(ctx.directory, "SCHOLAR.WDS"));
-  if (!platform::IsRegularFile(wds) || !platform::IsReadable(wds)) {
-    wds = platform::FindPath(olb::supplementalDir + "SCHOLAR.WDS");
-    if (!platform::IsRegularFile(wds) || !platform::IsReadable(wds)) return false;
-  }
-  std::string xrf = platform::FindPath(wds.substr(0, wds.size() - 4) + ".XRF");
-  return platform::IsRegularFile(xrf) && platform::IsReadable(xrf);
+void ReadingVerse(Context& ctx, std::uint16_t verse) {
+  if (VerseLiesPastText(verse)) ctx.versesPastText.push_back(verse);
 }
 
-}  // namespace
+int ReportVersesPastText(Context& ctx) {
+  std::vector<std::uint16_t>& verses = ctx.versesPastText;
+  if (verses.empty()) return kExitOk;
+  ctx.out.flush();  // the verses read come first
+  std::sort(verses.begin(), verses.end());
+  verses.erase(std::unique(verses.begin(), verses.end()), verses.end());
+  for (std::uint16_t verse : verses) {
+    ctx.err << kProgram << ": verse " << VerseLine(ctx, verse)
+            << ": its text lies past the end of TEXT.DAT (the database is damaged; see check)\n";
+  }
+  return ctx.versesPastText.empty() ? kExitOk : kExitFailure;
+}
+
+const WordIndex& PrepareWordIndex(Context& ctx) {
+  if (!ctx.indexChecked) {
+    ctx.index = FindWordIndex(ctx.directory, ctx.supplemental);
+    UseWordIndex(ctx.index, ctx.supplemental);
+    ctx.indexChecked = true;
+  }
+  return ctx.index;
+}
+
+void NoteWordIndex(Context& ctx, const std::string& withoutIndex, const std::string& unfit) {
+  const WordIndex& index = PrepareWordIndex(ctx);
+  std::string note = WordIndexNote(index, ctx.directory, ctx.supplemental);
+  if (note.empty()) return;
+  const std::string& meaning = index.state == WordIndexState::kNone ? withoutIndex : unfit;
+  if (!meaning.empty()) note += ": " + meaning;
+  Note(ctx, note);
+}
 
 void NoteSupplementalFiles(Context& ctx) {
-  if (SupplementalFilesPresent(ctx)) return;
-  Note(ctx, "no SCHOLAR.WDS and SCHOLAR.XRF in " + ctx.directory +
-                (olb::supplementalDir.empty() ? std::string(" or the current directory")
-                                              : " or " + olb::supplementalDir) +
-                " (run tallygen to make them): the verse part is not tested, every verse of a word's list counts");
+  NoteWordIndex(ctx, "the verse part is not tested, every verse of a word's list counts", "");
 }
 
 // A verse's text on one line: the blank that opens every joined text

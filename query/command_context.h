@@ -7,9 +7,11 @@
 #include <cstdint>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "olbroutines/search.h"
 #include "query/olbquery.h"
+#include "query/word_index.h"
 
 namespace query {
 
@@ -27,6 +29,11 @@ struct Context {
   bool canon = false;  // numbered as the 31102-verse canon: references apply
   bool json = false;   // results as JSON Lines, for scripts
   std::string directory;
+  std::string supplemental;  // --supplemental as given, "" for none
+  bool indexChecked = false;
+  WordIndex index;
+  int status = kExitOk;  // the status of a command that finished but found a fault
+  std::vector<std::uint16_t> versesPastText;  // verses read whose bytes lie past TEXT.DAT
   Failure failure;
 };
 
@@ -70,8 +77,25 @@ void PrintVerseSet(Context& ctx, const olb::VerseBitmap& bitmap);
 // A note for the user on the error stream; the output is unchanged.
 void Note(Context& ctx, const std::string& text);
 
-// Notes that the verse part cannot be tested when the supplemental files
-// are missing.
+// Called for every verse a command reads: a verse whose bytes lie past the
+// end of TEXT.DAT reads as empty or cut short, and the run must not end as
+// if it had been read.
+void ReadingVerse(Context& ctx, std::uint16_t verse);
+
+// Names each verse that could not be read whole; kExitFailure when any.
+int ReportVersesPastText(Context& ctx);
+
+// The word index, looked for and checked once by the first command that
+// uses it, and handed to the library's word search.
+const WordIndex& PrepareWordIndex(Context& ctx);
+
+// The note of a word index that is missing or does not fit, with what that
+// means for the command's answer (`withoutIndex` when none was found,
+// `unfit` when it does not fit; either may be empty); nothing for an index
+// that fits.
+void NoteWordIndex(Context& ctx, const std::string& withoutIndex, const std::string& unfit);
+
+// For the library's own word search, which uses what it finds.
 void NoteSupplementalFiles(Context& ctx);
 
 // A verse's text on one line: the blank that opens every joined text

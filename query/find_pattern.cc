@@ -2,6 +2,7 @@
 // word's tokens, and the verse sets of words, phrases and numbers.
 #include "query/find_pattern.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "olbroutines/database.h"
@@ -100,14 +101,48 @@ void MarkWordLists(const PatternWord& word, olb::VerseBitmap& result) {
   }
 }
 
-// The verses where one of the word's tokens stands in the part, as the
-// supplemental files record it.
-void MarkWordInPart(const PatternWord& word, std::uint16_t part, olb::VerseBitmap& result) {
+// The parts of a verse that hold `token`, one bit each (bit 3 for parts 3
+// and later), from the verse text itself: filtered as tallygen filters it
+// (all parts, no numbers, the filter state fresh) and walked over its part
+// separators. `list` is working storage.
+unsigned PartsOfTokenInVerse(std::uint16_t verse, std::uint16_t token, std::vector<std::uint16_t>& list) {
+  olb::ReadFilteredVerse(verse, list, 7, 7, 0, 0);
+  std::size_t count = list.empty() ? 0 : std::min<std::size_t>(list[0], list.size() - 1);
+  std::uint8_t separator = olb::currentDatabase->partSeparator;
+  unsigned part = 0, parts = 0;
+  for (std::size_t i = 1; i <= count; ++i) {
+    if (list[i] == separator) {
+      ++part;
+    } else if (list[i] == token) {
+      parts |= 1u << std::min(part, 3u);
+    }
+  }
+  return parts;
+}
+
+void Reading(const FindSettings& settings, std::uint16_t verse) {
+  if (settings.readingVerse) settings.readingVerse(verse);
+}
+
+// The verses where one of the word's tokens stands in the part: as the
+// word index records it, or read from the verses' text.
+void MarkWordInPart(const PatternWord& word, const FindSettings& settings, olb::VerseBitmap& result) {
   olb::ClearVerseBitmap(result);
   olb::VerseBitmap work{};
+  std::vector<std::uint16_t> verses, list;
   for (std::uint16_t token : word.tokens) {
-    olb::WordVerseMap(token, work, part);
-    OrInto(result, work);
+    if (!settings.partsFromText) {
+      olb::WordVerseMap(token, work, settings.part);
+      OrInto(result, work);
+      continue;
+    }
+    olb::TokenToText(token);
+    std::uint16_t count = 0;
+    olb::ReadWordVerses(count, verses);
+    for (std::size_t i = 1; i <= count && i < verses.size(); ++i) {
+      Reading(settings, verses[i]);
+      if (PartsOfTokenInVerse(verses[i], token, list) & (1u << (settings.part - 1))) olb::MarkVerse(result, verses[i]);
+    }
   }
 }
 
@@ -142,7 +177,7 @@ bool PhraseInTokens(const std::vector<std::vector<char>>& wordSets, const std::v
 
 // The verses of a phrase: those in the lists of every word, then each read
 // and checked for the words in a row.
-void MarkPhrase(const FindPattern& pattern, std::uint16_t part, olb::VerseBitmap& result) {
+void MarkPhrase(const FindPattern& pattern, const FindSettings& settings, olb::VerseBitmap& result) {
   olb::VerseBitmap one{};
   for (std::size_t w = 0; w < pattern.words.size(); ++w) {
     MarkWordLists(pattern.words[w], w == 0 ? result : one);
@@ -158,19 +193,20 @@ void MarkPhrase(const FindPattern& pattern, std::uint16_t part, olb::VerseBitmap
   for (std::uint32_t v = 1; v <= olb::kBitmapLastVerse; ++v) {
     auto verse = static_cast<std::uint16_t>(v);
     if (!olb::VerseMarked(result, verse)) continue;
+    Reading(settings, verse);
     olb::ReadFilteredVerse(verse, list, 7, 0, 0, 0);
-    if (PhraseInTokens(wordSets, list, part, separator, wordEnd)) continue;
+    if (PhraseInTokens(wordSets, list, settings.part, separator, wordEnd)) continue;
     result[(v - 1) / 8] = static_cast<unsigned char>(result[(v - 1) / 8] & ~(1u << ((v - 1) % 8)));
   }
 }
 
-void MarkPattern(const FindPattern& pattern, std::uint16_t part, olb::VerseBitmap& result) {
+void MarkPattern(const FindPattern& pattern, const FindSettings& settings, olb::VerseBitmap& result) {
   if (pattern.strongs) {
     olb::NumberVerseMap(pattern.number, result, pattern.hebrew ? 1 : 0);
   } else if (pattern.words.size() > 1) {
-    MarkPhrase(pattern, part, result);
-  } else if (part != 0) {
-    MarkWordInPart(pattern.words[0], part, result);
+    MarkPhrase(pattern, settings, result);
+  } else if (settings.part != 0) {
+    MarkWordInPart(pattern.words[0], settings, result);
   } else {
     MarkWordLists(pattern.words[0], result);
   }
@@ -280,11 +316,11 @@ bool NeedsVerseMaps(const FindRequest& request) {
   return false;
 }
 
-void FindVerses(std::vector<FindPattern>& patterns, std::uint16_t part, olb::VerseBitmap& result) {
+void FindVerses(std::vector<FindPattern>& patterns, const FindSettings& settings, olb::VerseBitmap& result) {
   CollectMatchingTokens(patterns);
   olb::VerseBitmap one{};
   for (std::size_t p = 0; p < patterns.size(); ++p) {
-    MarkPattern(patterns[p], part, p == 0 ? result : one);
+    MarkPattern(patterns[p], settings, p == 0 ? result : one);
     if (p != 0) AndInto(result, one);
   }
 }

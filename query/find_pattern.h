@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -59,12 +60,22 @@ bool ParseFindPattern(const std::string& text, FindPattern* pattern, std::string
 // The arguments after `find`. False with a message for a usage error.
 bool ParseFindArguments(const std::vector<std::string>& args, FindRequest* request, std::string* error);
 
+// How FindVerses reads the verse parts.
+struct FindSettings {
+  std::uint16_t part = 0;  // as FindRequest's
+  // A single word limited to a part is looked up in the verse text, not in
+  // the word index (which is missing or does not fit).
+  bool partsFromText = false;
+  // Called with every verse whose text is read (may be empty).
+  std::function<void(std::uint16_t)> readingVerse;
+};
+
 // On the current database: fills each word's tokens by one walk over the
 // dictionary (the words whose text begins with a letter), then marks in
 // `result` the verses that satisfy every pattern. A word limited to a part
-// uses the supplemental files (WordVerseMap); a phrase is checked in the
-// verse's own tokens, part by part.
-void FindVerses(std::vector<FindPattern>& patterns, std::uint16_t part, olb::VerseBitmap& result);
+// uses the word index (WordVerseMap) or the verse text; a phrase is checked
+// in the verse's own tokens, part by part.
+void FindVerses(std::vector<FindPattern>& patterns, const FindSettings& settings, olb::VerseBitmap& result);
 
 // True when some pattern is a single word that the supplemental files must
 // limit to a part.

@@ -14,11 +14,13 @@
 #include "platform/environment.h"
 #include "platform/paths.h"
 #include "platform/version.h"
+#include "query/check.h"
 #include "query/command_context.h"
 #include "query/database_path.h"
 #include "query/json_output.h"
 #include "query/reader_commands.h"
 #include "query/versification.h"
+#include "query/word_index.h"
 
 namespace query {
 
@@ -73,6 +75,7 @@ bool CommandText(Context& ctx, const std::vector<std::string>& args) {
   if (args.size() > 2 && !NumberArgument(ctx, args[2], "KEEPNUMBERS", 0, 255, &keepNumbers)) return false;
   if (args.size() > 3 && !NumberArgument(ctx, args[3], "FLAGS", 0, 255, &flags)) return false;
   std::string text;
+  ReadingVerse(ctx, verse);
   olb::GetVerseText(text, verse, partFlags, static_cast<std::uint8_t>(keepNumbers), static_cast<std::uint8_t>(flags));
   text += '\n';
   ctx.out << text;
@@ -84,6 +87,7 @@ bool CommandPieces(Context& ctx, const std::vector<std::string>& args) {
   if (!VerseArgument(ctx, args[0], &verse)) return false;
   if (args.size() > 1 && !NumberArgument(ctx, args[1], "PARTFLAGS", 0, 65535, &partFlags)) return false;
   std::vector<std::uint16_t> list;
+  ReadingVerse(ctx, verse);
   olb::ReadFilteredVerse(verse, list, partFlags, 0, 0, 0);
   std::size_t n = list.empty() ? 0 : list[0];
   if (n + 1 > list.size()) n = list.size() - (list.empty() ? 0 : 1);
@@ -213,6 +217,7 @@ bool CommandRun(Context& ctx, const std::vector<std::string>& args) {
   }
   std::vector<unsigned char> bytes;
   std::vector<std::uint16_t> lengths;
+  for (std::uint32_t v = first; v < std::uint32_t{first} + count; ++v) ReadingVerse(ctx, static_cast<std::uint16_t>(v));
   olb::ReadVerseRun(bytes, lengths, first, count);
   static const char kHex[] = "0123456789abcdef";
   std::string text;
@@ -240,7 +245,7 @@ bool CommandSibling(Context& ctx, const std::vector<std::string>& args) {
 
 // One verse of export for scripts: the verse, its place in the canon when
 // the database has it, and its text.
-void AppendExportObject(const Context& ctx, std::string& out, std::uint16_t verse, std::uint16_t partFlags,
+void AppendExportObject(Context& ctx, std::string& out, std::uint16_t verse, std::uint16_t partFlags,
                         std::string& verseText) {
   JsonObject object;
   object.AddNumber("verse", verse);
@@ -251,6 +256,7 @@ void AppendExportObject(const Context& ctx, std::string& out, std::uint16_t vers
     object.AddNumber("chapter", r.chapter);
     object.AddNumber("verse_in_chapter", r.verse);
   }
+  ReadingVerse(ctx, verse);
   olb::GetVerseText(verseText, verse, partFlags, 0, 0);
   object.AddText("text", OneLineText(verseText));
   object.AppendLine(out);
@@ -279,6 +285,7 @@ bool CommandExport(Context& ctx, const std::vector<std::string>& args) {
     } else {
       text += "\t\t" + std::to_string(v) + '\t';
     }
+    ReadingVerse(ctx, static_cast<std::uint16_t>(v));
     olb::GetVerseText(verseText, static_cast<std::uint16_t>(v), partFlags, 0, 0);
     text += OneLineText(verseText);
     text += '\n';
@@ -289,6 +296,28 @@ bool CommandExport(Context& ctx, const std::vector<std::string>& args) {
     }
   }
   ctx.out << text;
+  return true;
+}
+
+// Every file read and held against the others; one line per problem, then
+// "ok" or the number of problems, which make the run fail. For scripts, one
+// object: the problems and whether all holds.
+bool CommandCheck(Context& ctx, const std::vector<std::string>&) {
+  // A missing index is no fault of the database; one that does not fit is.
+  if (PrepareWordIndex(ctx).state == WordIndexState::kDoesNotFit) NoteWordIndex(ctx, "", "");
+  std::vector<std::string> problems = CheckDatabase(ctx.directory, ctx.supplemental);
+  std::string text;
+  if (ctx.json) {
+    JsonObject object;
+    object.AddStrings("problems", problems);
+    object.AddBool("ok", problems.empty());
+    object.AppendLine(text);
+  } else {
+    for (const std::string& problem : problems) text += problem + '\n';
+    text += problems.empty() ? std::string("ok\n") : std::to_string(problems.size()) + " problems\n";
+  }
+  ctx.out << text;
+  if (!problems.empty()) ctx.status = kExitFailure;
   return true;
 }
 
@@ -311,6 +340,7 @@ const Command kReaderCommands[] = {
     {"read", 1, kAnyCount, "[--numbers] [--part N] REF...", "", CommandRead},
     {"find", 1, kAnyCount, "[--part N] [--text] [--count] [--in REF]... PATTERN...", "", CommandFind},
     {"export", 0, 1, "[PARTFLAGS]", "", CommandExport},
+    {"check", 0, 0, "", "", CommandCheck},
 };
 
 const Command kCommands[] = {
@@ -357,14 +387,38 @@ int UsageError(std::ostream& err, const std::string& message) {
   return kExitUsage;
 }
 
+// Whether Finish reports a failed write itself (RunOlbquery) or leaves it
+// to the program's check of its standard output, which knows the system's
+// reason (RunOlbqueryOnStandardOutput).
+bool reportFailedWrite = true;
+
 // The status after the output: a write that failed makes the run fail.
 int Finish(std::ostream& out, std::ostream& err, int status) {
   out.flush();
+  if (!out && !reportFailedWrite) return status != kExitOk ? status : kExitFailure;
   if (!out) {
     err << kProgram << ": cannot write the output\n";
     return kExitFailure;
   }
   return status;
+}
+
+// check on a database that does not open: why, in check's form.
+int CheckUnopenedDatabase(std::ostream& out, std::ostream& err, const std::string& directory, bool json) {
+  std::vector<std::string> problems = WhyDatabaseDoesNotOpen(directory);
+  problems.insert(problems.begin(), "the database in " + directory + " does not open");
+  std::string text;
+  if (json) {
+    JsonObject object;
+    object.AddStrings("problems", problems);
+    object.AddBool("ok", false);
+    object.AppendLine(text);
+  } else {
+    for (const std::string& problem : problems) text += problem + '\n';
+    text += std::to_string(problems.size()) + " problems\n";
+  }
+  out << text;
+  return Finish(out, err, kExitFailure);
 }
 
 // A command line, read before anything is opened.
@@ -528,6 +582,7 @@ int RunInvocation(const Invocation& invocation, std::ostream& out, std::ostream&
     return kExitFailure;
   }
   if (!olb::OpenDatabase(directory)) {
+    if (invocation.command->run == CommandCheck) return CheckUnopenedDatabase(out, err, directory, invocation.json);
     err << kProgram << ": cannot open the database in " << directory
         << " (it needs TEXT.DAT, TEXTNDX.DAT, TOKENS.DAT, XREF.DAT, XREFNDX.DAT, VERSION.DAT and ID.DAT)\n";
     return kExitFailure;
@@ -543,15 +598,18 @@ int RunInvocation(const Invocation& invocation, std::ostream& out, std::ostream&
   ctx.canon = olb::currentDatabase->lastVerse() == kCanonVerses &&
               olb::currentDatabase->secondSectionStart() == kCanonSecondSection;
   ctx.json = invocation.json;
+  if (invocation.supplementalGiven) ctx.supplemental = invocation.supplemental;
   const Command& command = *invocation.command;
   if (!command.run(ctx, invocation.operands)) {
     if (ctx.failure.status == kExitUsage) {
       return UsageError(err, ctx.failure.message + "; usage: " + CommandUsage(command));
     }
     err << kProgram << ": " << ctx.failure.message << '\n';
+    ReportVersesPastText(ctx);
     return Finish(out, err, ctx.failure.status);
   }
-  return Finish(out, err, kExitOk);
+  int status = ReportVersesPastText(ctx);
+  return Finish(out, err, status != kExitOk ? status : ctx.status);
 }
 
 }  // namespace
@@ -637,6 +695,13 @@ int RunOlbquery(const std::vector<std::string>& args, std::ostream& out, std::os
   }
   if (invocation.list) return RunList(invocation, out, err);
   return RunInvocation(invocation, out, err);
+}
+
+int RunOlbqueryOnStandardOutput(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  reportFailedWrite = false;
+  int status = RunOlbquery(args, out, err);
+  reportFailedWrite = true;
+  return status;
 }
 
 }  // namespace query

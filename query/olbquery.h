@@ -32,4 +32,11 @@ std::string UsageText();
 // times in one process.
 int RunOlbquery(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
+// RunOlbquery for the program, whose `out` writes to its standard output:
+// a failed write still gives kExitFailure (unless the status is another
+// failure already) but is not reported here, so that the program's check of
+// its standard output (platform::FinishStandardOutput) reports it once,
+// with the system's reason.
+int RunOlbqueryOnStandardOutput(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
 }  // namespace query

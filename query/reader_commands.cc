@@ -128,6 +128,7 @@ void PrintFound(Context& ctx, const FindRequest& request, const olb::VerseBitmap
     ++count;
     if (request.countOnly) continue;
     if (request.withText) {
+      ReadingVerse(ctx, verse);
       olb::GetVerseText(verseText, verse, 7, 0, 0);
       std::string line = OneLineText(verseText);
       AppendVerseSetLine(ctx, text, verse, &line);
@@ -163,6 +164,7 @@ bool CommandRead(Context& ctx, const std::vector<std::string>& args) {
   std::string out;
   std::vector<std::uint16_t> list;
   for (std::uint16_t verse : verses) {
+    ReadingVerse(ctx, verse);
     AppendPassageLine(ctx, out, verse, ReadVerseText(verse, request, list));
     if (out.size() >= kOutputPiece) {
       ctx.out << out;
@@ -180,7 +182,15 @@ bool CommandFind(Context& ctx, const std::vector<std::string>& args) {
   if (!ParseFindArguments(args, &request, &error)) return Fail(ctx, kExitUsage, error);
   olb::VerseBitmap within{};
   if (!request.within.empty() && !MarkWithin(ctx, request.within, within)) return false;
-  if (NeedsVerseMaps(request)) NoteSupplementalFiles(ctx);
+  FindSettings settings;
+  settings.part = request.part;
+  settings.readingVerse = [&ctx](std::uint16_t verse) { ReadingVerse(ctx, verse); };
+  // Without a word index that fits, the verse parts of a word come from the
+  // text: never a whole verse list counted for want of an index.
+  if (NeedsVerseMaps(request)) {
+    NoteWordIndex(ctx, "the verse parts are read from the verse text", "the verse parts are read from the verse text");
+    settings.partsFromText = PrepareWordIndex(ctx).state != WordIndexState::kFits;
+  }
   for (const FindPattern& p : request.patterns) {
     if (p.strongs && !olb::currentDatabase->hasXrefndxs) {
       Note(ctx, "the database has no usable XREFNDXS.DAT: no Strong's numbers, so " + p.text + " has no verses");
@@ -189,7 +199,7 @@ bool CommandFind(Context& ctx, const std::vector<std::string>& args) {
   }
   CacheIndexFiles(ctx, true);
   olb::VerseBitmap found{};
-  FindVerses(request.patterns, request.part, found);
+  FindVerses(request.patterns, settings, found);
   if (!request.within.empty()) {
     for (std::size_t i = 0; i < found.size(); ++i) found[i] = static_cast<unsigned char>(found[i] & within[i]);
   }

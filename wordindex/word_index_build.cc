@@ -558,6 +558,32 @@ BuildOutcome Builder::Run() {
 
 }  // namespace
 
+WordRun FindWordRun() {
+  WordRun run;
+  olb::DatabaseRecord* db = olb::currentDatabase;
+  if (db == nullptr) return run;
+  // The same bounds and the same letter test as the build's run: from the
+  // first entry that begins with a letter to the next that does not.
+  const std::uint32_t end = std::min<std::uint32_t>(db->dictionarySize, kEntryLimit);
+  std::uint32_t entry = 0;
+  while (entry < end) {
+    olb::ReadWord(static_cast<std::uint16_t>(entry));
+    if (IsLetter(db->wordText[0])) break;
+    ++entry;
+  }
+  if (entry >= end) return run;
+  run.found = true;
+  run.firstToken = static_cast<std::uint16_t>(entry + olb::kFirstWordToken);
+  std::uint32_t last = entry + 1;
+  while (last < end) {
+    olb::ReadWord(static_cast<std::uint16_t>(last));
+    if (!IsLetter(db->wordText[0])) break;
+    ++last;
+  }
+  run.words = last - entry;
+  return run;
+}
+
 BuildOutcome WriteWordIndex(platform::Console& console, platform::BufferedWriter& wds, platform::BufferedWriter& xrf,
                             const BuildOptions& options) {
   Builder builder(console, wds, xrf, options);

@@ -24,6 +24,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "platform/console.h"
@@ -49,6 +50,20 @@ struct BuildOutcome {
   Status status = kComplete;
   std::string word;
 };
+
+// The words a build of the current database gives maps to: the token of
+// the first (the word file's first 16 bits) and how many there are (a word
+// file of W words is 2 + 4 * (W + 1) bytes). `found` is false when no entry
+// begins with a letter, and the build writes nothing.
+struct WordRun {
+  bool found = false;
+  std::uint16_t firstToken = 0;
+  std::uint32_t words = 0;
+};
+
+// Walks the dictionary of the current database (selected, main files open)
+// as the build does, without reading a verse.
+WordRun FindWordRun();
 
 // Writes both files of the current database (selected, main files open)
 // through the two writers, printing the "Processing approx" line, the cache

@@ -45,9 +45,11 @@ void WordVerseMap(std::uint16_t token, olb::VerseBitmap& bitmap, std::uint16_t p
   olb::ReadVerseList(olb::kXrefSlot, db->xrefLength, list.data(), db->xrefOffset);
   std::size_t count = list[0] == olb::kListDidNotFit ? olb::kVerseListCapacity : list[0];
 
-  // 4: the word file, in the database directory or in supplementalDir.
-  std::string wdsPath = platform::FindPath(platform::JoinPath(db->directory, "SCHOLAR.WDS"));
-  if (!Readable(wdsPath)) wdsPath = platform::FindPath(olb::supplementalDir + "SCHOLAR.WDS");
+  // 4: the word file, in the database directory or in supplementalDir (an
+  // empty one is none).
+  std::string wdsName = (olb::supplementalName.empty() ? std::string("SCHOLAR") : olb::supplementalName) + ".WDS";
+  std::string wdsPath = platform::FindPath(platform::JoinPath(db->directory, wdsName));
+  if (!Readable(wdsPath) && !olb::supplementalDir.empty()) wdsPath = platform::FindPath(olb::supplementalDir + wdsName);
   bool haveData = false;
   std::vector<unsigned char> data;
   if (Readable(wdsPath)) {

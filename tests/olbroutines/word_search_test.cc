@@ -46,6 +46,7 @@ class WordSearchTest : public ::testing::Test {
   void TearDown() override {
     olb::ResetDatabases();
     olb::supplementalDir.clear();
+    olb::supplementalName = "SCHOLAR";
   }
 
   dbwriter::WrittenDatabase Open(const std::string& dir, const std::vector<std::string>& lines,
@@ -126,6 +127,48 @@ TEST_F(WordSearchTest, FilesNamedAfterTheDatabaseAreNotUsedSupplementalDirIs) {
   WriteFile(dir + "/SCHOLAR.WDS", Wds(258, {0, 2}));
   WriteFile(dir + "/SCHOLAR.XRF", kGraceGroups);
   EXPECT_EQ(AllParts(257), kGraceEverywhere);
+}
+
+TEST_F(WordSearchTest, TheNameSettingChoosesTheFilesInBothPlaces) {
+  std::string dir = temp_ / "BIBLE/MYBIBLE";
+  OpenGrace(dir);
+  WriteFile(dir + "/SCHOLAR.WDS", Wds(258, {0, 2}));
+  WriteFile(dir + "/SCHOLAR.XRF", kGraceGroups);
+  WriteFile(dir + "/MYBIBLE.WDS", Wds(257, {0, 2}));
+  WriteFile(dir + "/MYBIBLE.XRF", kGraceGroups);
+  olb::supplementalName = "MYBIBLE";
+  EXPECT_EQ(AllParts(257), kGraceByPart);
+  olb::supplementalName = "SCHOLAR";
+  EXPECT_EQ(AllParts(257), kGraceEverywhere);
+
+  // Only in the supplemental directory, under the name set.
+  testsupport::RemoveTree(dir + "/MYBIBLE.WDS");
+  std::string extra = temp_ / "extra";
+  MakeDirectories(extra);
+  WriteFile(extra + "/MYBIBLE.WDS", Wds(257, {0, 2}));
+  WriteFile(extra + "/MYBIBLE.XRF", kGraceGroups);
+  olb::supplementalDir = extra + "/";
+  olb::supplementalName = "MYBIBLE";
+  EXPECT_EQ(AllParts(257), kGraceByPart);
+  olb::supplementalName = "OTHER";
+  EXPECT_EQ(AllParts(257), kGraceEverywhere);
+}
+
+// An empty supplementalDir is no directory: the current directory, which
+// may hold another database's word file, is never read.
+TEST_F(WordSearchTest, EmptySupplementalDirDoesNotReadTheCurrentDirectory) {
+  std::string dir = temp_ / "BIBLE/MYBIBLE";
+  OpenGrace(dir);
+  std::string elsewhere = temp_ / "elsewhere";
+  MakeDirectories(elsewhere);
+  WriteFile(elsewhere + "/SCHOLAR.WDS", Wds(257, {0, 2}));
+  WriteFile(elsewhere + "/SCHOLAR.XRF", kGraceGroups);
+  testsupport::WorkingDirectory inside(elsewhere);
+  olb::supplementalDir.clear();
+  EXPECT_EQ(AllParts(257), kGraceEverywhere);
+  // The same files given as the supplemental directory are used.
+  olb::supplementalDir = elsewhere + "/";
+  EXPECT_EQ(AllParts(257), kGraceByPart);
 }
 
 TEST_F(WordSearchTest, FilesFoundWhateverTheirCaseAndTheXrfBesideTheWdsFound) {

@@ -46,6 +46,11 @@ class StandardOutputTest : public ::testing::Test {
         {"notepack", {}, "x"},                     // declined, status 3
         {"makedb", {"--version"}, ""},
         {"makedb", {"--help"}, ""},
+        {"olbquery", {"--version"}, ""},
+        {"olbquery", {"--help"}, ""},
+        {"olbquery", {dir_ / "DB", "export"}, ""},
+        {"olbquery", {dir_ / "DB", "check"}, ""},
+        {"olbquery", {dir_ / "DB", "text", "1"}, ""},
     };
   }
 

@@ -142,7 +142,8 @@ TEST(OlbqueryErrors, AFailedWriteOfTheOutputGivesStatus1) {
     if (command[0] != '-') args = {db, command};
     ProgramResult r = testsupport::RunProgramWith(ProgramPath("olbquery"), args, settings);
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_NE(r.errors.find("olbquery: cannot write the output"), std::string::npos) << r.errors;
+    EXPECT_EQ(r.errors, "olbquery: cannot write standard output: " +
+                            testsupport::SystemReason(testsupport::SystemFailure::kOutputRefused) + "\n");
   }
 }
 

@@ -10,10 +10,13 @@
 #include <gtest/gtest.h>
 
 #include "olbroutines/database.h"
+#include "olbroutines/decoding.h"
+#include "olbroutines/search.h"
 #include "tests/olbroutines/search_fixture.h"
 #include "tests/query/run_query.h"
 #include "tests/support/bytes.h"
 #include "tools/makedb/database_writer.h"
+#include "wordindex/word_index_build.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -79,16 +82,37 @@ class QueryCommands : public ::testing::Test {
     ASSERT_NE(grace, 0);
   }
 
-  // SCHOLAR.WDS and .XRF holding one word, grace, with the 4-bit groups
-  // 0x21 0x04: entry 1 (verse 5) in part 0, entry 2 (verse 9) in part 1,
-  // entry 3 (verse 12) in part 2.
+  // SCHOLAR.WDS and .XRF that fit the database (a map of the right length
+  // for every word tallygen indexes) with grace's 4-bit groups 0x21 0x04:
+  // entry 1 (verse 5) in part 0, entry 2 (verse 9) in part 1, entry 3
+  // (verse 12) in part 2. Every other word's groups say every part, as if
+  // it had no map.
   void WriteGraceMaps(const std::string& directory) {
-    std::string wds;
-    testsupport::AppendU16(wds, grace);
-    testsupport::AppendU32(wds, 0);
-    testsupport::AppendU32(wds, 2);
+    ASSERT_TRUE(olb::OpenDatabase(db));
+    olb::SelectDatabase(0, 1);
+    wordindex::WordRun run = wordindex::FindWordRun();
+    ASSERT_TRUE(run.found);
+    std::string wds, xrf;
+    testsupport::AppendU16(wds, run.firstToken);
+    for (std::uint32_t k = 0; k < run.words; ++k) {
+      testsupport::AppendU32(wds, static_cast<std::uint32_t>(xrf.size()));
+      auto token = static_cast<std::uint16_t>(run.firstToken + k);
+      olb::TokenToText(token);
+      std::uint16_t count = 0;
+      std::vector<std::uint16_t> list;
+      olb::ReadWordVerses(count, list);
+      std::size_t bytes = (count + 1u) / 2u;
+      if (token == grace) {
+        ASSERT_EQ(bytes, 2u);
+        xrf += std::string("\x21\x04", 2);
+      } else {
+        xrf += std::string(bytes, '\xFF');
+      }
+    }
+    testsupport::AppendU32(wds, static_cast<std::uint32_t>(xrf.size()));
+    olb::ResetDatabases();
     testsupport::WriteFile(directory + "/SCHOLAR.WDS", wds);
-    testsupport::WriteFile(directory + "/SCHOLAR.XRF", std::string("\x21\x04", 2));
+    testsupport::WriteFile(directory + "/SCHOLAR.XRF", xrf);
   }
 
   TempDir dir;

@@ -93,4 +93,24 @@ void RemoveTree(const std::string& path) {
   fs::remove(root, error);
 }
 
+bool MakeOlderThan(const std::string& path, const std::string& reference, long seconds) {
+  std::error_code error;
+  fs::file_time_type time = fs::last_write_time(FsPath(reference), error);
+  if (error) return false;
+  fs::last_write_time(FsPath(path), time - std::chrono::seconds(seconds), error);
+  return !error;
+}
+
+WorkingDirectory::WorkingDirectory(const std::string& dir) {
+  std::error_code error;
+  before_ = Utf8(fs::current_path(error));
+  fs::current_path(FsPath(dir), error);
+  if (error) throw std::runtime_error("cannot enter " + dir);
+}
+
+WorkingDirectory::~WorkingDirectory() {
+  std::error_code error;
+  fs::current_path(FsPath(before_), error);
+}
+
 }  // namespace testsupport

@@ -27,4 +27,21 @@ bool FileExists(const std::string& path);
 void MakeDirectories(const std::string& path);
 void RemoveTree(const std::string& path);
 
+// Sets a file's modification time `seconds` before that of `reference`
+// (after it for a negative count); false when either cannot be reached.
+bool MakeOlderThan(const std::string& path, const std::string& reference, long seconds);
+
+// Makes `dir` the process's working directory for its lifetime, then goes
+// back to the one before.
+class WorkingDirectory {
+ public:
+  explicit WorkingDirectory(const std::string& dir);
+  ~WorkingDirectory();
+  WorkingDirectory(const WorkingDirectory&) = delete;
+  WorkingDirectory& operator=(const WorkingDirectory&) = delete;
+
+ private:
+  std::string before_;
+};
+
 }  // namespace testsupport
