@@ -8,6 +8,7 @@
 #include "olbroutines/search.h"
 #include "platform/paths.h"
 #include "query/versification.h"
+#include "query/word_index.h"
 
 namespace query {
 
@@ -70,6 +71,10 @@ bool Summarise(const std::string& directory, const std::string& name, DatabaseSu
   summary->verses = db.lastVerse();
   summary->canon = db.lastVerse() == kCanonVerses && db.secondSectionStart() == kCanonSecondSection;
   summary->numberedLists = HasNumberedLists(db, directory);
+  WordIndex index = FindWordIndex(directory, std::string());
+  summary->index = index.state == WordIndexState::kFits   ? "fits"
+                   : index.state == WordIndexState::kNone ? "none"
+                                                          : "does not fit";
   std::string cxref;
   olb::SiblingFilePath(olb::kCxrefndxSlot, cxref, directory);
   std::string data;

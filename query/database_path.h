@@ -30,6 +30,7 @@ struct DatabaseSummary {
   std::string id;         // the identifier's three parts, "-" for an empty one
   std::uint16_t verses = 0;
   bool canon = false;
+  std::string index;             // the word index: "fits", "none" or "does not fit"
   bool crossReferences = false;  // CXREF files beside it
   bool numberedLists = false;    // a usable XREFNDXS.DAT
 };

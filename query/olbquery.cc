@@ -540,6 +540,7 @@ int RunList(const Invocation& invocation, std::ostream& out, std::ostream& err) 
       object.AddString("id", d.id);
       object.AddNumber("verses", d.verses);
       object.AddBool("canon", d.canon);
+      object.AddString("index", d.index);
       object.AddBool("cross_references", d.crossReferences);
       object.AddBool("numbered_lists", d.numberedLists);
       object.AppendLine(text);
@@ -547,10 +548,10 @@ int RunList(const Invocation& invocation, std::ostream& out, std::ostream& err) 
     out << text;
     return Finish(out, err, kExitOk);
   }
-  const std::vector<std::string> heading = {"NAME", "ID", "VERSES", "CANON", "XREF", "NUMBERS"};
+  const std::vector<std::string> heading = {"NAME", "ID", "VERSES", "CANON", "INDEX", "XREF", "NUMBERS"};
   std::vector<std::vector<std::string>> rows = {heading};
   for (const DatabaseSummary& d : found) {
-    rows.push_back({d.name, d.id, std::to_string(d.verses), yesNo(d.canon), yesNo(d.crossReferences),
+    rows.push_back({d.name, d.id, std::to_string(d.verses), yesNo(d.canon), d.index, yesNo(d.crossReferences),
                     yesNo(d.numberedLists)});
   }
   std::vector<std::size_t> widths(heading.size(), 0);
@@ -649,9 +650,13 @@ std::string UsageText() {
       "  export [PARTFLAGS]\n"
       "      every verse as a line of makedb's TSV: book, chapter, verse, text\n"
       "        olbquery kjv export > kjv.tsv\n"
+      "  check\n"
+      "      reads every file of the database and names what does not hold; then\n"
+      "      ok or N problems (exit status 1)\n"
+      "        olbquery kjv check\n"
       "  --list\n"
-      "      the databases in OLB_PATH: name, identifier, verses, canon, cross\n"
-      "      references, numbered lists\n"
+      "      the databases in OLB_PATH: name, identifier, verses, canon, word index\n"
+      "      (fits, none, does not fit), cross references, numbered lists\n"
       "        olbquery --list\n"
       "\n"
       "The library's operations, one each:\n";
@@ -665,19 +670,21 @@ std::string UsageText() {
       "with the canon), then a line \"N verses\".\n"
       "\n"
       "Options (before the command):\n"
-      "  --json              verse sets, passages, info and --list as JSON Lines: one\n"
-      "                      object a line ({\"verse\":26137,\"ref\":\"John 3:16\",...}),\n"
-      "                      no count line\n"
-      "  --supplemental DIR  where to look for SCHOLAR.WDS and SCHOLAR.XRF (made by\n"
-      "                      tallygen) when DBDIR holds none\n"
+      "  --json              verse sets, passages, info, check and --list as JSON\n"
+      "                      Lines, one object a line, no count line:\n"
+      "                      {\"verse\":26137,\"ref\":\"John 3:16\",\"text\":\"...\"}\n"
+      "  --supplemental DIR  where to look for the word index (SCHOLAR.WDS and\n"
+      "                      .XRF, or the NAME.WDS and .XRF that tallygen writes)\n"
+      "                      when DBDIR holds none\n"
       "  -h, --help          this text\n"
       "  --version           the program's name and version\n"
       "Environment: OLB_PATH, the directories that hold databases, separated by '";
   text += platform::PathListSeparator();
   text +=
       "'.\n"
-      "Exit status: 0 done, 1 the database does not open, a verse that does not\n"
-      "exist or a failed write, 2 wrong arguments.\n";
+      "Exit status: 0 done, 1 the database does not open, a verse or database\n"
+      "that does not exist, problems found by check, or a failed write; 2 wrong\n"
+      "arguments.\n";
   return text;
 }
 

@@ -235,6 +235,40 @@ TEST_F(SmallReader, JsonLinesForEveryVerseSetAndPassageCommand) {
   EXPECT_EQ(info[0].Find("directory")->text, db);
 }
 
+TEST_F(SmallReader, CheckForScriptsIsOneObject) {
+  Result good = Query({"--json", db, "check"});
+  EXPECT_EQ(good.status, 0) << good.err;
+  std::vector<JsonValue> lines = JsonLines(good.out);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].Keys(), (std::vector<std::string>{"problems", "ok"}));
+  EXPECT_TRUE(lines[0].Find("ok")->boolean);
+  EXPECT_TRUE(lines[0].Find("problems")->items.empty());
+
+  // Damaged: the plain check's problem lines are the object's problems.
+  std::string damaged = MakeDatabase(dir / "bibles", "Damaged", kSmall);
+  testsupport::WriteFile(damaged + "/TEXT.DAT", testsupport::ReadFile(damaged + "/TEXT.DAT").substr(0, 10));
+  Result plain = Query({damaged, "check"});
+  Result json = Query({"--json", damaged, "check"});
+  EXPECT_EQ(json.status, 1);
+  EXPECT_EQ(plain.status, 1);
+  lines = JsonLines(json.out);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_FALSE(lines[0].Find("ok")->boolean);
+  std::vector<std::string> want = Lines(plain.out);
+  ASSERT_FALSE(want.empty());
+  want.pop_back();  // "N problems"
+  const JsonValue& problems = *lines[0].Find("problems");
+  ASSERT_EQ(problems.items.size(), want.size()) << plain.out;
+  for (std::size_t i = 0; i < want.size(); ++i) EXPECT_EQ(problems.items[i].text, want[i]);
+
+  // A database that does not open at all.
+  testsupport::RemoveTree(damaged + "/TOKENS.DAT");
+  lines = JsonLines(Query({"--json", damaged, "check"}).out);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_FALSE(lines[0].Find("ok")->boolean);
+  EXPECT_FALSE(lines[0].Find("problems")->items.empty());
+}
+
 // A verse of an 8-bit database is written with each byte that is not UTF-8
 // as the character of the same value, and all its bytes beside it.
 TEST(EightBitReader, JsonKeepsEveryByte) {
@@ -315,7 +349,9 @@ TEST(DatabasesByName, LookedUpInTheDirectoriesOfOlbPath) {
 
 TEST(DatabasesByName, ListShowsEveryDatabaseFound) {
   TempDir dir;
-  MakeDatabase(dir / "lib", "Small", kSmall, {"--numbers"});
+  std::string small = MakeDatabase(dir / "lib", "Small", kSmall, {"--numbers"});
+  ProgramResult indexed = RunProgram(ProgramPath("tallygen"), {small});
+  ASSERT_EQ(indexed.exitCode, 0) << indexed.output;
   MakeDatabase(dir / "lib", "Bare", "Genesis\t1\t1\tIn the beginning.\n", {"--no-xrefndxs"});
   testsupport::MakeDirectories(dir / "lib/empty");
   testsupport::MakeDirectories(dir / "lib/broken");
@@ -334,16 +370,20 @@ TEST(DatabasesByName, ListShowsEveryDatabaseFound) {
   };
   EXPECT_EQ(columns(lines[0])[0], "NAME");
   // Sorted by name: Bare, then Small. The identifier is three words.
-  EXPECT_EQ(columns(lines[1]), (std::vector<std::string>{"Bare", "test", "db", "1", "1", "no", "no", "no"}));
-  EXPECT_EQ(columns(lines[2]), (std::vector<std::string>{"Small", "test", "db", "1", "3", "no", "no", "yes"}));
+  EXPECT_EQ(columns(lines[0]),
+            (std::vector<std::string>{"NAME", "ID", "VERSES", "CANON", "INDEX", "XREF", "NUMBERS"}));
+  EXPECT_EQ(columns(lines[1]), (std::vector<std::string>{"Bare", "test", "db", "1", "1", "no", "none", "no", "no"}));
+  EXPECT_EQ(columns(lines[2]), (std::vector<std::string>{"Small", "test", "db", "1", "3", "no", "fits", "no", "yes"}));
   EXPECT_NE(r.errors.find("broken does not open as a database"), std::string::npos) << r.errors;
 
   ProgramResult json = RunProgram(ProgramPath("olbquery"), {"--json", "--list"});
   EXPECT_EQ(json.exitCode, 0);
   std::vector<JsonValue> objects = JsonLines(json.output);
   ASSERT_EQ(objects.size(), 2u);
-  EXPECT_EQ(objects[1].Keys(), (std::vector<std::string>{"name", "directory", "id", "verses", "canon",
+  EXPECT_EQ(objects[1].Keys(), (std::vector<std::string>{"name", "directory", "id", "verses", "canon", "index",
                                                          "cross_references", "numbered_lists"}));
+  EXPECT_EQ(objects[1].Find("index")->text, "fits");
+  EXPECT_EQ(objects[0].Find("index")->text, "none");
   EXPECT_EQ(objects[1].Find("name")->text, "Small");
   EXPECT_EQ(objects[1].Find("verses")->number, 3);
   EXPECT_FALSE(objects[1].Find("canon")->boolean);
@@ -472,7 +512,12 @@ class CorporaReader : public ::testing::Test {
     testsupport::MakeDirectories(lib + "/WEB");
     made = RunProgram(ProgramPath("makedb"), {"--numbers", data + "/web-strongs.tsv", lib + "/WEB"});
     ASSERT_EQ(made.exitCode, 0) << made.errors;
-    MakeDatabase(lib, "Small", kSmall);
+    ProgramResult indexed = RunProgram(ProgramPath("tallygen"), {lib + "/KJV"});
+    ASSERT_EQ(indexed.exitCode, 0) << indexed.output;
+    // Small gets the KJV's index under its own name: one that does not fit.
+    std::string small = MakeDatabase(lib, "Small", kSmall);
+    testsupport::WriteFile(small + "/SMALL.WDS", testsupport::ReadFile(lib + "/KJV/KJV.WDS"));
+    testsupport::WriteFile(small + "/SMALL.XRF", testsupport::ReadFile(lib + "/KJV/KJV.XRF"));
     kjvDb = lib + "/KJV";
     webDb = lib + "/WEB";
     kjv = ReadTsv(data + "/kjv.tsv");
@@ -753,8 +798,9 @@ TEST_F(CorporaReader, JsonLinesCarryTheTsvsReferencesAndText) {
   for (const JsonValue& x : xref) EXPECT_EQ(x.Keys(), (std::vector<std::string>{"verse", "ref"}));
 }
 
-// OLB_PATH with the KJV (the canon), a small database and the WEB (no word
-// index of its own): names in any case, and --list.
+// OLB_PATH with the KJV (the canon, its word index by tallygen), a small
+// database (with an index that does not fit) and the WEB (without an
+// index): names in any case, and --list.
 TEST_F(CorporaReader, DatabasesByNameAndTheList) {
   ScopedEnvironmentVariable path("OLB_PATH", lib);
   ProgramResult r = RunProgram(ProgramPath("olbquery"), {"kjv", "read", "John", "3:16"});
@@ -773,12 +819,17 @@ TEST_F(CorporaReader, DatabasesByNameAndTheList) {
   };
   // KJV, Small, WEB in name order; CXREF beside them counts for all; the
   // number token of Small's verse 1 is a numbered list.
-  EXPECT_EQ(columns(lines[1]), (std::vector<std::string>{"KJV", "test", "db", "1", "31102", "yes", "yes", "no"}));
-  EXPECT_EQ(columns(lines[2]), (std::vector<std::string>{"Small", "test", "db", "1", "3", "no", "yes", "yes"}));
-  EXPECT_EQ(columns(lines[3]), (std::vector<std::string>{"WEB", "test", "db", "1", "31104", "no", "yes", "yes"}));
+  EXPECT_EQ(columns(lines[1]),
+            (std::vector<std::string>{"KJV", "test", "db", "1", "31102", "yes", "fits", "yes", "no"}));
+  EXPECT_EQ(columns(lines[2]),
+            (std::vector<std::string>{"Small", "test", "db", "1", "3", "no", "does", "not", "fit", "yes", "yes"}));
+  EXPECT_EQ(columns(lines[3]),
+            (std::vector<std::string>{"WEB", "test", "db", "1", "31104", "no", "none", "yes", "yes"}));
   std::vector<JsonValue> objects = JsonLines(RunProgram(ProgramPath("olbquery"), {"--json", "--list"}).output);
   ASSERT_EQ(objects.size(), 3u);
   EXPECT_TRUE(objects[0].Find("canon")->boolean);
+  EXPECT_EQ(objects[1].Find("index")->text, "does not fit");
+  EXPECT_EQ(objects[2].Find("index")->text, "none");
   EXPECT_EQ(objects[2].Find("verses")->number, 31104);
 }
 
