@@ -42,12 +42,15 @@ std::string VerseMapPathOf(const std::string& wdsPath, const std::string& name) 
   return platform::FindPath(dir.empty() ? file : platform::JoinPath(dir, file));
 }
 
-// The word file's bytes, at most as many as a word file can use; false when
-// it cannot be read.
-bool ReadWordFile(const std::string& path, std::uint64_t& size, std::vector<unsigned char>& bytes) {
+// No list of XREF.DAT lies past this: three-byte offsets and 16-bit lengths.
+constexpr std::uint64_t kLongestListFile = (std::uint64_t{1} << 24) + 65536;
+
+// A file's bytes, at most `limit` of them; false when it cannot be read.
+bool ReadWholeFile(const std::string& path, std::uint64_t limit, std::uint64_t& size,
+                   std::vector<unsigned char>& bytes) {
   platform::File file = platform::File::Open(path, platform::OpenMode::ReadOnly);
   if (!file.IsOpen() || !file.Size(size)) return false;
-  bytes.resize(static_cast<std::size_t>(std::min(size, kLongestWordFile)));
+  bytes.resize(static_cast<std::size_t>(std::min(size, limit)));
   std::size_t got = 0;
   if (!bytes.empty() && !file.Read(bytes.data(), bytes.size(), got)) return false;
   bytes.resize(got);
@@ -59,11 +62,23 @@ bool ReadWordFile(const std::string& path, std::uint64_t& size, std::vector<unsi
 void CheckMapLengths(WordIndex& index, const wordindex::WordRun& run, const std::vector<unsigned char>& bytes) {
   olb::DatabaseRecord& db = *olb::currentDatabase;
   std::vector<std::uint16_t> list(olb::kVerseListElements);
+  // XREF.DAT is read once: a read of each word's list from the disk would
+  // cost two system calls a word, most of the time of every search.
+  std::vector<unsigned char> lists;
+  std::uint64_t listsSize = 0;
+  if (!ReadWholeFile(olb::DatabaseFilePath(db.directory, olb::kXrefSlot), kLongestListFile, listsSize, lists)) {
+    lists.clear();
+  }
   std::size_t wrong = 0;
   std::string first;
   for (std::uint32_t k = 0; k < run.words && 2 + 4 * (std::size_t{k} + 1) + 4 <= bytes.size(); ++k) {
     olb::ReadWord(static_cast<std::uint16_t>(run.firstToken - olb::kFirstWordToken + k));
-    olb::ReadVerseList(olb::kXrefSlot, db.xrefLength, list.data(), db.xrefOffset);
+    if (std::uint64_t{db.xrefOffset} + db.xrefLength <= lists.size() && db.xrefLength != 0) {
+      olb::ExpandVerseList(list.data(), db.xrefLength, lists.data() + db.xrefOffset);
+    } else {
+      // Outside the bytes read: as the library reads it.
+      olb::ReadVerseList(olb::kXrefSlot, db.xrefLength, list.data(), db.xrefOffset);
+    }
     if (list[0] == olb::kListDidNotFit) continue;  // tallygen indexes no such database
     std::uint64_t need = (std::uint64_t{list[0]} + 1) / 2;
     std::uint32_t start = platform::LoadU32(bytes.data() + 2 + 4 * std::size_t{k});
@@ -182,7 +197,7 @@ WordIndex FindWordIndex(const std::string& databaseDir, const std::string& suppl
 
   std::uint64_t size = 0;
   std::vector<unsigned char> bytes;
-  if (!ReadWordFile(index.wdsPath, size, bytes)) {
+  if (!ReadWholeFile(index.wdsPath, kLongestWordFile, size, bytes)) {
     index.problems.push_back("it cannot be read");
   } else {
     // The checks read every dictionary entry: from memory, unless the
