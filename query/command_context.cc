@@ -116,7 +116,7 @@ void AppendVerseSetLine(const Context& ctx, std::string& out, std::uint16_t vers
   out += '\n';
 }
 
-void AppendVerseCount(const Context& ctx, std::string& out, unsigned long count) {
+void AppendVerseCount(const Context& ctx, std::string& out, std::size_t count) {
   if (ctx.json) return;
   out += std::to_string(count);
   out += " verses\n";
@@ -146,7 +146,9 @@ void PrintVerseSet(Context& ctx, const olb::VerseBitmap& bitmap) {
 void Note(Context& ctx, const std::string& text) { ctx.err << kProgram << ": note: " << text << '\n'; }
 
 void ReadingVerse(Context& ctx, std::uint16_t verse) {
-  if (VerseLiesPastText(verse)) ctx.versesPastText.push_back(verse);
+  // TEXT.DAT's size is taken once: a command may read every verse.
+  if (ctx.textSizeKnown == 0) ctx.textSizeKnown = TextFileSize(&ctx.textSize) ? 1 : -1;
+  if (ctx.textSizeKnown == 1 && VerseLiesPastText(verse, ctx.textSize)) ctx.versesPastText.push_back(verse);
 }
 
 int ReportVersesPastText(Context& ctx) {

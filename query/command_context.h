@@ -34,6 +34,8 @@ struct Context {
   WordIndex index;
   int status = kExitOk;  // the status of a command that finished but found a fault
   std::vector<std::uint16_t> versesPastText;  // verses read whose bytes lie past TEXT.DAT
+  int textSizeKnown = 0;  // 1: textSize holds TEXT.DAT's size; -1: it cannot be told
+  std::uint64_t textSize = 0;
   Failure failure;
 };
 
@@ -69,7 +71,7 @@ std::string VerseLine(const Context& ctx, std::uint16_t verse);
 void AppendVerseSetLine(const Context& ctx, std::string& out, std::uint16_t verse, const std::string* text);
 
 // The end of a verse set: "N verses" (nothing in JSON Lines).
-void AppendVerseCount(const Context& ctx, std::string& out, unsigned long count);
+void AppendVerseCount(const Context& ctx, std::string& out, std::size_t count);
 
 // Every marked verse, ascending, then the count line.
 void PrintVerseSet(Context& ctx, const olb::VerseBitmap& bitmap);

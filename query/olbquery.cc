@@ -643,7 +643,7 @@ std::string UsageText() {
       "        olbquery kjv find --in Matt-John --text love '*ness'\n"
       "  xref VERSE\n"
       "      the verse's cross references (from the CXREF files beside the database)\n"
-      "        olbquery kjv xref John 3:16\n"
+      "        olbquery kjv xref \"Gen 1:16\"\n"
       "  number H430 | G26 | N SECTION\n"
       "      the verses of a Strong's number (a database made with its numbers)\n"
       "        olbquery web number G26\n"
