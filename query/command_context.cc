@@ -161,7 +161,7 @@ int ReportVersesPastText(Context& ctx) {
     ctx.err << kProgram << ": verse " << VerseLine(ctx, verse)
             << ": its text lies past the end of TEXT.DAT (the database is damaged; see check)\n";
   }
-  return ctx.versesPastText.empty() ? kExitOk : kExitFailure;
+  return kExitFailure;
 }
 
 const WordIndex& PrepareWordIndex(Context& ctx) {

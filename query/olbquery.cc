@@ -571,6 +571,7 @@ int RunList(const Invocation& invocation, std::ostream& out, std::ostream& err) 
 int RunInvocation(const Invocation& invocation, std::ostream& out, std::ostream& err) {
   olb::ResetDatabases();
   olb::supplementalDir.clear();
+  olb::supplementalName = "SCHOLAR";
   if (invocation.supplementalGiven && !invocation.supplemental.empty()) {
     olb::supplementalDir = invocation.supplemental;
     if (!platform::IsSeparator(invocation.supplemental.back())) olb::supplementalDir += '/';
@@ -683,8 +684,8 @@ std::string UsageText() {
   text +=
       "'.\n"
       "Exit status: 0 done, 1 the database does not open, a verse or database\n"
-      "that does not exist, problems found by check, or a failed write; 2 wrong\n"
-      "arguments.\n";
+      "that does not exist or a verse that lies past the end of TEXT.DAT,\n"
+      "problems found by check, or a failed write; 2 wrong arguments.\n";
   return text;
 }
 

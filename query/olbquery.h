@@ -19,7 +19,7 @@ namespace query {
 
 // Exit statuses.
 constexpr int kExitOk = 0;
-constexpr int kExitFailure = 1;  // the database does not open, a bad reference, a failed write
+constexpr int kExitFailure = 1;  // the database does not open, a bad reference, damage, a failed write
 constexpr int kExitUsage = 2;    // the arguments are wrong
 
 // The text printed for -h and --help (and after a usage error's message).

@@ -42,54 +42,83 @@ std::string VerseMapPathOf(const std::string& wdsPath, const std::string& name) 
   return platform::FindPath(dir.empty() ? file : platform::JoinPath(dir, file));
 }
 
-// No list of XREF.DAT lies past this: three-byte offsets and 16-bit lengths.
-constexpr std::uint64_t kLongestListFile = (std::uint64_t{1} << 24) + 65536;
-
-// A file's bytes, at most `limit` of them; false when it cannot be read.
-bool ReadWholeFile(const std::string& path, std::uint64_t limit, std::uint64_t& size,
-                   std::vector<unsigned char>& bytes) {
+// The word file's bytes, at most as many as a word file can use; false when
+// it cannot be read.
+bool ReadWordFile(const std::string& path, std::uint64_t& size, std::vector<unsigned char>& bytes) {
   platform::File file = platform::File::Open(path, platform::OpenMode::ReadOnly);
   if (!file.IsOpen() || !file.Size(size)) return false;
-  bytes.resize(static_cast<std::size_t>(std::min(size, limit)));
+  bytes.resize(static_cast<std::size_t>(std::min(size, kLongestWordFile)));
   std::size_t got = 0;
   if (!bytes.empty() && !file.Read(bytes.data(), bytes.size(), got)) return false;
   bytes.resize(got);
   return true;
 }
 
+// Reads the verse lists of words taken in dictionary order, which lie one
+// after the other in XREF.DAT, through a window of the file: one read for
+// many lists instead of one each. What a list gets is what ReadVerseList
+// gives it (bytes past the end of the file read as zeros).
+class ListWindow {
+ public:
+  void Read(std::uint16_t length, std::uint32_t offset, std::uint16_t* list) {
+    if (length == 0) {
+      list[0] = 0;
+      return;
+    }
+    std::uint64_t end = std::uint64_t{offset} + length;
+    if (!held_ || offset < start_ || end > start_ + kWindow) {
+      // Lists scattered over the file would make every window a waste.
+      if (loads_ >= 16 && loads_ * 4 > hits_) {
+        olb::ReadVerseList(olb::kXrefSlot, length, list, offset);
+        return;
+      }
+      olb::ReadDatabaseFileAt(olb::kXrefSlot, kWindow, window_.data(), offset);
+      start_ = offset;
+      held_ = true;
+      ++loads_;
+    } else {
+      ++hits_;
+    }
+    olb::ExpandVerseList(list, length, window_.data() + (offset - start_));
+  }
+
+ private:
+  // A list is at most 65535 bytes: a window read at its offset holds it.
+  static constexpr std::size_t kWindow = std::size_t{1} << 18;
+  std::vector<unsigned char> window_ = std::vector<unsigned char>(kWindow + 1, 0);
+  std::uint64_t start_ = 0;
+  bool held_ = false;
+  std::size_t loads_ = 0;  // windows read
+  std::size_t hits_ = 0;   // lists found in the window held
+};
+
 // Each word's map is half a byte per verse of its list: a word file made
 // for another database of as many words gives other lengths.
 void CheckMapLengths(WordIndex& index, const wordindex::WordRun& run, const std::vector<unsigned char>& bytes) {
   olb::DatabaseRecord& db = *olb::currentDatabase;
   std::vector<std::uint16_t> list(olb::kVerseListElements);
-  // XREF.DAT is read once: a read of each word's list from the disk would
-  // cost two system calls a word, most of the time of every search.
-  std::vector<unsigned char> lists;
-  std::uint64_t listsSize = 0;
-  if (!ReadWholeFile(olb::DatabaseFilePath(db.directory, olb::kXrefSlot), kLongestListFile, listsSize, lists)) {
-    lists.clear();
-  }
+  ListWindow lists;
   std::size_t wrong = 0;
   std::string first;
-  for (std::uint32_t k = 0; k < run.words && 2 + 4 * (std::size_t{k} + 1) + 4 <= bytes.size(); ++k) {
-    olb::ReadWord(static_cast<std::uint16_t>(run.firstToken - olb::kFirstWordToken + k));
-    if (std::uint64_t{db.xrefOffset} + db.xrefLength <= lists.size() && db.xrefLength != 0) {
-      olb::ExpandVerseList(list.data(), db.xrefLength, lists.data() + db.xrefOffset);
-    } else {
-      // Outside the bytes read: as the library reads it.
-      olb::ReadVerseList(olb::kXrefSlot, db.xrefLength, list.data(), db.xrefOffset);
-    }
-    if (list[0] == olb::kListDidNotFit) continue;  // tallygen indexes no such database
+  const std::uint32_t firstEntry = run.firstToken - std::uint32_t{olb::kFirstWordToken};
+  // Entries 2 + 4k and the one after it must be in the bytes held.
+  const std::uint32_t words = static_cast<std::uint32_t>(
+      std::min<std::uint64_t>(run.words, bytes.size() >= 10 ? (bytes.size() - 6) / 4 : 0));
+  wordindex::WalkEntries(firstEntry, firstEntry + words, [&](std::uint32_t entry) {
+    std::size_t k = entry - firstEntry;
+    lists.Read(db.xrefLength, db.xrefOffset, list.data());
+    if (list[0] == olb::kListDidNotFit) return true;  // tallygen indexes no such database
     std::uint64_t need = (std::uint64_t{list[0]} + 1) / 2;
-    std::uint32_t start = platform::LoadU32(bytes.data() + 2 + 4 * std::size_t{k});
-    std::uint32_t end = platform::LoadU32(bytes.data() + 2 + 4 * (std::size_t{k} + 1));
-    if (end >= start && end - start == need) continue;
+    std::uint32_t start = platform::LoadU32(bytes.data() + 2 + 4 * k);
+    std::uint32_t end = platform::LoadU32(bytes.data() + 2 + 4 * (k + 1));
+    if (end >= start && end - start == need) return true;
     if (wrong++ == 0) {
       first = "the map of '" + std::string(db.wordText, strnlen(db.wordText, olb::kWordTextSize)) + "' is " +
               (end >= start ? std::to_string(end - start) : std::string("less than no")) + " bytes where its " +
               std::to_string(list[0]) + " verses need " + std::to_string(need);
     }
-  }
+    return true;
+  });
   if (wrong == 0) return;
   if (wrong > 1) first += " (and " + std::to_string(wrong - 1) + " more maps of the wrong length)";
   index.problems.push_back(first);
@@ -168,6 +197,59 @@ void CheckTimes(WordIndex& index, const std::string& databaseDir) {
   }
 }
 
+// What the verdict on a word file's content was made from: its bytes, and
+// the files of the database it was held against (the dictionary, the verse
+// lists and the parameters), each by its size and time.
+struct ContentKey {
+  std::string databaseDir;
+  std::vector<std::int64_t> stamps;
+  std::uint64_t size = 0;
+  std::vector<unsigned char> bytes;
+  bool operator==(const ContentKey& other) const {
+    return databaseDir == other.databaseDir && stamps == other.stamps && size == other.size && bytes == other.bytes;
+  }
+};
+
+ContentKey KeyOf(const std::string& databaseDir, std::uint64_t size, const std::vector<unsigned char>& bytes) {
+  ContentKey key;
+  key.databaseDir = databaseDir;
+  for (int slot : {olb::kTokensSlot, olb::kXrefSlot, olb::kXrefndxSlot, olb::kVersionSlot}) {
+    std::string path = olb::DatabaseFilePath(databaseDir, slot);
+    key.stamps.push_back(platform::FileSize(path));
+    key.stamps.push_back(platform::ModificationTime(path).value_or(-1));
+  }
+  key.size = size;
+  key.bytes = bytes;
+  return key;
+}
+
+// The content checks walk the whole dictionary and every verse list. A
+// process that runs many commands on one database (a program linking the
+// commands, the tests) would walk them again for each: the last verdict is
+// kept with its key and reused while nothing it was made from changed.
+void CheckWordFileOnce(WordIndex& index, const std::string& databaseDir, std::uint64_t size,
+                       const std::vector<unsigned char>& bytes) {
+  static ContentKey lastKey;
+  static std::vector<std::string> lastProblems;
+  static bool held = false;
+  ContentKey key = KeyOf(databaseDir, size, bytes);
+  if (held && key == lastKey) {
+    index.problems.insert(index.problems.end(), lastProblems.begin(), lastProblems.end());
+    return;
+  }
+  std::size_t before = index.problems.size();
+  // The checks read every dictionary entry: from memory, unless the caller
+  // holds the caches already.
+  olb::DatabaseRecord* db = olb::currentDatabase;
+  bool cachedHere = db != nullptr && db->cacheState[olb::kTokensSlot] == 0;
+  if (cachedHere) olb::LoadIndexCaches(1);
+  CheckWordFile(index, size, bytes);
+  if (cachedHere) olb::LoadIndexCaches(0);
+  lastKey = std::move(key);
+  lastProblems.assign(index.problems.begin() + static_cast<std::ptrdiff_t>(before), index.problems.end());
+  held = true;
+}
+
 }  // namespace
 
 WordIndex FindWordIndex(const std::string& databaseDir, const std::string& supplementalDir) {
@@ -197,16 +279,10 @@ WordIndex FindWordIndex(const std::string& databaseDir, const std::string& suppl
 
   std::uint64_t size = 0;
   std::vector<unsigned char> bytes;
-  if (!ReadWholeFile(index.wdsPath, kLongestWordFile, size, bytes)) {
+  if (!ReadWordFile(index.wdsPath, size, bytes)) {
     index.problems.push_back("it cannot be read");
   } else {
-    // The checks read every dictionary entry: from memory, unless the
-    // caller holds the caches already.
-    olb::DatabaseRecord* db = olb::currentDatabase;
-    bool cachedHere = db != nullptr && db->cacheState[olb::kTokensSlot] == 0;
-    if (cachedHere) olb::LoadIndexCaches(1);
-    CheckWordFile(index, size, bytes);
-    if (cachedHere) olb::LoadIndexCaches(0);
+    CheckWordFileOnce(index, databaseDir, size, bytes);
     CheckVerseMapFile(index, bytes);
   }
   CheckTimes(index, databaseDir);

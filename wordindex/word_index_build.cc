@@ -558,6 +558,28 @@ BuildOutcome Builder::Run() {
 
 }  // namespace
 
+void WalkEntries(std::uint32_t first, std::uint32_t end, const std::function<bool(std::uint32_t)>& visit) {
+  olb::DatabaseRecord* db = olb::currentDatabase;
+  if (db == nullptr) return;
+  end = std::min<std::uint32_t>(end, kEntryLimit);
+  // Entries whose tokens the text shows as numbers are read one by one.
+  std::uint32_t walked = end;
+  if (db->numberTokensShown()) {
+    std::uint32_t numbers = db->firstNumberToken();
+    walked = std::min(end, numbers > olb::kFirstWordToken ? numbers - olb::kFirstWordToken : 0);
+  }
+  bool going = true;
+  if (first < walked) {
+    olb::WalkWordTokens(first + olb::kFirstWordToken, walked + olb::kFirstWordToken, [&](std::uint16_t token) {
+      if (going) going = visit(token - std::uint32_t{olb::kFirstWordToken});
+    });
+  }
+  for (std::uint32_t entry = std::max(first, walked); going && entry < end; ++entry) {
+    olb::ReadWord(static_cast<std::uint16_t>(entry));
+    going = visit(entry);
+  }
+}
+
 WordRun FindWordRun() {
   WordRun run;
   olb::DatabaseRecord* db = olb::currentDatabase;
@@ -565,22 +587,22 @@ WordRun FindWordRun() {
   // The same bounds and the same letter test as the build's run: from the
   // first entry that begins with a letter to the next that does not.
   const std::uint32_t end = std::min<std::uint32_t>(db->dictionarySize, kEntryLimit);
-  std::uint32_t entry = 0;
-  while (entry < end) {
-    olb::ReadWord(static_cast<std::uint16_t>(entry));
-    if (IsLetter(db->wordText[0])) break;
-    ++entry;
-  }
-  if (entry >= end) return run;
+  std::uint32_t firstEntry = end;
+  std::uint32_t last = end;
+  WalkEntries(0, end, [&](std::uint32_t entry) {
+    bool letter = IsLetter(db->wordText[0]);
+    if (firstEntry == end) {
+      if (letter) firstEntry = entry;
+      return true;
+    }
+    if (letter) return true;
+    last = entry;
+    return false;
+  });
+  if (firstEntry >= end) return run;
   run.found = true;
-  run.firstToken = static_cast<std::uint16_t>(entry + olb::kFirstWordToken);
-  std::uint32_t last = entry + 1;
-  while (last < end) {
-    olb::ReadWord(static_cast<std::uint16_t>(last));
-    if (!IsLetter(db->wordText[0])) break;
-    ++last;
-  }
-  run.words = last - entry;
+  run.firstToken = static_cast<std::uint16_t>(firstEntry + olb::kFirstWordToken);
+  run.words = last - firstEntry;
   return run;
 }
 

@@ -25,6 +25,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "platform/console.h"
@@ -64,6 +65,13 @@ struct WordRun {
 // Walks the dictionary of the current database (selected, main files open)
 // as the build does, without reading a verse.
 WordRun FindWordRun();
+
+// Calls visit(entry) for the dictionary entries from `first` up to `end` - 1
+// in turn, each made the current word first (its verse list's place as
+// ReadWord sets it, its spelling in the case the text shows, which leaves a
+// letter a letter), until visit returns false. The blocks of compressed
+// spellings are decoded once each, not once per entry.
+void WalkEntries(std::uint32_t first, std::uint32_t end, const std::function<bool(std::uint32_t)>& visit);
 
 // Writes both files of the current database (selected, main files open)
 // through the two writers, printing the "Processing approx" line, the cache

@@ -192,7 +192,8 @@ TEST_F(OlbqueryIndex, AnIndexThatDoesNotFitIsNotedAndFindStillAnswers) {
       EXPECT_EQ(f.exitCode, 0) << f.errors;
       EXPECT_EQ(f.output, right[static_cast<std::size_t>(2 * part - 1)]) << "part " << part;
       EXPECT_EQ(Lines(f.errors), 1) << f.errors;
-      EXPECT_TRUE(Contains(f.errors, "olbquery: note: the word index " + db + "/KJV.WDS does not fit")) << f.errors;
+      EXPECT_EQ(f.errors.rfind("olbquery: note: the word index ", 0), 0u) << f.errors;
+      EXPECT_TRUE(Contains(f.errors, "KJV.WDS does not fit this database: ")) << f.errors;
       EXPECT_TRUE(Contains(f.errors, c.problem)) << f.errors;
       EXPECT_TRUE(Contains(f.errors, "run tallygen")) << f.errors;
     }
@@ -205,7 +206,7 @@ TEST_F(OlbqueryIndex, AnIndexThatDoesNotFitIsNotedAndFindStillAnswers) {
     }
     ProgramResult check = Query({db, "check"});
     EXPECT_EQ(check.exitCode, 1);
-    EXPECT_TRUE(Contains(check.output, "the word index " + db + "/KJV.WDS does not fit")) << check.output;
+    EXPECT_TRUE(Contains(check.output, "KJV.WDS does not fit this database: ")) << check.output;
     EXPECT_TRUE(Contains(check.output, "\n1 problems\n")) << check.output;
     EXPECT_EQ(Lines(check.errors), 1) << check.errors;
     // Commands that do not use the index say nothing of it.
@@ -269,6 +270,7 @@ TEST_F(OlbqueryIndex, CheckFindsEveryDamagedFile) {
       EXPECT_EQ(last, std::to_string(Lines(r.output) - 1) + " problems\n") << r.output;
     }
     WriteFile(path, original);
+    ASSERT_TRUE(testsupport::MakeOlderThan(path, db + "/BIBLE.WDS", 0));  // the index stays newer
   }
   EXPECT_EQ(Query({db, "check"}).output, "ok\n");
 }
@@ -336,6 +338,53 @@ TEST_F(OlbqueryIndex, CheckOfADatabaseThatDoesNotOpenNamesTheFile) {
     EXPECT_TRUE(Contains(r.output, c.bytes.empty() ? std::string(c.file) + " is missing" : c.problem)) << r.output;
     EXPECT_TRUE(Contains(r.output, "\n2 problems\n")) << r.output;
     WriteFile(db + "/" + c.file, original);
+  }
+  EXPECT_EQ(Query({db, "check"}).output, "ok\n");
+}
+
+// Bytes changed at random places and files cut at random lengths, in each
+// file of the database and of its index: check and the commands that use
+// the index end with a status of their own (0, or 1 for what they found),
+// never a crash, and check never calls a changed database ok when the
+// commands notice damage.
+TEST_F(OlbqueryIndex, ChangedBytesAnywhereGiveADefinedResult) {
+  std::string db = MakeDatabase(dir_ / "BIBLE", PartedVerses(kVerses, 0));
+  Index({db});
+  std::uint32_t seed = 12345;
+  auto random = [&seed](std::uint32_t below) {
+    seed = seed * 1103515245u + 12345u;
+    return below == 0 ? 0 : (seed >> 8) % below;
+  };
+  for (const char* file : {"TEXT.DAT", "TEXTNDX.DAT", "TOKENS.DAT", "XREF.DAT", "XREFNDX.DAT", "XREFNDXS.DAT",
+                           "VERSION.DAT", "BIBLE.WDS", "BIBLE.XRF"}) {
+    const std::string path = db + "/" + file;
+    const std::string original = ReadFile(path);
+    for (int round = 0; round < 6; ++round) {
+      std::string changed = original;
+      if (round % 3 == 2) {
+        changed.resize(random(static_cast<std::uint32_t>(original.size())));
+      } else {
+        for (int k = 0; k < 1 + round * 3 && !changed.empty(); ++k) {
+          changed[random(static_cast<std::uint32_t>(changed.size()))] = static_cast<char>(random(256));
+        }
+      }
+      SCOPED_TRACE(std::string(file) + " round " + std::to_string(round));
+      WriteFile(path, changed);
+      ProgramResult check = Query({db, "check"});
+      EXPECT_TRUE(check.exitCode == 0 || check.exitCode == 1) << check.exitCode << check.errors;
+      ProgramResult exported = Query({db, "export"});
+      EXPECT_TRUE(exported.exitCode == 0 || exported.exitCode == 1) << exported.exitCode << exported.errors;
+      if (exported.exitCode == 1 && exported.errors.find("past the end of TEXT.DAT") != std::string::npos) {
+        EXPECT_EQ(check.exitCode, 1) << "check missed what export found: " << exported.errors;
+      }
+      for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+               {db, "word", "grace", "2"}, {db, "search", "GRAC", "2", "3"}, {db, "find", "--part", "2", "l*"}}) {
+        ProgramResult r = Query(args);
+        EXPECT_TRUE(r.exitCode == 0 || r.exitCode == 1) << args[1] << " " << r.exitCode << r.errors;
+      }
+    }
+    WriteFile(path, original);
+    ASSERT_TRUE(testsupport::MakeOlderThan(path, db + "/BIBLE.XRF", 0));  // the index stays newer
   }
   EXPECT_EQ(Query({db, "check"}).output, "ok\n");
 }
