@@ -3,6 +3,7 @@
 #include "query/reader_commands.h"
 
 #include "olbroutines/database.h"
+#include "olbroutines/decoding.h"
 #include "query/find_pattern.h"
 #include "query/json_output.h"
 #include "query/passages.h"
@@ -74,8 +75,9 @@ std::vector<std::uint16_t> PartTokens(const std::vector<std::uint16_t>& list, st
   return kept;
 }
 
-std::string ReadVerseText(std::uint16_t verse, const ReadRequest& request, std::vector<std::uint16_t>& list) {
-  olb::ReadFilteredVerse(verse, list, 7, 0, 0, request.numbers ? 1 : 0);
+// The one-line text of a verse's token list (all parts, filtered as
+// ReadFilteredVerse with flags and mode 0 filters it).
+std::string TextOfTokens(const std::vector<std::uint16_t>& list, const ReadRequest& request) {
   std::string text;
   if (request.part == 0) {
     olb::JoinVerseText(list, text);
@@ -84,6 +86,41 @@ std::string ReadVerseText(std::uint16_t verse, const ReadRequest& request, std::
   }
   // A part break is written " | ", as export writes it.
   return OneLineText(text);
+}
+
+// The longest run of consecutive verses read from TEXT.DAT at once.
+constexpr std::size_t kLongestRun = 1024;
+
+// The token lists of the verses first to first + count - 1 from one read of
+// TEXT.DAT, each as ReadFilteredVerse gives it; false when the verses do not
+// lie back to back in TEXT.DAT or the read falls short (then each verse is
+// read on its own, as the library defines it).
+bool ReadFilteredRun(std::uint16_t first, std::size_t count, std::uint8_t keepNumbers,
+                     std::vector<std::vector<std::uint16_t>>& lists) {
+  std::vector<std::uint16_t> located(count);
+  std::uint32_t next = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    std::uint32_t offset = 0;
+    located[i] = olb::LocateItem(static_cast<std::uint16_t>(first + i), olb::kTextndxSlot, &offset);
+    if (i != 0 && offset != next) return false;
+    next = offset + located[i];
+  }
+  std::vector<unsigned char> bytes;
+  std::vector<std::uint16_t> lengths;
+  olb::ReadVerseRun(bytes, lengths, first, static_cast<std::uint16_t>(count));
+  if (lengths != located) return false;
+  lists.resize(count);
+  std::size_t at = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (at + lengths[i] > bytes.size()) return false;
+    olb::RestoreFilterState(olb::FilterState{});
+    std::vector<std::uint16_t>& list = lists[i];
+    list.resize(std::size_t{lengths[i]} + 1);
+    olb::FilterTokenBytes(bytes.data() + at, lengths[i], 7, keepNumbers, list.data());
+    list.resize(std::size_t{list[0]} + 1);
+    at += lengths[i];
+  }
+  return true;
 }
 
 // A passage line: the reference (the number without the canon), a blank
@@ -162,10 +199,21 @@ bool CommandRead(Context& ctx, const std::vector<std::string>& args) {
   }
   if (verses.size() > 1) CacheIndexFiles(ctx, true);
   std::string out;
+  std::uint8_t keepNumbers = request.numbers ? 1 : 0;
   std::vector<std::uint16_t> list;
-  for (std::uint16_t verse : verses) {
-    ReadingVerse(ctx, verse);
-    AppendPassageLine(ctx, out, verse, ReadVerseText(verse, request, list));
+  std::vector<std::vector<std::uint16_t>> run;
+  for (std::size_t i = 0; i < verses.size();) {
+    // Chapters and books are runs of verses, read from TEXT.DAT at once.
+    std::size_t count = 1;
+    while (i + count < verses.size() && count < kLongestRun && verses[i + count] == verses[i] + count) ++count;
+    bool together = count > 1 && ReadFilteredRun(verses[i], count, keepNumbers, run);
+    for (std::size_t k = 0; k < (together ? count : 1); ++k) {
+      std::uint16_t verse = verses[i + k];
+      ReadingVerse(ctx, verse);
+      if (!together) olb::ReadFilteredVerse(verse, list, 7, 0, 0, keepNumbers);
+      AppendPassageLine(ctx, out, verse, TextOfTokens(together ? run[k] : list, request));
+    }
+    i += together ? count : 1;
     if (out.size() >= kOutputPiece) {
       ctx.out << out;
       out.clear();

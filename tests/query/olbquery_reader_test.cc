@@ -110,6 +110,27 @@ TEST_F(SmallReader, ReadPrintsEachVerseWithItsNumberAndText) {
   }
 }
 
+// A run of verses is read from TEXT.DAT at once; cut short, the file gives
+// each verse as the library reads it on its own, and the verses past its
+// end fail the run.
+TEST_F(SmallReader, ReadOfACutTextFileGivesWhatEachVerseGives) {
+  std::string whole = testsupport::ReadFile(db + "/TEXT.DAT");
+  ASSERT_GT(whole.size(), 20u);
+  for (std::size_t keep : {whole.size() - 1, whole.size() / 2, std::size_t{5}, std::size_t{0}}) {
+    testsupport::WriteFile(db + "/TEXT.DAT", whole.substr(0, keep));
+    std::string want;
+    for (int verse = 1; verse <= 3; ++verse) {
+      std::vector<std::string> args(1, "read");
+      args.push_back(std::to_string(verse));
+      want += RunOn(args).out;
+    }
+    Result r = RunOn({"read", "1-3"});
+    EXPECT_EQ(r.out, want) << keep;
+    EXPECT_EQ(r.status, 1) << keep;
+    EXPECT_NE(r.err.find("lies past the end of TEXT.DAT"), std::string::npos) << r.err;
+  }
+}
+
 TEST_F(SmallReader, ReadErrors) {
   struct Case {
     std::vector<std::string> args;
