@@ -1,8 +1,8 @@
 # olbquery benchmark: whole olbquery processes on the KJV beside the literal
 # reference algorithms (in process) and beside a process that only opens the
 # database. Run: build/bin/olbquery_bench [kjv.tsv] [runs]
-# It starts the processes with posix_spawn: a POSIX build only.
-if(NOT WIN32)
+# It starts the processes with posix_spawn, so it is built on POSIX systems.
+if(TARGET olbquery AND NOT WIN32 AND EXISTS ${CMAKE_SOURCE_DIR}/tests/olbroutines/literal_search.cc)
   add_executable(olbquery_bench
     ${CMAKE_CURRENT_LIST_DIR}/olbquery_bench.cc
     ${CMAKE_SOURCE_DIR}/tests/olbroutines/literal_search.cc

@@ -5,7 +5,9 @@
 //     algorithms (the word map that opens, reads and closes SCHOLAR.WDS and
 //     SCHOLAR.XRF for every word, the search that maps each match on its
 //     own), and
-//   - a process that only opens the database (olbquery DB info).
+//   - a process that only opens the database (olbquery DB info),
+// with the reader's commands (passages, a phrase, --list over ten
+// databases found through OLB_PATH) against their own goals.
 // It also compares, in this process, the shipped substring search over
 // every word with the literal one: their results must be identical.
 //
@@ -20,6 +22,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -99,7 +103,28 @@ struct Row {
   std::string name;
   std::vector<std::string> args;
   std::function<void()> literal;  // empty: no literal form
+  double goal = 3;                // at most this many times the open-only process
 };
+
+// Ten copies of the database (its word index with it) in `lib`, for --list.
+bool MakeLibrary(const std::string& db, const std::string& lib) {
+  std::error_code error;
+  std::filesystem::create_directories(lib, error);
+  for (int i = 0; i < 10; ++i) {
+    std::string copy = lib + "/DB" + std::to_string(i);
+    std::filesystem::create_directories(copy, error);
+    for (const auto& entry : std::filesystem::directory_iterator(db, error)) {
+      std::string name = entry.path().filename().string();
+      // tallygen names the index after the directory.
+      if (name == "SCHOLAR.WDS") name = "DB" + std::to_string(i) + ".WDS";
+      if (name == "SCHOLAR.XRF") name = "DB" + std::to_string(i) + ".XRF";
+      std::filesystem::copy_file(entry.path(), copy + "/" + name, std::filesystem::copy_options::overwrite_existing,
+                                 error);
+      if (error) return false;
+    }
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -214,10 +239,22 @@ int main(int argc, char** argv) {
                     {db, "xref", std::to_string(mostReferenced)}, {}});
   }
   rows.push_back({"find " + commonWord + " " + secondWord, {db, "find", commonWord, secondWord}, literalFind});
+  rows.push_back({"read John 3:16", {db, "read", "John", "3:16"}, {}, 1.5});
+  rows.push_back({"read Ps 119", {db, "read", "Ps", "119"}, {}, 3});
+  rows.push_back({"read John", {db, "read", "John"}, {}, 3});
+  rows.push_back({"find \"in the beginning\"", {db, "find", "in the beginning"}, {}, 3});
+  rows.push_back({"find \"and it came to pass\"", {db, "find", "and it came to pass"}, {}, 3});
+  std::string lib = tmp / "lib";
+  if (MakeLibrary(db, lib)) {
+    setenv("OLB_PATH", lib.c_str(), 1);
+    rows.push_back({"--list over 10 databases", {"--list"}, {}, 5});
+  } else {
+    std::printf("(the ten copies for --list could not be made: --list not timed)\n");
+  }
 
   std::printf("olbquery on the KJV (%zu verses, %zu words), median of %d runs\n", written.verseTokens.size(),
               written.dictionary.size(), runs);
-  std::printf("%-34s %12s %14s %12s\n", "command", "process ms", "literal ms", "x open-only");
+  std::printf("%-34s %12s %14s %12s %6s\n", "command", "process ms", "literal ms", "x open-only", "goal");
   double openOnly = 0;
   std::vector<std::string> overGoal;
   for (const Row& row : rows) {
@@ -231,11 +268,11 @@ int main(int argc, char** argv) {
       std::snprintf(buffer, sizeof buffer, "%.2f", 1000 * MedianSeconds(std::max(1, runs / 5), row.literal));
       literalMs = buffer;
     }
-    std::printf("%-34s %12.2f %14s %12.2f%s\n", row.name.c_str(), 1000 * process, literalMs.c_str(),
-                process / openOnly, ok ? "" : "  (FAILED)");
-    if (process > 3 * openOnly) overGoal.push_back(row.name);
+    std::printf("%-34s %12.2f %14s %12.2f %5.1fx%s\n", row.name.c_str(), 1000 * process, literalMs.c_str(),
+                process / openOnly, row.goal, ok ? "" : "  (FAILED)");
+    if (process > row.goal * openOnly) overGoal.push_back(row.name);
   }
-  std::printf("goal, every command within 3x the open-only process: %s\n",
+  std::printf("goal, every command within its goal (3x unless shown) of the open-only process: %s\n",
               overGoal.empty() ? "met" : "not met by");
   for (const std::string& name : overGoal) std::printf("  %s\n", name.c_str());
   if (!haveCxref) std::printf("(no CXREF files from the writer: xref not timed)\n");

@@ -356,14 +356,22 @@ std::vector<std::string> WhyDatabaseDoesNotOpen(const std::string& databaseDir) 
   return problems;
 }
 
-bool VerseLiesPastText(std::uint16_t verse) {
+bool TextFileSize(std::uint64_t* size) {
   olb::DatabaseRecord* db = olb::currentDatabase;
   if (db == nullptr || !db->fileHandle[olb::kTextSlot].IsOpen()) return false;
-  std::uint64_t size = 0;
-  if (!db->fileHandle[olb::kTextSlot].Size(size)) return false;
+  return db->fileHandle[olb::kTextSlot].Size(*size).Ok();
+}
+
+bool VerseLiesPastText(std::uint16_t verse, std::uint64_t textSize) {
   std::uint32_t offset = 0;
   std::uint16_t length = olb::LocateItem(verse, olb::kTextndxSlot, &offset);
-  return std::uint64_t{offset} + length > size;
+  return std::uint64_t{offset} + length > textSize;
+}
+
+bool VerseLiesPastText(std::uint16_t verse) {
+  std::uint64_t size = 0;
+  if (!TextFileSize(&size)) return false;
+  return VerseLiesPastText(verse, size);
 }
 
 std::vector<std::string> CheckDatabase(const std::string& databaseDir, const std::string& supplementalDir) {

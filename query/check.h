@@ -35,4 +35,11 @@ std::vector<std::string> WhyDatabaseDoesNotOpen(const std::string& databaseDir);
 // less than the verse.
 bool VerseLiesPastText(std::uint16_t verse);
 
+// The same against a size of TEXT.DAT the caller has taken once, for a
+// command that reads many verses.
+bool VerseLiesPastText(std::uint16_t verse, std::uint64_t textSize);
+
+// The size of the current database's TEXT.DAT; false when it cannot be told.
+bool TextFileSize(std::uint64_t* size);
+
 }  // namespace query

@@ -1,0 +1,265 @@
+// `read` and `find`: each parses its arguments, runs on the open database
+// and prints verse lines (or JSON Lines).
+#include "query/reader_commands.h"
+
+#include "olbroutines/database.h"
+#include "olbroutines/decoding.h"
+#include "query/find_pattern.h"
+#include "query/json_output.h"
+#include "query/passages.h"
+#include "query/versification.h"
+
+namespace query {
+
+namespace {
+
+struct ReadRequest {
+  std::uint16_t part = 0;  // 1 to 4 (4: parts 3 and later); 0: the whole verse
+  bool numbers = false;    // keep the number tokens (<430>)
+  std::vector<std::string> refs;
+};
+
+bool ParseReadArguments(Context& ctx, const std::vector<std::string>& args, ReadRequest* request) {
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg == "--numbers") {
+      request->numbers = true;
+    } else if (arg == "--part" || arg.compare(0, 7, "--part=") == 0) {
+      std::string value;
+      if (arg == "--part") {
+        if (i + 1 >= args.size()) return Fail(ctx, kExitUsage, "--part needs a part number, 1 to 4");
+        value = args[++i];
+      } else {
+        value = arg.substr(7);
+      }
+      if (!NumberArgument(ctx, value, "--part", 1, 4, &request->part)) return false;
+    } else if (arg.size() > 1 && arg[0] == '-' && arg[1] == '-') {
+      return Fail(ctx, kExitUsage, "read has no option " + arg);
+    } else {
+      request->refs.push_back(arg);
+    }
+  }
+  if (request->refs.empty()) return Fail(ctx, kExitUsage, "read needs passages, as in John 3:16, Ps 23 or Jude");
+  return true;
+}
+
+PassageDatabase OpenPassageDatabase(const Context& ctx) {
+  PassageDatabase database;
+  database.canon = ctx.canon;
+  database.lastVerse = olb::currentDatabase->lastVerse();
+  return database;
+}
+
+// The tokens of one verse part (part 4: parts 3 and later, with the breaks
+// between them) as a token list of their own.
+std::vector<std::uint16_t> PartTokens(const std::vector<std::uint16_t>& list, std::uint16_t part,
+                                      std::uint16_t separator) {
+  std::vector<std::uint16_t> kept(1, 0);
+  std::size_t n = list.empty() ? 0 : list[0];
+  if (n + 1 > list.size()) n = list.size() - (list.empty() ? 0 : 1);
+  unsigned index = 0;
+  for (std::size_t i = 1; i <= n; ++i) {
+    bool inPart = (index < 3 ? index : 3u) == part - 1u;
+    if (list[i] == separator) {
+      ++index;
+      // Only the breaks between the parts that part 4 gathers are kept.
+      if (!(inPart && index >= 3 && kept.size() > 1)) continue;
+    } else if (!inPart) {
+      continue;
+    }
+    kept.push_back(list[i]);
+  }
+  // A break left at the end belongs to no text of the part.
+  while (kept.size() > 1 && kept.back() == separator) kept.pop_back();
+  kept[0] = static_cast<std::uint16_t>(kept.size() - 1);
+  return kept;
+}
+
+// The one-line text of a verse's token list (all parts, filtered as
+// ReadFilteredVerse with flags and mode 0 filters it).
+std::string TextOfTokens(const std::vector<std::uint16_t>& list, const ReadRequest& request) {
+  std::string text;
+  if (request.part == 0) {
+    olb::JoinVerseText(list, text);
+  } else {
+    olb::JoinVerseText(PartTokens(list, request.part, olb::currentDatabase->partSeparator), text);
+  }
+  // A part break is written " | ", as export writes it.
+  return OneLineText(text);
+}
+
+// The longest run of consecutive verses read from TEXT.DAT at once.
+constexpr std::size_t kLongestRun = 1024;
+
+// The token lists of the verses first to first + count - 1 from one read of
+// TEXT.DAT, each as ReadFilteredVerse gives it; false when the verses do not
+// lie back to back in TEXT.DAT or the read falls short (then each verse is
+// read on its own, as the library defines it).
+bool ReadFilteredRun(std::uint16_t first, std::size_t count, std::uint8_t keepNumbers,
+                     std::vector<std::vector<std::uint16_t>>& lists) {
+  std::vector<std::uint16_t> located(count);
+  std::uint32_t next = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    std::uint32_t offset = 0;
+    located[i] = olb::LocateItem(static_cast<std::uint16_t>(first + i), olb::kTextndxSlot, &offset);
+    if (i != 0 && offset != next) return false;
+    next = offset + located[i];
+  }
+  std::vector<unsigned char> bytes;
+  std::vector<std::uint16_t> lengths;
+  olb::ReadVerseRun(bytes, lengths, first, static_cast<std::uint16_t>(count));
+  if (lengths != located) return false;
+  lists.resize(count);
+  std::size_t at = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (at + lengths[i] > bytes.size()) return false;
+    olb::RestoreFilterState(olb::FilterState{});
+    std::vector<std::uint16_t>& list = lists[i];
+    list.resize(std::size_t{lengths[i]} + 1);
+    olb::FilterTokenBytes(bytes.data() + at, lengths[i], 7, keepNumbers, list.data());
+    list.resize(std::size_t{list[0]} + 1);
+    at += lengths[i];
+  }
+  return true;
+}
+
+// A passage line: the reference (the number without the canon), a blank
+// and the text.
+void AppendPassageLine(const Context& ctx, std::string& out, std::uint16_t verse, const std::string& text) {
+  if (ctx.json) {
+    AppendVerseSetLine(ctx, out, verse, &text);
+    return;
+  }
+  if (ctx.canon) {
+    AppendReference(out, verse);
+  } else {
+    out += std::to_string(verse);
+  }
+  if (!text.empty()) {
+    out += ' ';
+    out += text;
+  }
+  out += '\n';
+}
+
+// Marks the verses of --in's passages; false with the failure recorded when
+// one does not parse.
+bool MarkWithin(Context& ctx, const std::vector<std::string>& within, olb::VerseBitmap& bitmap) {
+  PassageDatabase database = OpenPassageDatabase(ctx);
+  std::vector<std::uint16_t> verses;
+  for (const std::string& refs : within) {
+    std::string error;
+    if (!ParsePassages(refs, database, &verses, &error)) return Fail(ctx, kExitFailure, "--in " + refs + ": " + error);
+    for (std::uint16_t v : verses) olb::MarkVerse(bitmap, v);
+  }
+  return true;
+}
+
+void PrintFound(Context& ctx, const FindRequest& request, const olb::VerseBitmap& found) {
+  std::string text;
+  unsigned long count = 0;
+  std::string verseText;
+  for (std::uint32_t v = 1; v <= olb::kBitmapLastVerse; ++v) {
+    auto verse = static_cast<std::uint16_t>(v);
+    if (!olb::VerseMarked(found, verse)) continue;
+    ++count;
+    if (request.countOnly) continue;
+    if (request.withText) {
+      ReadingVerse(ctx, verse);
+      olb::GetVerseText(verseText, verse, 7, 0, 0);
+      std::string line = OneLineText(verseText);
+      AppendVerseSetLine(ctx, text, verse, &line);
+    } else {
+      AppendVerseSetLine(ctx, text, verse, nullptr);
+    }
+    if (text.size() >= kOutputPiece) {
+      ctx.out << text;
+      text.clear();
+    }
+  }
+  if (request.countOnly && ctx.json) {
+    JsonObject object;
+    object.AddNumber("verses", static_cast<long long>(count));
+    object.AppendLine(text);
+  } else {
+    AppendVerseCount(ctx, text, count);
+  }
+  ctx.out << text;
+}
+
+}  // namespace
+
+bool CommandRead(Context& ctx, const std::vector<std::string>& args) {
+  ReadRequest request;
+  if (!ParseReadArguments(ctx, args, &request)) return false;
+  std::vector<std::uint16_t> verses;
+  std::string error;
+  if (!ParsePassages(JoinArguments(request.refs), OpenPassageDatabase(ctx), &verses, &error)) {
+    return Fail(ctx, kExitFailure, error);
+  }
+  if (verses.size() > 1) CacheIndexFiles(ctx, true);
+  std::string out;
+  std::uint8_t keepNumbers = request.numbers ? 1 : 0;
+  std::vector<std::uint16_t> list;
+  std::vector<std::vector<std::uint16_t>> run;
+  for (std::size_t i = 0; i < verses.size();) {
+    // Chapters and books are runs of verses, read from TEXT.DAT at once.
+    std::size_t count = 1;
+    while (i + count < verses.size() && count < kLongestRun && verses[i + count] == verses[i] + count) ++count;
+    bool together = count > 1 && ReadFilteredRun(verses[i], count, keepNumbers, run);
+    for (std::size_t k = 0; k < (together ? count : 1); ++k) {
+      std::uint16_t verse = verses[i + k];
+      ReadingVerse(ctx, verse);
+      if (!together) olb::ReadFilteredVerse(verse, list, 7, 0, 0, keepNumbers);
+      AppendPassageLine(ctx, out, verse, TextOfTokens(together ? run[k] : list, request));
+    }
+    i += together ? count : 1;
+    if (out.size() >= kOutputPiece) {
+      ctx.out << out;
+      out.clear();
+      if (!ctx.out) return true;  // the write failure is reported once, at the end
+    }
+  }
+  ctx.out << out;
+  return true;
+}
+
+bool CommandFind(Context& ctx, const std::vector<std::string>& args) {
+  FindRequest request;
+  std::string error;
+  if (!ParseFindArguments(args, &request, &error)) return Fail(ctx, kExitUsage, error);
+  olb::VerseBitmap within{};
+  if (!request.within.empty() && !MarkWithin(ctx, request.within, within)) return false;
+  FindSettings settings;
+  settings.part = request.part;
+  settings.readingVerse = [&ctx](std::uint16_t verse) { ReadingVerse(ctx, verse); };
+  // Without a word index that fits, the verse parts of a word come from the
+  // text: never a whole verse list counted for want of an index.
+  if (NeedsVerseMaps(request)) {
+    NoteWordIndex(ctx, "the verse parts are read from the verse text", "the verse parts are read from the verse text");
+    settings.partsFromText = PrepareWordIndex(ctx).state != WordIndexState::kFits;
+  }
+  for (const FindPattern& p : request.patterns) {
+    if (p.strongs && !olb::currentDatabase->hasXrefndxs) {
+      Note(ctx, "the database has no usable XREFNDXS.DAT: no Strong's numbers, so " + p.text + " has no verses");
+      break;
+    }
+  }
+  CacheIndexFiles(ctx, true);
+  olb::VerseBitmap found{};
+  FindVerses(request.patterns, settings, found);
+  if (!request.within.empty()) {
+    for (std::size_t i = 0; i < found.size(); ++i) found[i] = static_cast<unsigned char>(found[i] & within[i]);
+  }
+  PrintFound(ctx, request, found);
+  return true;
+}
+
+bool StrongsNumberArgument(const std::string& text, std::uint16_t* number, std::uint16_t* section) {
+  bool hebrew = false;
+  if (!ParseStrongsNumber(text, &hebrew, number)) return false;
+  *section = hebrew ? 1 : 2;
+  return true;
+}
+
+}  // namespace query
