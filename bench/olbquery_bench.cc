@@ -34,7 +34,7 @@
 #include "platform/console.h"
 #include "platform/paths.h"
 #include "tests/olbroutines/literal_search.h"
-#include "tools/makedb/database_writer.h"
+#include "tools/olbmake/database_writer.h"
 #include "tests/support/temp_dir.h"
 #include "wordindex/tallygen.h"
 
@@ -143,7 +143,7 @@ int main(int argc, char** argv) {
     std::printf("cannot read %s: %s\n", tsv.c_str(), error.c_str());
     return 1;
   }
-  // Cross references as makedb --cross-references makes them.
+  // Cross references as olbmake --cross-references makes them.
   kjv.crossReferences = dbwriter::SharedRareWordReferences(kjv, 3);
   testsupport::TempDir tmp;
   std::string db = tmp / "SCHOLAR";

@@ -15,7 +15,7 @@
 #include "olbroutines/decoding.h"
 #include "olbroutines/search.h"
 #include "platform/paths.h"
-#include "tools/makedb/database_writer.h"
+#include "tools/olbmake/database_writer.h"
 
 namespace {
 

@@ -22,7 +22,7 @@ if [ ! -f "$data/kjv.tsv" ]; then
   echo "ratios: corpora not found at $data (set VP_SHARED_DATA)" >&2
   exit 1
 fi
-for tool in tallygen olbquery makedb modconv modconv_bench_generate notepack notepack_pairgen; do
+for tool in tallygen olbquery olbmake modconv modconv_bench_generate notepack notepack_pairgen; do
   if [ ! -x "$bin/$tool" ]; then
     echo "ratios: $bin/$tool missing (cmake --build $build)" >&2
     exit 1
@@ -65,7 +65,7 @@ nothing() { :; }
 for corpus in kjv web; do
   db=$work/${corpus^^}
   mkdir -p "$db"
-  "$bin/makedb" "$data/$corpus.tsv" "$db" >/dev/null
+  "$bin/olbmake" "$data/$corpus.tsv" "$db" >/dev/null
   files=$(find "$db" -maxdepth 1 -type f | sort)
   eval "tally_prepare_$corpus() { rm -f '$db/${corpus^^}.WDS' '$db/${corpus^^}.XRF'; }"
   eval "tally_floor_$corpus() { cat $(echo $files) >/dev/null; }"

@@ -4,7 +4,7 @@
 // give the same result and work bitmaps.
 //
 // usage: search_bench DBDIR [rounds]
-//   e.g. build/bin/makedb ../shared/data/kjv.tsv /tmp/KJV
+//   e.g. build/bin/olbmake ../shared/data/kjv.tsv /tmp/KJV
 //        build/bin/tallygen /tmp/KJV </dev/null
 //        build/bin/search_bench /tmp/KJV
 #include <algorithm>

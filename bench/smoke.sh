@@ -20,7 +20,7 @@ bin=$build/bin
 # Every benchmark target of the README's Benchmarks section.
 targets=(tallygen_bench olbroutines_bench olbquery_bench search_bench modconv_bench_generate notepack_pairgen)
 missing=()
-for target in "${targets[@]}" tallygen makedb; do
+for target in "${targets[@]}" tallygen olbmake; do
   [ -x "$bin/$target" ] || missing+=("$target")
 done
 if [ "${#missing[@]}" -gt 0 ]; then
@@ -58,7 +58,7 @@ run tallygen_bench "$bin/tallygen_bench" "$tsv" --no-literal
 run olbroutines_bench "$bin/olbroutines_bench" "$tsv" "$work"
 run olbquery_bench "$bin/olbquery_bench" "$tsv" 1
 mkdir "$work/SCHOLAR"
-"$bin/makedb" "$tsv" "$work/SCHOLAR" >/dev/null
+"$bin/olbmake" "$tsv" "$work/SCHOLAR" >/dev/null
 "$bin/tallygen" "$work/SCHOLAR" </dev/null >/dev/null
 run search_bench "$bin/search_bench" "$work/SCHOLAR" 1
 if [ "$corpora" = 1 ]; then

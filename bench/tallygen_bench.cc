@@ -22,7 +22,7 @@
 #include "platform/paths.h"
 #include "tests/support/temp_dir.h"
 #include "tests/wordindex/literal_build.h"
-#include "tools/makedb/database_writer.h"
+#include "tools/olbmake/database_writer.h"
 #include "wordindex/tallygen.h"
 
 namespace {

@@ -87,7 +87,7 @@ Command-line tools that prepare data for the Vellumkeep Bible-study
 program from the files of the Online Bible: tallygen writes the word and
 verse-map files of an Online Bible database, modconv converts an Online
 Bible V6 text module (lexicons, notes, topics) into a record-file pair,
-and notepack compacts modified record-file pairs. makedb builds a
+and notepack compacts modified record-file pairs. olbmake builds a
 database from a TSV of verses and olbquery reads and searches one.")
   set(CPACK_DEBIAN_DEV_PACKAGE_NAME vellumprep-dev)
   set(CPACK_DEBIAN_DEV_PACKAGE_SECTION libdevel)

@@ -3,13 +3,13 @@
 # version resources all follow it, so adding or renaming a program is an
 # edit here and of its own target. A name whose target is not in the tree
 # is left out of each of them with a note.
-set(VP_PROGRAMS tallygen modconv notepack makedb olbquery pairview)
+set(VP_PROGRAMS tallygen modconv notepack olbmake olbquery pairview)
 
 # What each program does, for its Windows version resource.
 set(VP_DESCRIPTION_tallygen "Word and verse-map index builder for Online Bible databases")
 set(VP_DESCRIPTION_modconv "Online Bible V6 text module converter")
 set(VP_DESCRIPTION_notepack "Commentary record-file pair compactor")
-set(VP_DESCRIPTION_makedb "Online Bible database builder from a TSV of verses")
+set(VP_DESCRIPTION_olbmake "Online Bible database builder from a TSV of verses")
 set(VP_DESCRIPTION_olbquery "Online Bible database reader and search")
 set(VP_DESCRIPTION_pairview "Record-file pair viewer")
 

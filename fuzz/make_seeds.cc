@@ -21,7 +21,7 @@
 #include "tests/support/pair_writer.h"
 #include "tests/support/v6_module_writer.h"
 #include "tests/wordindex/literal_build.h"
-#include "tools/makedb/database_writer.h"
+#include "tools/olbmake/database_writer.h"
 
 namespace {
 

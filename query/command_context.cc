@@ -189,7 +189,7 @@ void NoteSupplementalFiles(Context& ctx) {
 namespace {
 
 // A verse's text on one line, appended to `line`: the blank that opens
-// every joined text dropped, a part break shown as "|" (as makedb writes
+// every joined text dropped, a part break shown as "|" (as olbmake writes
 // it) and any other line break or tab as a blank. The runs between those
 // characters are appended whole.
 void AppendOneLineText(const std::string& text, std::string& line) {

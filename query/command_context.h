@@ -101,7 +101,7 @@ void NoteWordIndex(Context& ctx, const std::string& withoutIndex, const std::str
 void NoteSupplementalFiles(Context& ctx);
 
 // A verse's text on one line: the blank that opens every joined text
-// dropped, a part break shown as "|" (as makedb writes it) and any other
+// dropped, a part break shown as "|" (as olbmake writes it) and any other
 // line break or tab as a blank.
 std::string OneLineText(const std::string& text);
 

@@ -652,7 +652,7 @@ std::string UsageText() {
       "      the verses of a Strong's number (a database made with its numbers)\n"
       "        olbquery web number G26\n"
       "  export [PARTFLAGS]\n"
-      "      every verse as a line of makedb's TSV: book, chapter, verse, text\n"
+      "      every verse as a line of olbmake's TSV: book, chapter, verse, text\n"
       "        olbquery kjv export > kjv.tsv\n"
       "  check\n"
       "      reads every file of the database and names what does not hold; then\n"

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The demonstration of ./build.sh: writes a small V6 lexicon module,
 # converts it with modconv and reads the pair with pairview, then builds a
-# small database with makedb and indexes it with tallygen. Everything goes
+# small database with olbmake and indexes it with tallygen. Everything goes
 # into sample/ (recreated).
 set -euo pipefail
 build=${1:-build}
@@ -26,9 +26,9 @@ echo "== pairview sample/vk/LEX list, show H1 G2, check"
 "$bin/pairview" sample/vk/LEX check
 
 echo
-echo "== makedb tools/sample/verses.tsv sample/SAMPLE"
+echo "== olbmake tools/sample/verses.tsv sample/SAMPLE"
 mkdir -p sample/SAMPLE
-"$bin/makedb" "$here/sample/verses.tsv" sample/SAMPLE
+"$bin/olbmake" "$here/sample/verses.tsv" sample/SAMPLE
 echo "== tallygen sample/SAMPLE"
 # Standard input is empty: if the output files existed already, the prompt
 # would count that as Esc and leave them alone.

@@ -28,7 +28,7 @@ export WINEDEBUG=${WINEDEBUG:--all}
 export LC_ALL=C.UTF-8
 data=${VP_SHARED_DATA:-$root/../shared/data}
 
-for program in tallygen modconv notepack makedb olbquery pairview; do
+for program in tallygen modconv notepack olbmake olbquery pairview; do
   [ -x "$linux/$program" ] || { echo "windows-check: $linux/$program is missing" >&2; exit 1; }
   [ -f "$windows/$program.exe" ] || { echo "windows-check: $windows/$program.exe is missing" >&2; exit 1; }
 done
@@ -87,7 +87,7 @@ both() {
 }
 
 both modconv-sample . '' -- modconv bible vk 1
-both makedb-sample . '' -- makedb verses.tsv SAMPLE
+both olbmake-sample . '' -- olbmake verses.tsv SAMPLE
 both tallygen-sample . '' -- tallygen SAMPLE
 both notepack-sample pairs '\n' -- notepack
 both pairview-sample-list . '' -- pairview vk/lex list
@@ -95,7 +95,7 @@ both pairview-sample-show . '' -- pairview --json vk/LEX.NDX show H1 G2
 both pairview-sample-check . '' -- pairview pairs/TSK check
 both pairview-sample-export . '' -- pairview pairs/TSK.DAT export
 # A name beyond ASCII, as argument and on the disk.
-both makedb-utf8 . '' -- makedb verses.tsv Библия
+both olbmake-utf8 . '' -- olbmake verses.tsv Библия
 both tallygen-utf8 . '' -- tallygen Библия
 both olbquery-sample-info . '' -- olbquery SAMPLE info
 both olbquery-sample-find . '' -- olbquery SAMPLE find --text "the*"
@@ -106,7 +106,7 @@ if [ "$corpora" = yes ]; then
     mkdir -p "$tmp/linux/out/$1" "$tmp/windows/out/$1"
     both "modconv-$3" . '' -- modconv "modules/$1" "out/$1" "$2"
   done
-  both makedb-kjv . '' -- makedb kjv.tsv KJV
+  both olbmake-kjv . '' -- olbmake kjv.tsv KJV
   both tallygen-kjv . '' -- tallygen KJV
   both olbquery-kjv-text . '' -- olbquery KJV text "John 3:16"
   both olbquery-kjv-word . '' -- olbquery KJV word LORD 2

@@ -21,7 +21,7 @@
 #include "tests/support/faulty_file_system.h"
 #include "tests/support/sweep.h"
 #include "tests/support/temp_dir.h"
-#include "tools/makedb/database_writer.h"
+#include "tools/olbmake/database_writer.h"
 
 namespace {
 

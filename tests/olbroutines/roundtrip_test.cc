@@ -11,7 +11,7 @@
 #include "olbroutines/search.h"
 #include "tests/olbroutines/olb_fixture.h"
 #include "tests/support/temp_dir.h"
-#include "tools/makedb/database_writer.h"
+#include "tools/olbmake/database_writer.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "platform/files.h"
 #include "tests/olbroutines/literal_search.h"
 #include "tests/support/word_files.h"
-#include "tools/makedb/database_writer.h"
+#include "tools/olbmake/database_writer.h"
 
 namespace olbtest {
 

@@ -16,7 +16,7 @@
 #include "tests/olbroutines/search_fixture.h"
 #include "tests/support/sweep.h"
 #include "tests/support/temp_dir.h"
-#include "tools/makedb/database_writer.h"
+#include "tools/olbmake/database_writer.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "tests/support/shared_data.h"
 #include "tests/support/sweep.h"
 #include "tests/support/temp_dir.h"
-#include "tools/makedb/database_writer.h"
+#include "tools/olbmake/database_writer.h"
 #include "wordindex/tallygen.h"
 
 namespace {

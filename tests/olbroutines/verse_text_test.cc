@@ -13,7 +13,7 @@
 #include "olbroutines/search.h"
 #include "tests/olbroutines/literal_search.h"
 #include "tests/olbroutines/olb_fixture.h"
-#include "tools/makedb/database_writer.h"
+#include "tools/olbmake/database_writer.h"
 #include "tests/support/temp_dir.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include "tests/olbroutines/literal_search.h"
 #include "tests/olbroutines/olb_fixture.h"
 #include "tests/olbroutines/search_fixture.h"
-#include "tools/makedb/database_writer.h"
+#include "tools/olbmake/database_writer.h"
 #include "tests/support/bytes.h"
 #include "tests/support/sweep.h"
 #include "tests/support/temp_dir.h"

@@ -107,7 +107,7 @@ TEST_F(ConsoleTest, KeyIsReadRawWithoutEchoAndTheModeRestored) {
   }
 }
 
-// A directory with a database made by makedb in DB/, with DB.WDS and DB.XRF
+// A directory with a database made by olbmake in DB/, with DB.WDS and DB.XRF
 // already there, so that tallygen asks before it replaces each.
 class ConsoleDatabaseTest : public ConsoleTest {
  protected:
@@ -116,7 +116,7 @@ class ConsoleDatabaseTest : public ConsoleTest {
     if (IsSkipped()) return;
     testsupport::WriteFile(dir_ / "verses.tsv", "Gen\t1\t1\tIn the beginning.\nJohn\t11\t35\tJesus wept.\n");
     testsupport::MakeDirectories(dir_ / "DB");
-    testsupport::ProgramResult made = testsupport::RunProgram(ProgramPath("makedb"), {dir_ / "verses.tsv", dir_ / "DB"});
+    testsupport::ProgramResult made = testsupport::RunProgram(ProgramPath("olbmake"), {dir_ / "verses.tsv", dir_ / "DB"});
     ASSERT_EQ(made.exitCode, 0) << made.output << made.errors;
     testsupport::WriteFile(dir_ / "DB/DB.WDS", "an older word file");
     testsupport::WriteFile(dir_ / "DB/DB.XRF", "an older verse-map file");
@@ -344,10 +344,10 @@ TEST_F(ConsoleTest, ControlCDuringTheBarRemovesTheTemporaryFiles) {
   EXPECT_TRUE(stoppedInTime) << "every run ended before the event came";
 }
 
-// makedb's messages on a console of code page 437 read as they were written
+// olbmake's messages on a console of code page 437 read as they were written
 // (a path with an É), on standard output and on standard error; a pipe gets
 // the UTF-8 bytes.
-TEST_F(ConsoleTest, MakedbTextReadsRightOnACodePage437Console) {
+TEST_F(ConsoleTest, OlbmakeTextReadsRightOnACodePage437Console) {
   TempDir dir;
   testsupport::WriteFile(dir / "verses.tsv", "Gen\t1\t1\tIn the beginning.\n");
   const std::string missing = dir / "\xC3\x89vangile-absent";
@@ -359,16 +359,16 @@ TEST_F(ConsoleTest, MakedbTextReadsRightOnACodePage437Console) {
     bool outputToPipe;
     const char* shown;  // the message that names the directory
   } cases[] = {
-      {"an error on standard error", missing, false, "makedb: the directory "},
-      {"the result on standard output", database, false, "makedb: wrote 1 verses and "},
-      {"the result on a pipe", database, true, "makedb: wrote 1 verses and "},
+      {"an error on standard error", missing, false, "olbmake: the directory "},
+      {"the result on standard output", database, false, "olbmake: wrote 1 verses and "},
+      {"the result on a pipe", database, true, "olbmake: wrote 1 verses and "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ConsoleRunOptions options;
     options.codePage = 437;
     options.outputToPipe = c.outputToPipe;
-    ConsoleRun run(ProgramPath("makedb"), {dir / "verses.tsv", c.target}, options);
+    ConsoleRun run(ProgramPath("olbmake"), {dir / "verses.tsv", c.target}, options);
     START_OR_FAIL(run);
     run.Wait();
     const std::string shown = c.outputToPipe ? run.Piped() : run.Screen();

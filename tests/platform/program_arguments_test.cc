@@ -21,7 +21,7 @@ constexpr bool kWindows = true;
 constexpr bool kWindows = false;
 #endif
 
-const char* const kPrograms[] = {"tallygen", "modconv", "notepack", "makedb", "olbquery"};
+const char* const kPrograms[] = {"tallygen", "modconv", "notepack", "olbmake", "olbquery"};
 
 TEST(ProgramArguments, SlashQuestionMarkIsHelpOnWindows) {
   for (const char* program : kPrograms) {
@@ -53,7 +53,7 @@ TEST(ProgramArguments, QuoteAfterATrailingBackslashIsNamed) {
       {"tallygen", {spoilt}},
       {"modconv", {dir.Path(), spoilt}},
       {"notepack", {spoilt}},
-      {"makedb", {"verses.tsv", spoilt}},
+      {"olbmake", {"verses.tsv", spoilt}},
       {"olbquery", {spoilt}},
   };
   for (const Case& c : cases) {

@@ -21,7 +21,7 @@ struct Invocation {
   const char* stdinText;
 };
 
-// A directory with a small database (made by makedb) in DB/ and nothing else.
+// A directory with a small database (made by olbmake) in DB/ and nothing else.
 class StandardOutputTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -29,7 +29,7 @@ class StandardOutputTest : public ::testing::Test {
                            "Gen\t1\t1\tIn the beginning God created the heaven and the earth.\n"
                            "John\t11\t35\tJesus wept.\n");
     testsupport::MakeDirectories(dir_ / "DB");
-    ProgramResult made = testsupport::RunProgram(ProgramPath("makedb"), {dir_ / "verses.tsv", dir_ / "DB"});
+    ProgramResult made = testsupport::RunProgram(ProgramPath("olbmake"), {dir_ / "verses.tsv", dir_ / "DB"});
     ASSERT_EQ(made.exitCode, 0) << made.output << made.errors;
   }
 
@@ -44,8 +44,8 @@ class StandardOutputTest : public ::testing::Test {
         {"notepack", {"--version"}, ""},
         {"notepack", {}, "\n"},                    // nine pairs not found
         {"notepack", {}, "x"},                     // declined, status 3
-        {"makedb", {"--version"}, ""},
-        {"makedb", {"--help"}, ""},
+        {"olbmake", {"--version"}, ""},
+        {"olbmake", {"--help"}, ""},
         {"olbquery", {"--version"}, ""},
         {"olbquery", {"--help"}, ""},
         {"olbquery", {dir_ / "DB", "export"}, ""},

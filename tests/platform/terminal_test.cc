@@ -103,18 +103,18 @@ TEST(TerminalTest, SignalWhileWaitingForAKeyRestoresTheTerminal) {
   }
 }
 
-// A directory with a database made by makedb in DB/, and DB.WDS already
+// A directory with a database made by olbmake in DB/, and DB.WDS already
 // there, so that tallygen asks before it replaces it.
 class DatabaseDirTest : public ::testing::Test {
  protected:
   void SetUp() override {
     testsupport::WriteFile(dir_ / "verses.tsv", "Gen\t1\t1\tIn the beginning.\nJohn\t11\t35\tJesus wept.\n");
     testsupport::MakeDirectories(dir_ / "DB");
-    testsupport::ProgramResult made = testsupport::RunProgram(ProgramPath("makedb"), {dir_ / "verses.tsv", dir_ / "DB"});
+    testsupport::ProgramResult made = testsupport::RunProgram(ProgramPath("olbmake"), {dir_ / "verses.tsv", dir_ / "DB"});
     ASSERT_EQ(made.exitCode, 0) << made.output << made.errors;
     testsupport::WriteFile(dir_ / "DB/DB.WDS", "an older word file");
     testsupport::MakeDirectories(dir_ / "FRESH");
-    made = testsupport::RunProgram(ProgramPath("makedb"), {dir_ / "verses.tsv", dir_ / "FRESH"});
+    made = testsupport::RunProgram(ProgramPath("olbmake"), {dir_ / "verses.tsv", dir_ / "FRESH"});
     ASSERT_EQ(made.exitCode, 0) << made.output << made.errors;
   }
   TempDir dir_;

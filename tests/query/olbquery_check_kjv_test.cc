@@ -1,4 +1,4 @@
-// olbquery's word index and check on the whole KJV and WEB, made by makedb
+// olbquery's word index and check on the whole KJV and WEB, made by olbmake
 // from the corpora and indexed by tallygen: the files tallygen names after
 // the directory answer as SCHOLAR's do, and check finds each of the files
 // a build reads cut short, zeroed or swapped with the WEB's. Skipped when
@@ -66,7 +66,7 @@ class KjvCheck : public ::testing::Test {
   static std::string Make(const std::string& dir, std::vector<std::string> args) {
     testsupport::MakeDirectories(dir);
     args.push_back(dir);
-    ProgramResult made = RunProgram(ProgramPath("makedb"), args);
+    ProgramResult made = RunProgram(ProgramPath("olbmake"), args);
     EXPECT_EQ(made.exitCode, 0) << made.output << made.errors;
     ProgramResult indexed = RunProgram(ProgramPath("tallygen"), {dir});
     EXPECT_EQ(indexed.exitCode, 0) << indexed.output;

@@ -1,4 +1,4 @@
-// olbquery end to end: the built program on databases written by makedb,
+// olbquery end to end: the built program on databases written by olbmake,
 // as a user runs it.
 #include <string>
 #include <vector>
@@ -21,7 +21,7 @@ const char kTwoVerses[] =
     "Genesis\t1\t1\tIn the beginning God created the heaven and the earth.\n"
     "John\t11\t35\tJesus wept.\n";
 
-// A database made by makedb from the TSV text in dir/name.
+// A database made by olbmake from the TSV text in dir/name.
 std::string MakeDatabase(const TempDir& dir, const std::string& name, const std::string& tsv,
                          const std::vector<std::string>& options = {}) {
   WriteFile(dir / (name + ".tsv"), tsv);
@@ -29,7 +29,7 @@ std::string MakeDatabase(const TempDir& dir, const std::string& name, const std:
   std::vector<std::string> args = options;
   args.push_back(dir / (name + ".tsv"));
   args.push_back(dir / name);
-  ProgramResult made = RunProgram(ProgramPath("makedb"), args);
+  ProgramResult made = RunProgram(ProgramPath("olbmake"), args);
   EXPECT_EQ(made.exitCode, 0) << made.output << made.errors;
   return dir / name;
 }

@@ -1,7 +1,7 @@
 // olbquery end to end on the word index and on damaged databases: which
 // word file is used, the note for one that is missing or does not fit, find
 // --part without one, check, and verses that lie past the end of TEXT.DAT.
-// The databases are made by makedb and indexed by tallygen, as a user makes
+// The databases are made by olbmake and indexed by tallygen, as a user makes
 // them.
 #include <string>
 #include <vector>
@@ -48,7 +48,7 @@ std::string MakeDatabase(const std::string& dir, const std::string& tsv) {
   testsupport::MakeDirectories(dir);
   WriteFile(dir + ".tsv", tsv);
   // By line: a small database of its own numbering, whatever the books say.
-  ProgramResult made = RunProgram(ProgramPath("makedb"), {"--by-line", dir + ".tsv", dir});
+  ProgramResult made = RunProgram(ProgramPath("olbmake"), {"--by-line", dir + ".tsv", dir});
   EXPECT_EQ(made.exitCode, 0) << made.output << made.errors;
   return dir;
 }

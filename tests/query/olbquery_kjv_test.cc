@@ -1,7 +1,7 @@
-// olbquery on the whole KJV, made by makedb from kjv.tsv and indexed by
+// olbquery on the whole KJV, made by olbmake from kjv.tsv and indexed by
 // tallygen: every verse's text against its line of the TSV, every word's
 // verse maps against the writer's own knowledge of where each word stands,
-// references, and export read back by makedb. Skipped when the corpora are
+// references, and export read back by olbmake. Skipped when the corpora are
 // absent.
 #include <fstream>
 #include <map>
@@ -13,7 +13,7 @@
 #include "query/olbquery.h"
 #include "query/versification.h"
 #include "tests/query/run_query.h"
-#include "tools/makedb/database_writer.h"
+#include "tools/olbmake/database_writer.h"
 #include "tests/support/run_program.h"
 #include "tests/support/shared_data.h"
 #include "tests/support/sweep.h"
@@ -70,19 +70,19 @@ class KjvQuery : public ::testing::Test {
     tmp = new testsupport::TempDir;
     db = *tmp / "SCHOLAR";
     testsupport::MakeDirectories(db);
-    ProgramResult made = RunProgram(ProgramPath("makedb"), {"--cross-references", data + "/kjv.tsv", db});
+    ProgramResult made = RunProgram(ProgramPath("olbmake"), {"--cross-references", data + "/kjv.tsv", db});
     ASSERT_EQ(made.exitCode, 0) << made.output << made.errors;
     ProgramResult indexed = RunProgram(ProgramPath("tallygen"), {db});
     ASSERT_EQ(indexed.exitCode, 0) << indexed.output << indexed.errors;
     std::ifstream in(data + "/kjv.tsv");
     std::string line;
     while (std::getline(in, line)) kjv.push_back(SplitTsv(line));
-    // The writer's own account of the same database: makedb is the writer.
+    // The writer's own account of the same database: olbmake is the writer.
     spec = new dbwriter::DatabaseSpec;
     written = new dbwriter::WrittenDatabase;
     std::string error;
     ASSERT_TRUE(dbwriter::ReadVerseTsv(data + "/kjv.tsv", *spec, &error)) << error;
-    spec->crossReferences = dbwriter::SharedRareWordReferences(*spec, 3);  // makedb --cross-references
+    spec->crossReferences = dbwriter::SharedRareWordReferences(*spec, 3);  // olbmake --cross-references
     testsupport::MakeDirectories(*tmp / "again");
     ASSERT_TRUE(dbwriter::WriteDatabase(*tmp / "again", *spec, dbwriter::Layout(), written, &error)) << error;
   }
@@ -205,7 +205,7 @@ TEST_F(KjvQuery, EveryWordsMapsAgreeWithTheWriter) {
   EXPECT_GT(checked, 20000u / testsupport::SampleEvery());
 }
 
-// Every verse's cross references, from the CXREF files makedb wrote beside
+// Every verse's cross references, from the CXREF files olbmake wrote beside
 // the database, as the writer made them; a verse without gives result -1.
 TEST_F(KjvQuery, CrossReferencesOfEveryVerse) {
   ASSERT_FALSE(written->crossReferences.empty());
@@ -272,12 +272,12 @@ TEST_F(KjvQuery, FindCombinesWordsInAnyCase) {
   EXPECT_GT(count, 5u);
 }
 
-TEST_F(KjvQuery, ExportReadByMakedbGivesTheSameText) {
+TEST_F(KjvQuery, ExportReadByOlbmakeGivesTheSameText) {
   ProgramResult first = RunProgram(ProgramPath("olbquery"), {db, "export"});
   ASSERT_EQ(first.exitCode, 0);
   testsupport::WriteFile(*tmp / "export.tsv", first.output);
   testsupport::MakeDirectories(*tmp / "copy");
-  ProgramResult made = RunProgram(ProgramPath("makedb"), {*tmp / "export.tsv", *tmp / "copy"});
+  ProgramResult made = RunProgram(ProgramPath("olbmake"), {*tmp / "export.tsv", *tmp / "copy"});
   ASSERT_EQ(made.exitCode, 0) << made.output;
   ProgramResult second = RunProgram(ProgramPath("olbquery"), {*tmp / "copy", "export"});
   ASSERT_EQ(second.exitCode, 0);

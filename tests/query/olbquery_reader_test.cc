@@ -1,5 +1,5 @@
 // olbquery for readers: read, find, --json, databases by name through
-// OLB_PATH and --list, first on small databases that makedb writes here,
+// OLB_PATH and --list, first on small databases that olbmake writes here,
 // then on the whole KJV and the WEB with Strong's numbers, with the truth
 // taken from kjv.tsv and web-strongs.tsv by this file's own scan of their
 // references, words and tags (the corpora tests skip when they are absent).
@@ -55,7 +55,7 @@ std::vector<JsonValue> JsonLines(const std::string& text) {
   return values;
 }
 
-// A database made by makedb from TSV text, in dir/name, numbered by line
+// A database made by olbmake from TSV text, in dir/name, numbered by line
 // (verse n is line n, not the canon's numbering) whatever its books say.
 std::string MakeDatabase(const std::string& dir, const std::string& name, const std::string& tsv,
                          const std::vector<std::string>& options = {}) {
@@ -65,7 +65,7 @@ std::string MakeDatabase(const std::string& dir, const std::string& name, const 
   args.insert(args.end(), options.begin(), options.end());
   args.push_back(dir + "/" + name + ".tsv");
   args.push_back(dir + "/" + name);
-  ProgramResult made = RunProgram(ProgramPath("makedb"), args);
+  ProgramResult made = RunProgram(ProgramPath("olbmake"), args);
   EXPECT_EQ(made.exitCode, 0) << made.output << made.errors;
   return dir + "/" + name;
 }
@@ -530,11 +530,11 @@ class CorporaReader : public ::testing::Test {
     tmp = new TempDir;
     lib = *tmp / "lib";
     testsupport::MakeDirectories(lib + "/KJV");
-    ProgramResult made = RunProgram(ProgramPath("makedb"), {"--cross-references", data + "/kjv.tsv", lib + "/KJV"});
+    ProgramResult made = RunProgram(ProgramPath("olbmake"), {"--cross-references", data + "/kjv.tsv", lib + "/KJV"});
     ASSERT_EQ(made.exitCode, 0) << made.errors;
     testsupport::MakeDirectories(lib + "/WEB");
     // The WEB by line: its 31104 verses as a database without the canon.
-    made = RunProgram(ProgramPath("makedb"), {"--by-line", "--numbers", data + "/web-strongs.tsv", lib + "/WEB"});
+    made = RunProgram(ProgramPath("olbmake"), {"--by-line", "--numbers", data + "/web-strongs.tsv", lib + "/WEB"});
     ASSERT_EQ(made.exitCode, 0) << made.errors;
     ProgramResult indexed = RunProgram(ProgramPath("tallygen"), {lib + "/KJV"});
     ASSERT_EQ(indexed.exitCode, 0) << indexed.output;

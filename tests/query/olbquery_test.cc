@@ -15,7 +15,7 @@
 #include "tests/olbroutines/search_fixture.h"
 #include "tests/query/run_query.h"
 #include "tests/support/bytes.h"
-#include "tools/makedb/database_writer.h"
+#include "tools/olbmake/database_writer.h"
 #include "wordindex/word_index_build.h"
 #include "tests/support/temp_dir.h"
 

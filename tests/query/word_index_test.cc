@@ -1,5 +1,5 @@
 // Where the word index is looked for, in which order, and what makes one
-// not fit: FindWordIndex on a database made by makedb and indexed by
+// not fit: FindWordIndex on a database made by olbmake and indexed by
 // tallygen, with the files moved, renamed and changed.
 #include "query/word_index.h"
 
@@ -36,7 +36,7 @@ class WordIndexTest : public ::testing::Test {
     testsupport::MakeDirectories(db_);
     testsupport::MakeDirectories(dir_ / "maps");
     WriteFile(dir_ / "verses.tsv", kVerses);
-    ASSERT_EQ(RunProgram(ProgramPath("makedb"), {dir_ / "verses.tsv", db_}).exitCode, 0);
+    ASSERT_EQ(RunProgram(ProgramPath("olbmake"), {dir_ / "verses.tsv", db_}).exitCode, 0);
     ASSERT_EQ(RunProgram(ProgramPath("tallygen"), {db_}).exitCode, 0);
     wds_ = ReadFile(db_ + "/MYBIBLE.WDS");
     xrf_ = ReadFile(db_ + "/MYBIBLE.XRF");
@@ -176,7 +176,7 @@ TEST_F(WordIndexTest, AChangedDatabaseIsCheckedAgain) {
       "Genesis\t1\t2\tmercy grace law | truth\n"
       "Genesis\t1\t3\tpeace mercy\n";
   WriteFile(dir_ / "other.tsv", other);
-  ASSERT_EQ(RunProgram(ProgramPath("makedb"), {dir_ / "other.tsv", db_}).exitCode, 0);
+  ASSERT_EQ(RunProgram(ProgramPath("olbmake"), {dir_ / "other.tsv", db_}).exitCode, 0);
   ASSERT_TRUE(olb::OpenDatabase(db_));
   olb::SelectDatabase(0, 1);
   Place(db_, "MYBIBLE");  // the old index, newer than the database

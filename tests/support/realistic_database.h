@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/makedb/database_writer.h"
+#include "tools/olbmake/database_writer.h"
 
 namespace testsupport {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "tests/support/bytes.h"
-#include "tools/makedb/database_writer.h"
+#include "tools/olbmake/database_writer.h"
 
 namespace testsupport {
 

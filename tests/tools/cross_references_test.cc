@@ -14,7 +14,7 @@
 #include "tests/olbroutines/olb_fixture.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
-#include "tools/makedb/database_writer.h"
+#include "tools/olbmake/database_writer.h"
 
 namespace {
 
@@ -111,13 +111,13 @@ TEST(CrossReferenceTest, SharedRareWords) {
   EXPECT_EQ(dbwriter::SharedRareWordReferences(spec, 1), (std::map<std::uint16_t, VerseList>{}));
 }
 
-TEST(CrossReferenceTest, MakeDbOption) {
+TEST(CrossReferenceTest, OlbmakeOption) {
   testsupport::TempDir dir;
   testsupport::WriteFile(dir / "v.tsv", "Gen\t1\t1\tIn the beginning\nGen\t1\t2\tthe beginning\nGen\t1\t3\tthe end\n"
                                         "Gen\t1\t4\tthe light\n");
   testsupport::MakeDirectories(dir / "BIBLE");
   testsupport::ProgramResult result = testsupport::RunProgram(
-      testsupport::ProgramPath("makedb"), {"--by-line", "--cross-references", dir / "v.tsv", dir / "BIBLE"});
+      testsupport::ProgramPath("olbmake"), {"--by-line", "--cross-references", dir / "v.tsv", dir / "BIBLE"});
   ASSERT_EQ(result.exitCode, 0) << result.output;
   EXPECT_NE(result.output.find("wrote the cross references to " + dir / "CXREF"), std::string::npos)
       << result.output;

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "olbroutines/decoding.h"
-#include "tools/makedb/writer_internal.h"
+#include "tools/olbmake/writer_internal.h"
 
 namespace {
 

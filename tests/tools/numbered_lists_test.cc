@@ -13,7 +13,7 @@
 #include "tests/olbroutines/olb_fixture.h"
 #include "tests/support/shared_data.h"
 #include "tests/support/temp_dir.h"
-#include "tools/makedb/database_writer.h"
+#include "tools/olbmake/database_writer.h"
 
 namespace {
 
@@ -111,7 +111,7 @@ TEST(NumberedListTest, StrongsTagsInATsv) {
   olb::ResetDatabases();
 }
 
-// Tags kept as number tokens (makedb --numbers): the same numbered lists,
+// Tags kept as number tokens (olbmake --numbers): the same numbered lists,
 // and with the number tokens left out the same verse tokens, spacing
 // included, as with the tags taken out; by line and by reference.
 TEST(NumberedListTest, NumberTokensChangeNeitherTheListsNorTheText) {

@@ -10,7 +10,7 @@
 
 #include "tests/support/shared_data.h"
 #include "tests/support/temp_dir.h"
-#include "tools/makedb/database_writer.h"
+#include "tools/olbmake/database_writer.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "tests/support/shared_data.h"
 #include "tests/support/temp_dir.h"
 #include "tests/tools/piece_reference.h"
-#include "tools/makedb/database_writer.h"
+#include "tools/olbmake/database_writer.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "tests/olbroutines/olb_fixture.h"
 #include "tests/support/faulty_file_system.h"
 #include "tests/support/temp_dir.h"
-#include "tools/makedb/database_writer.h"
+#include "tools/olbmake/database_writer.h"
 
 namespace {
 
@@ -71,7 +71,7 @@ TEST(WriteFailureTest, FailedFirstRenameLeavesTheOldDatabase) {
                                       &error);
   }
   EXPECT_FALSE(written);
-  EXPECT_NE(error.find("cannot rename " + dir / "db/TEXT.DAT.makedb-tmp to " + dir / "db/TEXT.DAT: Permission denied"),
+  EXPECT_NE(error.find("cannot rename " + dir / "db/TEXT.DAT.olbmake-tmp to " + dir / "db/TEXT.DAT: Permission denied"),
             std::string::npos)
       << error;
   EXPECT_EQ(Names(dir / "db"), before);

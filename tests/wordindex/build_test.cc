@@ -20,7 +20,7 @@
 #include "tests/support/word_files.h"
 #include "tests/wordindex/fixtures.h"
 #include "tests/wordindex/literal_build.h"
-#include "tools/makedb/database_writer.h"
+#include "tools/olbmake/database_writer.h"
 #include "wordindex/tallygen.h"
 #include "wordindex/word_index_build.h"
 

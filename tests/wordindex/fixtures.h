@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/makedb/database_writer.h"
+#include "tools/olbmake/database_writer.h"
 
 namespace wordindex_test {
 

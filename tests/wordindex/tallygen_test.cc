@@ -15,7 +15,7 @@
 #include "tests/support/word_files.h"
 #include "tests/wordindex/fixtures.h"
 #include "tests/wordindex/literal_build.h"
-#include "tools/makedb/database_writer.h"
+#include "tools/olbmake/database_writer.h"
 #include "wordindex/start_builder.h"
 
 namespace wordindex_test {

@@ -5,7 +5,7 @@
 // tokens 0-127; ID.DAT, the identifier and CR LF.
 #include <cstring>
 
-#include "tools/makedb/writer_internal.h"
+#include "tools/olbmake/writer_internal.h"
 
 namespace dbwriter {
 namespace internal {

@@ -2,7 +2,7 @@
 // the sorted entries that the tokens 257 and up name.
 #include <map>
 
-#include "tools/makedb/writer_internal.h"
+#include "tools/olbmake/writer_internal.h"
 
 namespace dbwriter {
 namespace internal {

@@ -3,7 +3,7 @@
 // largest number in the text, which XREFNDXS.DAT indexes.
 #include <algorithm>
 
-#include "tools/makedb/writer_internal.h"
+#include "tools/olbmake/writer_internal.h"
 
 namespace dbwriter {
 namespace internal {

@@ -1,4 +1,4 @@
-// makedb end to end: a TSV of verses in, a database directory out that the
+// olbmake end to end: a TSV of verses in, a database directory out that the
 // library opens.
 #include <algorithm>
 #include <string>
@@ -27,7 +27,7 @@ const char kVerses[] =
     "Genesis\t1\t2\tAnd the earth was without form, and void.\r\n"
     "Psalms\t3\t2\tMany there be which say of my soul, There is no help for him in God. Selah.\n";
 
-TEST(MakeDbTest, BuildsADatabaseTheLibraryReads) {
+TEST(OlbmakeTest, BuildsADatabaseTheLibraryReads) {
   TempDir dir;
   WriteFile(dir / "verses.tsv", kVerses);
   testsupport::MakeDirectories(dir / "db");
@@ -45,7 +45,7 @@ TEST(MakeDbTest, BuildsADatabaseTheLibraryReads) {
     }
     args.push_back(dir / "verses.tsv");
     args.push_back(dir / "db");
-    testsupport::ProgramResult result = RunProgram(ProgramPath("makedb"), args);
+    testsupport::ProgramResult result = RunProgram(ProgramPath("olbmake"), args);
     ASSERT_EQ(result.exitCode, 0) << result.output;
     EXPECT_NE(result.output.find("wrote 3 verses"), std::string::npos) << result.output;
 
@@ -74,12 +74,12 @@ TEST(MakeDbTest, BuildsADatabaseTheLibraryReads) {
 
 // The text is the fourth field even when a field before it is empty, and a
 // number that no token can hold is refused, not wrapped.
-TEST(MakeDbTest, FieldsAndNumbers) {
+TEST(OlbmakeTest, FieldsAndNumbers) {
   TempDir dir;
   WriteFile(dir / "empty.tsv", "\t1\t1\tIn the beginning\n");
   WriteFile(dir / "large.tsv", "Genesis\t1\t1\tword <70000> word\n");
   testsupport::MakeDirectories(dir / "db");
-  testsupport::ProgramResult result = RunProgram(ProgramPath("makedb"), {dir / "empty.tsv", dir / "db"});
+  testsupport::ProgramResult result = RunProgram(ProgramPath("olbmake"), {dir / "empty.tsv", dir / "db"});
   ASSERT_EQ(result.exitCode, 0) << result.output;
   olb::ResetDatabases();
   ASSERT_EQ(olb::OpenDatabase(dir / "db"), 1);
@@ -91,7 +91,7 @@ TEST(MakeDbTest, FieldsAndNumbers) {
   olb::TokenToText(tokens[2]);
   EXPECT_STREQ(olb::currentDatabase->wordText, "in");
   olb::ResetDatabases();
-  result = RunProgram(ProgramPath("makedb"), {dir / "large.tsv", dir / "db"});
+  result = RunProgram(ProgramPath("olbmake"), {dir / "large.tsv", dir / "db"});
   EXPECT_EQ(result.exitCode, 1);
   EXPECT_NE(result.errors.find("large.tsv:1: cannot encode the verse text: <70000> is not a number"),
             std::string::npos)
@@ -102,7 +102,7 @@ TEST(MakeDbTest, FieldsAndNumbers) {
 // text as number tokens, shown only when numbers are asked for; Hebrew
 // numbers belong to the first section, Greek ones to the second, whether the
 // verses are numbered by reference or by line.
-TEST(MakeDbTest, NumbersFromTags) {
+TEST(OlbmakeTest, NumbersFromTags) {
   TempDir dir;
   WriteFile(dir / "tagged.tsv",
             "Genesis\t1\t1\tIn {H430} the beginning {H7225}, God {H430}.\n"
@@ -118,7 +118,7 @@ TEST(MakeDbTest, NumbersFromTags) {
     std::vector<std::string> args = c.options;
     args.push_back(dir / "tagged.tsv");
     args.push_back(dir / "db");
-    testsupport::ProgramResult result = RunProgram(ProgramPath("makedb"), args);
+    testsupport::ProgramResult result = RunProgram(ProgramPath("olbmake"), args);
     ASSERT_EQ(result.exitCode, 0) << result.output << result.errors;
     olb::ResetDatabases();
     ASSERT_EQ(olb::OpenDatabase(dir / "db"), 1);
@@ -146,7 +146,7 @@ TEST(MakeDbTest, NumbersFromTags) {
   }
 }
 
-TEST(MakeDbTest, UsageAndErrors) {
+TEST(OlbmakeTest, UsageAndErrors) {
   TempDir dir;
   WriteFile(dir / "verses.tsv", kVerses);
   WriteFile(dir / "bad.tsv", "Genesis\t1 no tabs here\n");
@@ -164,10 +164,10 @@ TEST(MakeDbTest, UsageAndErrors) {
     std::string message;  // on standard error, or on standard output when the run succeeds
   };
   const Case cases[] = {
-      {{"--help"}, 0, "usage: makedb"},
+      {{"--help"}, 0, "usage: olbmake"},
       {{"-h"}, 0, "Exit status: 0"},
-      {{}, 2, "usage: makedb"},
-      {{dir / "verses.tsv"}, 2, "usage: makedb"},
+      {{}, 2, "usage: olbmake"},
+      {{dir / "verses.tsv"}, 2, "usage: olbmake"},
       {{"--textndx", "x", dir / "verses.tsv", dir / "db"}, 2, "needs a number"},
       {{"--bogus", dir / "verses.tsv", dir / "db"}, 2, "unknown option --bogus"},
       {{"--textndx", "40", dir / "verses.tsv", dir / "db"}, 1, "35, 51 or 67"},
@@ -191,7 +191,7 @@ TEST(MakeDbTest, UsageAndErrors) {
       {{"--textndx", "35", dir / "verses.tsv", dir / "db"}, 0, "wrote 31102 verses"},
   };
   for (const Case& c : cases) {
-    testsupport::ProgramResult result = RunProgram(ProgramPath("makedb"), c.args);
+    testsupport::ProgramResult result = RunProgram(ProgramPath("olbmake"), c.args);
     EXPECT_EQ(result.exitCode, c.exitCode) << c.message;
     const std::string& where = c.exitCode == 0 ? result.output : result.errors;
     EXPECT_NE(where.find(c.message), std::string::npos) << result.output << result.errors;
@@ -208,13 +208,13 @@ TEST(MakeDbTest, UsageAndErrors) {
 }
 
 // An --id that fits ID.DAT is read back whole: three parts of 7.
-TEST(MakeDbTest, AnIdThatFitsIsKeptWhole) {
+TEST(OlbmakeTest, AnIdThatFitsIsKeptWhole) {
   TempDir dir;
   WriteFile(dir / "verses.tsv", kVerses);
   testsupport::MakeDirectories(dir / "db");
   for (const char* id : {"ABCDEFG-HIJKLMN", "A_B-CDEFGHI", "", "KJV"}) {
     SCOPED_TRACE(id);
-    testsupport::ProgramResult result = RunProgram(ProgramPath("makedb"), {"--id", id, dir / "verses.tsv", dir / "db"});
+    testsupport::ProgramResult result = RunProgram(ProgramPath("olbmake"), {"--id", id, dir / "verses.tsv", dir / "db"});
     ASSERT_EQ(result.exitCode, 0) << result.errors;
     EXPECT_EQ(testsupport::ReadFile(dir / "db/ID.DAT"), std::string(id) + "\r\n");
     olb::ResetDatabases();
@@ -231,16 +231,16 @@ TEST(MakeDbTest, AnIdThatFitsIsKeptWhole) {
 
 // Two lines that name books make a database of the canon's verses, the
 // others empty and named in a note, on which references work.
-TEST(MakeDbTest, TwoLinesMakeTheCanonsVerses) {
+TEST(OlbmakeTest, TwoLinesMakeTheCanonsVerses) {
   TempDir dir;
   WriteFile(dir / "two.tsv", "Genesis\t1\t1\tIn the beginning God created the heaven and the earth.\n"
                              "John\t11\t35\tJesus wept.\n");
   testsupport::MakeDirectories(dir / "db");
-  testsupport::ProgramResult made = RunProgram(ProgramPath("makedb"), {dir / "two.tsv", dir / "db"});
+  testsupport::ProgramResult made = RunProgram(ProgramPath("olbmake"), {dir / "two.tsv", dir / "db"});
   ASSERT_EQ(made.exitCode, 0) << made.errors;
-  EXPECT_EQ(made.output, "makedb: wrote 31102 verses and 10 words to " + dir / "db" + "\n");
+  EXPECT_EQ(made.output, "olbmake: wrote 31102 verses and 10 words to " + dir / "db" + "\n");
   EXPECT_EQ(made.errors,
-            "makedb: 31100 verses of the canon have no text: Genesis 1:2, Genesis 1:3, Genesis 1:4, Genesis 1:5, "
+            "olbmake: 31100 verses of the canon have no text: Genesis 1:2, Genesis 1:3, Genesis 1:4, Genesis 1:5, "
             "Genesis 1:6, ...\n");
   struct Ask {
     std::vector<std::string> args;
@@ -262,10 +262,10 @@ TEST(MakeDbTest, TwoLinesMakeTheCanonsVerses) {
   }
 }
 
-TEST(MakeDbTest, Version) {
-  testsupport::ProgramResult result = RunProgram(ProgramPath("makedb"), {"--version"});
+TEST(OlbmakeTest, Version) {
+  testsupport::ProgramResult result = RunProgram(ProgramPath("olbmake"), {"--version"});
   EXPECT_EQ(result.exitCode, 0);
-  EXPECT_EQ(result.output, platform::VersionLine("makedb"));
+  EXPECT_EQ(result.output, platform::VersionLine("olbmake"));
   EXPECT_EQ(result.errors, "");
 }
 
@@ -275,7 +275,7 @@ TEST(MakeDbTest, Version) {
 // old database: a write past a limit on file sizes (as on a full disk), or
 // the last file held open by a reader where that keeps it from being
 // replaced (after the files before it were).
-TEST(MakeDbTest, FailedWriteLeavesTheOldDatabase) {
+TEST(OlbmakeTest, FailedWriteLeavesTheOldDatabase) {
   struct Case {
     const char* what;
     testsupport::Facility needs;
@@ -296,7 +296,7 @@ TEST(MakeDbTest, FailedWriteLeavesTheOldDatabase) {
     WriteFile(dir / "verses.tsv", kVerses);
     WriteFile(dir / "other.tsv", "Genesis\t1\t1\tSomething else entirely.\n");
     testsupport::MakeDirectories(dir / "db");
-    ASSERT_EQ(RunProgram(ProgramPath("makedb"), {dir / "verses.tsv", dir / "db"}).exitCode, 0);
+    ASSERT_EQ(RunProgram(ProgramPath("olbmake"), {dir / "verses.tsv", dir / "db"}).exitCode, 0);
     std::vector<std::string> files = platform::ListDirectory(dir / "db");
     std::string text = testsupport::ReadFile(dir / "db/TEXT.DAT");
     testsupport::RunSettings settings;
@@ -305,12 +305,12 @@ TEST(MakeDbTest, FailedWriteLeavesTheOldDatabase) {
     {
       testsupport::HeldOpenFile held(dir / "db/" + c.held);
       ASSERT_TRUE(std::string(c.held).empty() || held.Held());
-      result = testsupport::RunProgramWith(ProgramPath("makedb"), {dir / "other.tsv", dir / "db"}, settings);
+      result = testsupport::RunProgramWith(ProgramPath("olbmake"), {dir / "other.tsv", dir / "db"}, settings);
     }
     ASSERT_NE(result.exitCode, testsupport::kCannotSetUp);
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_NE(result.errors.find(c.error + dir / "db/"), std::string::npos) << result.errors;
-    EXPECT_NE(result.errors.find(".makedb-tmp"), std::string::npos) << result.errors;
+    EXPECT_NE(result.errors.find(".olbmake-tmp"), std::string::npos) << result.errors;
     EXPECT_EQ(platform::ListDirectory(dir / "db"), files);
     EXPECT_EQ(testsupport::ReadFile(dir / "db/TEXT.DAT"), text);
   }
@@ -319,26 +319,26 @@ TEST(MakeDbTest, FailedWriteLeavesTheOldDatabase) {
 
 // Whatever stands at a temporary file's name (left by a run that was
 // killed, or anything else) is left alone: the next free name is taken.
-TEST(MakeDbTest, NameInTheWayOfATemporaryFileIsLeftAlone) {
+TEST(OlbmakeTest, NameInTheWayOfATemporaryFileIsLeftAlone) {
   TempDir dir;
   WriteFile(dir / "verses.tsv", kVerses);
   WriteFile(dir / "other.tsv", "Genesis\t1\t1\tSomething else entirely.\n");
   testsupport::MakeDirectories(dir / "db");
-  ASSERT_EQ(RunProgram(ProgramPath("makedb"), {dir / "verses.tsv", dir / "db"}).exitCode, 0);
+  ASSERT_EQ(RunProgram(ProgramPath("olbmake"), {dir / "verses.tsv", dir / "db"}).exitCode, 0);
   std::vector<std::string> files = platform::ListDirectory(dir / "db");
   std::sort(files.begin(), files.end());
   const std::string oldText = testsupport::ReadFile(dir / "db/TEXT.DAT");
-  testsupport::MakeDirectories(dir / "db/XREFNDXS.DAT.makedb-tmp");
-  WriteFile(dir / "db/TEXT.DAT.makedb-tmp", "left by a killed run");
-  WriteFile(dir / "db/TEXT.DAT.makedb-old", "a backup left by a killed run");
-  testsupport::ProgramResult result = RunProgram(ProgramPath("makedb"), {dir / "other.tsv", dir / "db"});
+  testsupport::MakeDirectories(dir / "db/XREFNDXS.DAT.olbmake-tmp");
+  WriteFile(dir / "db/TEXT.DAT.olbmake-tmp", "left by a killed run");
+  WriteFile(dir / "db/TEXT.DAT.olbmake-old", "a backup left by a killed run");
+  testsupport::ProgramResult result = RunProgram(ProgramPath("olbmake"), {dir / "other.tsv", dir / "db"});
   EXPECT_EQ(result.exitCode, 0) << result.errors;
-  EXPECT_TRUE(platform::IsDirectory(dir / "db/XREFNDXS.DAT.makedb-tmp"));
-  EXPECT_EQ(testsupport::ReadFile(dir / "db/TEXT.DAT.makedb-tmp"), "left by a killed run");
-  EXPECT_EQ(testsupport::ReadFile(dir / "db/TEXT.DAT.makedb-old"), "a backup left by a killed run");
-  platform::RemoveDirectory(dir / "db/XREFNDXS.DAT.makedb-tmp");
-  platform::DeleteFile(dir / "db/TEXT.DAT.makedb-tmp");
-  platform::DeleteFile(dir / "db/TEXT.DAT.makedb-old");
+  EXPECT_TRUE(platform::IsDirectory(dir / "db/XREFNDXS.DAT.olbmake-tmp"));
+  EXPECT_EQ(testsupport::ReadFile(dir / "db/TEXT.DAT.olbmake-tmp"), "left by a killed run");
+  EXPECT_EQ(testsupport::ReadFile(dir / "db/TEXT.DAT.olbmake-old"), "a backup left by a killed run");
+  platform::RemoveDirectory(dir / "db/XREFNDXS.DAT.olbmake-tmp");
+  platform::DeleteFile(dir / "db/TEXT.DAT.olbmake-tmp");
+  platform::DeleteFile(dir / "db/TEXT.DAT.olbmake-old");
   std::vector<std::string> after = platform::ListDirectory(dir / "db");
   std::sort(after.begin(), after.end());
   EXPECT_EQ(after, files);

@@ -11,7 +11,7 @@
 //   one entry after the last closes the last verse list.
 #include <algorithm>
 
-#include "tools/makedb/writer_internal.h"
+#include "tools/olbmake/writer_internal.h"
 
 namespace dbwriter {
 namespace internal {

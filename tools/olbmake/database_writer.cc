@@ -1,11 +1,11 @@
 // WriteDatabase: the encoders of each file in turn, then the files.
-#include "tools/makedb/database_writer.h"
+#include "tools/olbmake/database_writer.h"
 
 #include "platform/directories.h"
 #include "platform/file_replacement.h"
 #include "platform/files.h"
 #include "platform/paths.h"
-#include "tools/makedb/writer_internal.h"
+#include "tools/olbmake/writer_internal.h"
 
 namespace dbwriter {
 
@@ -154,9 +154,9 @@ struct Output {
 };
 
 // Every file goes first into a temporary file beside its final name
-// (NAME.makedb-tmp), created exclusively; the temporaries replace the files
+// (NAME.olbmake-tmp), created exclusively; the temporaries replace the files
 // only when all are complete and on the disk, each old file kept as
-// NAME.makedb-old until the last rename (platform/file_replacement.h). So a
+// NAME.olbmake-old until the last rename (platform/file_replacement.h). So a
 // failure or a stop leaves the old files (or none), never a half-written
 // one, nor a mix of old and new.
 class FileSet {
@@ -205,14 +205,14 @@ class FileSet {
   void CreatedDirectory(const std::string& path) { createdDirectory_ = path; }
 
  private:
-  static constexpr const char* kTemporarySuffix = ".makedb-tmp";
+  static constexpr const char* kTemporarySuffix = ".olbmake-tmp";
 
   void Discard() {
     replacement_.Abandon();
     if (!createdDirectory_.empty()) platform::RemoveDirectory(createdDirectory_);
   }
 
-  platform::FileReplacement replacement_{kTemporarySuffix, ".makedb-old"};
+  platform::FileReplacement replacement_{kTemporarySuffix, ".olbmake-old"};
   std::map<std::string, std::string> temporaries_;  // by target
   std::string createdDirectory_;
 };

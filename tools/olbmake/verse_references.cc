@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "query/versification.h"
-#include "tools/makedb/database_writer.h"
-#include "tools/makedb/writer_internal.h"
+#include "tools/olbmake/database_writer.h"
+#include "tools/olbmake/writer_internal.h"
 
 namespace dbwriter {
 namespace internal {

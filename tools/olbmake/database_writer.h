@@ -1,5 +1,5 @@
 // A writer of Online Bible database directories (the dbwriter library), for
-// the makedb tool, the tests and the benchmarks. It encodes every file with
+// the olbmake tool, the tests and the benchmarks. It encodes every file with
 // its own code (it shares nothing with the olbroutines readers), in any
 // layout the readers accept,
 // and reports what it wrote: the dictionary entry of every word, the tokens
@@ -18,9 +18,9 @@
 // and, in a directory CXREF beside the database directory (optional):
 //   CXREF.DAT    the cross references of every verse, as verse lists
 //   CXREFNDX.DAT block index of CXREF.DAT in the cross-reference order
-// Each file is written to NAME.makedb-tmp beside its name (NAME.1.makedb-tmp
+// Each file is written to NAME.olbmake-tmp beside its name (NAME.1.olbmake-tmp
 // and so on when that name is taken) and renamed into place when all are
-// complete and on the disk, the old files kept as NAME.makedb-old until the
+// complete and on the disk, the old files kept as NAME.olbmake-old until the
 // last rename, so that a failure or a stop leaves them as they were.
 #pragma once
 

@@ -9,7 +9,7 @@
 #include <map>
 #include <set>
 
-#include "tools/makedb/writer_internal.h"
+#include "tools/olbmake/writer_internal.h"
 
 namespace dbwriter {
 

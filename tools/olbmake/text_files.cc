@@ -3,7 +3,7 @@
 // 67 for 8-, 12- or 16-bit lengths).
 #include <map>
 
-#include "tools/makedb/writer_internal.h"
+#include "tools/olbmake/writer_internal.h"
 
 namespace dbwriter {
 namespace internal {

@@ -1,5 +1,5 @@
-// makedb's command line: options into a Layout, then read, encode, write.
-#include "tools/makedb/makedb_main.h"
+// olbmake's command line: options into a Layout, then read, encode, write.
+#include "tools/olbmake/olbmake_main.h"
 
 #include <cstdlib>
 #include <vector>
@@ -8,15 +8,15 @@
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "platform/version.h"
-#include "tools/makedb/database_writer.h"
+#include "tools/olbmake/database_writer.h"
 
 namespace dbwriter {
 
 namespace {
 
 const char kUsage[] =
-    "usage: makedb [options] <verses.tsv> <directory>\n"
-    "       makedb -h | --help | --version\n"
+    "usage: olbmake [options] <verses.tsv> <directory>\n"
+    "       olbmake -h | --help | --version\n"
     "Builds an Online Bible database in <directory>, which must exist, from a\n"
     "TSV of verses (book, chapter, verse, text); the text is kept as written.\n"
     "When the first verse's book is a book of the Bible (Genesis, Gen, 1 John),\n"
@@ -137,7 +137,7 @@ bool ParseValueOption(const std::string& arg, const char* value, Layout& layout,
   int number = 0;
   if (arg == "--textndx" || arg == "--xrefndx" || arg == "--text-kind") {
     if (value == nullptr || !ParseInt(value, &number)) {
-      out += "makedb: " + arg + " needs a number\n";
+      out += "olbmake: " + arg + " needs a number\n";
       return false;
     }
     if (arg == "--textndx") layout.textndxEntrySize = number;
@@ -148,7 +148,7 @@ bool ParseValueOption(const std::string& arg, const char* value, Layout& layout,
   if (arg == "--lists") {
     std::string form = value ? value : "";
     if (form != "plain" && form != "packed" && form != "mixed") {
-      out += "makedb: --lists takes plain, packed or mixed\n";
+      out += "olbmake: --lists takes plain, packed or mixed\n";
       return false;
     }
     layout.lists = form == "plain" ? ListForm::kPlain : form == "packed" ? ListForm::kPacked : ListForm::kMixed;
@@ -156,11 +156,11 @@ bool ParseValueOption(const std::string& arg, const char* value, Layout& layout,
   }
   // --id
   if (value == nullptr) {
-    out += "makedb: --id needs a text\n";
+    out += "olbmake: --id needs a text\n";
     return false;
   }
   if (!FitsIdDat(value)) {
-    out += std::string("makedb: --id '") + value + "' does not fit ID.DAT: " + kIdLimit + "\n";
+    out += std::string("olbmake: --id '") + value + "' does not fit ID.DAT: " + kIdLimit + "\n";
     return false;
   }
   layout.id = value;
@@ -178,7 +178,7 @@ bool ParseOption(const std::string& arg, Arguments& args, Options& options, std:
   }
   for (const char* name : {"--textndx", "--xrefndx", "--text-kind", "--lists", "--id"})
     if (arg == name) return ParseValueOption(arg, args.Value(), options.layout, out);
-  out += "makedb: unknown option " + arg + "\n" + kUsage;
+  out += "olbmake: unknown option " + arg + "\n" + kUsage;
   return false;
 }
 
@@ -201,37 +201,37 @@ int BuildDatabase(const std::string& tsv, const std::string& target, const Optio
                   std::string& err) {
   std::string directory = platform::FindPath(target);
   if (!platform::PathExists(directory)) {
-    err += "makedb: the directory " + target + " does not exist\n";
+    err += "olbmake: the directory " + target + " does not exist\n";
     return 1;
   }
   if (!platform::IsDirectory(directory)) {
-    err += "makedb: " + target + " is not a directory\n";
+    err += "olbmake: " + target + " is not a directory\n";
     return 1;
   }
   DatabaseSpec spec;
   std::string error;
   TsvReport report;
   bool read = ReadVerseTsv(platform::FindPath(tsv), spec, &error, options.tsv, &report);
-  for (const std::string& note : report.notes) err += "makedb: " + note + "\n";
+  for (const std::string& note : report.notes) err += "olbmake: " + note + "\n";
   if (!read) {
-    err += "makedb: " + error + "\n";
+    err += "olbmake: " + error + "\n";
     return 1;
   }
   if (options.crossReferences) spec.crossReferences = SharedRareWordReferences(spec, 3);
   WrittenDatabase written;
   if (!WriteDatabase(directory, spec, options.layout, &written, &error)) {
-    err += "makedb: " + error + "\n";
+    err += "olbmake: " + error + "\n";
     return 1;
   }
-  out += "makedb: wrote " + std::to_string(spec.verses.size()) + " verses and " +
+  out += "olbmake: wrote " + std::to_string(spec.verses.size()) + " verses and " +
          std::to_string(written.dictionary.size()) + " words to " + directory + "\n";
-  if (!written.cxrefDirectory.empty()) out += "makedb: wrote the cross references to " + written.cxrefDirectory + "\n";
+  if (!written.cxrefDirectory.empty()) out += "olbmake: wrote the cross references to " + written.cxrefDirectory + "\n";
   return 0;
 }
 
 }  // namespace
 
-int MakeDbMain(int argc, char** argv, std::string& out, std::string& err) {
+int OlbmakeMain(int argc, char** argv, std::string& out, std::string& err) {
   Options options;
   if (!ParseArguments(argc, argv, options, err)) return 2;
   if (options.help) {
@@ -239,10 +239,10 @@ int MakeDbMain(int argc, char** argv, std::string& out, std::string& err) {
     return 0;
   }
   if (options.version) {
-    out += platform::VersionLine("makedb");
+    out += platform::VersionLine("olbmake");
     return 0;
   }
-  const std::string problem = platform::ArgumentProblem("makedb", options.positional);
+  const std::string problem = platform::ArgumentProblem("olbmake", options.positional);
   if (!problem.empty()) {
     err += problem;
     return 2;

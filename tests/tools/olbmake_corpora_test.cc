@@ -1,4 +1,4 @@
-// makedb then olbquery, as a user runs them, on the real corpora: TSVs read
+// olbmake then olbquery, as a user runs them, on the real corpora: TSVs read
 // by reference give every verse the text of its reference, however the
 // lines were changed, and the WEB, whose versification numbers two verses
 // past the canon, becomes a database of the canon's 31102 verses.
@@ -92,10 +92,10 @@ std::string TagsAsNumbers(const std::string& text) {
   return out;
 }
 
-ProgramResult MakeDb(const std::vector<std::string>& args) { return RunProgram(ProgramPath("makedb"), args); }
+ProgramResult Olbmake(const std::vector<std::string>& args) { return RunProgram(ProgramPath("olbmake"), args); }
 ProgramResult Query(const std::vector<std::string>& args) { return RunProgram(ProgramPath("olbquery"), args); }
 
-class CorporaMakeDbTest : public ::testing::Test {
+class CorporaOlbmakeTest : public ::testing::Test {
  protected:
   void SetUp() override {
     data_ = testsupport::SharedDataDir();
@@ -105,11 +105,11 @@ class CorporaMakeDbTest : public ::testing::Test {
     ASSERT_EQ(kjvLines_.size(), 31102u);
   }
 
-  // makedb on the lines (in dir/name.tsv) into dir/name; the run's result.
+  // olbmake on the lines (in dir/name.tsv) into dir/name; the run's result.
   ProgramResult Make(const std::string& name, const std::vector<std::string>& lines) {
     testsupport::WriteFile(dir_ / (name + ".tsv"), Joined(lines));
     testsupport::MakeDirectories(dir_ / name);
-    return MakeDb({dir_ / (name + ".tsv"), dir_ / name});
+    return Olbmake({dir_ / (name + ".tsv"), dir_ / name});
   }
 
   std::string data_;
@@ -119,7 +119,7 @@ class CorporaMakeDbTest : public ::testing::Test {
 
 // The KJV with John 3:16 left out, lines shuffled, a header: every other
 // verse keeps its reference, and the database is the ordered KJV's.
-TEST_F(CorporaMakeDbTest, ChangedKjvLinesKeepEveryReference) {
+TEST_F(CorporaOlbmakeTest, ChangedKjvLinesKeepEveryReference) {
   const std::size_t john3v16 = 26137;  // its line in kjv.tsv
   ASSERT_EQ(kjvLines_[john3v16 - 1].rfind("John\t3\t16\t", 0), 0u);
   ProgramResult ordered = Make("ordered", kjvLines_);
@@ -134,11 +134,11 @@ TEST_F(CorporaMakeDbTest, ChangedKjvLinesKeepEveryReference) {
   changed.insert(changed.begin(), "book\tchapter\tverse\ttext");
   ProgramResult made = Make("changed", changed);
   ASSERT_EQ(made.exitCode, 0) << made.errors;
-  EXPECT_EQ(made.output.rfind("makedb: wrote 31102 verses", 0), 0u) << made.output;
+  EXPECT_EQ(made.output.rfind("olbmake: wrote 31102 verses", 0), 0u) << made.output;
   EXPECT_EQ(made.errors,
-            "makedb: " + dir_ / "changed.tsv" +
+            "olbmake: " + dir_ / "changed.tsv" +
                 ":1: skipped a header line (its chapter and verse fields, 'chapter' and 'verse', are not numbers)\n"
-                "makedb: 1 verse of the canon has no text: John 3:16\n");
+                "olbmake: 1 verse of the canon has no text: John 3:16\n");
 
   ProgramResult left = Query({dir_ / "changed", "text", "John 3:16"});
   EXPECT_EQ(left.exitCode, 0) << left.errors;
@@ -160,9 +160,9 @@ TEST_F(CorporaMakeDbTest, ChangedKjvLinesKeepEveryReference) {
   EXPECT_EQ(wrong, 0u);
 }
 
-// A repeated verse or a reference past the canon stops makedb before it
+// A repeated verse or a reference past the canon stops olbmake before it
 // writes anything.
-TEST_F(CorporaMakeDbTest, ARepeatedVerseOrJohn3v99WritesNothing) {
+TEST_F(CorporaOlbmakeTest, ARepeatedVerseOrJohn3v99WritesNothing) {
   std::vector<std::string> repeated = kjvLines_;
   repeated.insert(repeated.begin() + 26137, kjvLines_[26136]);
   std::vector<std::string> past = kjvLines_;
@@ -181,7 +181,7 @@ TEST_F(CorporaMakeDbTest, ARepeatedVerseOrJohn3v99WritesNothing) {
     ProgramResult made = Make(c.name, c.lines);
     EXPECT_EQ(made.exitCode, 1);
     EXPECT_EQ(made.output, "");
-    EXPECT_EQ(made.errors, "makedb: " + dir_ / (std::string(c.name) + ".tsv") + c.error);
+    EXPECT_EQ(made.errors, "olbmake: " + dir_ / (std::string(c.name) + ".tsv") + c.error);
     EXPECT_EQ(platform::ListDirectory(dir_ / c.name), std::vector<std::string>{});
   }
 }
@@ -189,7 +189,7 @@ TEST_F(CorporaMakeDbTest, ARepeatedVerseOrJohn3v99WritesNothing) {
 // The WEB: its 3 John 1:15 and Revelation 12:18 are joined to the verses
 // before them, and every reference of the KJV's lines reads the WEB's text
 // of that verse, with and without its Strong's numbers.
-TEST_F(CorporaMakeDbTest, TheWebHasTheCanonsVersesAndReferences) {
+TEST_F(CorporaOlbmakeTest, TheWebHasTheCanonsVersesAndReferences) {
   std::vector<TsvLine> web = ReadTsv(data_ + "/web.tsv");
   std::vector<TsvLine> strongs = ReadTsv(data_ + "/web-strongs.tsv");
   ASSERT_EQ(web.size(), 31104u);
@@ -214,16 +214,16 @@ TEST_F(CorporaMakeDbTest, TheWebHasTheCanonsVersesAndReferences) {
   EXPECT_EQ(joined, 2u);
 
   testsupport::MakeDirectories(dir_ / "WEB");
-  ProgramResult made = MakeDb({data_ + "/web.tsv", dir_ / "WEB"});
+  ProgramResult made = Olbmake({data_ + "/web.tsv", dir_ / "WEB"});
   ASSERT_EQ(made.exitCode, 0) << made.errors;
-  EXPECT_EQ(made.output.rfind("makedb: wrote 31102 verses", 0), 0u) << made.output;
+  EXPECT_EQ(made.output.rfind("olbmake: wrote 31102 verses", 0), 0u) << made.output;
   EXPECT_EQ(made.errors,
-            "makedb: " + data_ + "/web.tsv:30674: 3 John 1:15 is past the 14 verses of 3 John 1 in the canon: "
+            "olbmake: " + data_ + "/web.tsv:30674: 3 John 1:15 is past the 14 verses of 3 John 1 in the canon: "
             "joined to 3 John 1:14\n"
-            "makedb: " + data_ + "/web.tsv:30911: Revelation 12:18 is past the 17 verses of Revelation 12 in the "
+            "olbmake: " + data_ + "/web.tsv:30911: Revelation 12:18 is past the 17 verses of Revelation 12 in the "
             "canon: joined to Revelation 12:17\n");
   testsupport::MakeDirectories(dir_ / "STRONGS");
-  made = MakeDb({"--numbers", data_ + "/web-strongs.tsv", dir_ / "STRONGS"});
+  made = Olbmake({"--numbers", data_ + "/web-strongs.tsv", dir_ / "STRONGS"});
   ASSERT_EQ(made.exitCode, 0) << made.errors;
 
   // Every verse's reference and text through export, in both databases.

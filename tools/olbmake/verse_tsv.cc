@@ -1,4 +1,4 @@
-// Verse text as makedb reads it, and the TSV of verses.
+// Verse text as olbmake reads it, and the TSV of verses.
 //
 // The text keeps its spacing through attachment tokens: a punctuation mark
 // (any character that is neither a letter nor a blank, digits included) is
@@ -31,8 +31,8 @@
 #include <vector>
 
 #include "platform/files.h"
-#include "tools/makedb/database_writer.h"
-#include "tools/makedb/writer_internal.h"
+#include "tools/olbmake/database_writer.h"
+#include "tools/olbmake/writer_internal.h"
 
 namespace dbwriter {
 

@@ -11,7 +11,7 @@
 //   for an absolute number, one byte below 128 for a step up).
 // Tokens: one byte below 128, two bytes 0x80|t&0x7F, t>>7 up to 32767, or
 //   16-bit words in a wide-token database.
-#include "tools/makedb/writer_internal.h"
+#include "tools/olbmake/writer_internal.h"
 
 namespace dbwriter {
 namespace internal {
