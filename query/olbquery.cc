@@ -340,7 +340,7 @@ constexpr std::size_t kAnyCount = static_cast<std::size_t>(-1);
 // The commands for readers, described in the help with examples of their
 // own, and the library's operations one to one.
 const Command kReaderCommands[] = {
-    {"read", 1, kAnyCount, "[--numbers] [--part N] REF...", "", CommandRead},
+    {"read", 1, kAnyCount, "[--numbers] [--part N] [--with PAIR] REF...", "", CommandRead},
     {"find", 1, kAnyCount, "[--part N] [--text] [--count] [--in REF]... PATTERN...", "", CommandFind},
     {"export", 0, 1, "[PARTFLAGS]", "", CommandExport},
     {"check", 0, 0, "", "", CommandCheck},
@@ -630,13 +630,15 @@ std::string UsageText() {
       "database has the 31102-verse canon.\n"
       "\n"
       "For readers (examples on a KJV database named kjv in OLB_PATH):\n"
-      "  read [--numbers] [--part N] REF...\n"
+      "  read [--numbers] [--part N] [--with PAIR] REF...\n"
       "      each verse of the passages on a line: its reference, then its text.\n"
       "      REF: John 3:16, John 3:16-18, Gen 1:1-2:3, John 3, John 3:16,18,\n"
       "      Jude, 1 John, Matt-John, OT, NT, 26137-26139; a new REF starts at\n"
       "      every book name and after ';'. --numbers keeps the number tokens,\n"
-      "      --part N prints verse part N - 1 alone (4: parts 3 and later)\n"
+      "      --part N prints verse part N - 1 alone (4: parts 3 and later),\n"
+      "      --with PAIR each verse's note from a verse-keyed pair (COMMENT.VKC)\n"
       "        olbquery kjv read John 3:16-18 1 John 4:8\n"
+      "        olbquery kjv read --with notes/COMMENT.VKC John 3\n"
       "  find [--part N] [--text] [--count] [--in REF]... PATTERN...\n"
       "      the verses that hold every PATTERN: a word in any case, word* (prefix),\n"
       "      *word (suffix), *word* (inside), a phrase (\"in the beginning\": its\n"

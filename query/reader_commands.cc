@@ -8,6 +8,7 @@
 #include "query/json_output.h"
 #include "query/passages.h"
 #include "query/versification.h"
+#include "recordpair/record_pair_reader.h"
 
 namespace query {
 
@@ -16,6 +17,7 @@ namespace {
 struct ReadRequest {
   std::uint16_t part = 0;  // 1 to 4 (4: parts 3 and later); 0: the whole verse
   bool numbers = false;    // keep the number tokens (<430>)
+  std::string withPair;    // --with: a verse-keyed record-file pair whose notes follow their verses
   std::vector<std::string> refs;
 };
 
@@ -33,6 +35,14 @@ bool ParseReadArguments(Context& ctx, const std::vector<std::string>& args, Read
         value = arg.substr(7);
       }
       if (!NumberArgument(ctx, value, "--part", 1, 4, &request->part)) return false;
+    } else if (arg == "--with" || arg.compare(0, 7, "--with=") == 0) {
+      if (arg == "--with") {
+        if (i + 1 >= args.size()) return Fail(ctx, kExitUsage, "--with needs a record-file pair, as in COMMENT.VKC");
+        request->withPair = args[++i];
+      } else {
+        request->withPair = arg.substr(7);
+      }
+      if (request->withPair.empty()) return Fail(ctx, kExitUsage, "--with needs a record-file pair, as in COMMENT.VKC");
     } else if (arg.size() > 1 && arg[0] == '-' && arg[1] == '-') {
       return Fail(ctx, kExitUsage, "read has no option " + arg);
     } else {
@@ -187,6 +197,51 @@ void PrintFound(Context& ctx, const FindRequest& request, const olb::VerseBitmap
   ctx.out << text;
 }
 
+// The notes of a verse-keyed pair, opened for --with: numbered as the
+// canon, so only for a database that has it. False with the failure
+// recorded when the pair cannot be used.
+bool OpenNotes(Context& ctx, const std::string& name, recordpair::PairReader* notes) {
+  if (!ctx.canon) {
+    return Fail(ctx, kExitFailure,
+                "--with needs a database numbered as the 31102-verse canon: a verse-keyed pair's notes are numbered so");
+  }
+  recordpair::PairLocation location;
+  std::string error;
+  if (!recordpair::OpenPair(name, nullptr, notes, &location, &error)) return Fail(ctx, kExitFailure, error);
+  if (notes->Class() != recordpair::RecordClass::VerseKeyed) {
+    return Fail(ctx, kExitFailure, name + " is not a pair of verse notes: --with takes COMMENT.VKC, TSK, PNT and the other verse-keyed pairs");
+  }
+  return true;
+}
+
+// The note under its verse, a line for each of its CR-separated lines,
+// indented by two blanks; for scripts, the note beside the verse's text.
+void AppendNote(const Context& ctx, std::string& out, std::uint16_t verse, const std::string& text,
+                const std::string& note) {
+  if (ctx.json) {
+    JsonObject object;
+    object.AddNumber("verse", verse);
+    object.AddString("ref", ReferenceText(verse));
+    object.AddText("text", text);
+    std::string lines = note;
+    for (char& c : lines) {
+      if (c == '\r') c = '\n';
+    }
+    object.AddText("note", lines);
+    object.AppendLine(out);
+    return;
+  }
+  AppendPassageLine(ctx, out, verse, text);
+  std::size_t at = 0;
+  while (at <= note.size()) {
+    std::size_t end = note.find('\r', at);
+    if (end == std::string::npos) end = note.size();
+    if (end > at) out += "  " + note.substr(at, end - at);
+    out += '\n';
+    at = end + 1;
+  }
+}
+
 }  // namespace
 
 bool CommandRead(Context& ctx, const std::vector<std::string>& args) {
@@ -197,8 +252,12 @@ bool CommandRead(Context& ctx, const std::vector<std::string>& args) {
   if (!ParsePassages(JoinArguments(request.refs), OpenPassageDatabase(ctx), &verses, &error)) {
     return Fail(ctx, kExitFailure, error);
   }
+  recordpair::PairReader notes;
+  const bool withNotes = !request.withPair.empty();
+  if (withNotes && !OpenNotes(ctx, request.withPair, &notes)) return false;
   if (verses.size() > 1) CacheIndexFiles(ctx, true);
   std::string out;
+  std::string note;
   std::uint8_t keepNumbers = request.numbers ? 1 : 0;
   std::vector<std::uint16_t> list;
   std::vector<std::vector<std::uint16_t>> run;
@@ -211,7 +270,12 @@ bool CommandRead(Context& ctx, const std::vector<std::string>& args) {
       std::uint16_t verse = verses[i + k];
       ReadingVerse(ctx, verse);
       if (!together) olb::ReadFilteredVerse(verse, list, 7, 0, 0, keepNumbers);
-      AppendPassageLine(ctx, out, verse, TextOfTokens(together ? run[k] : list, request));
+      std::string text = TextOfTokens(together ? run[k] : list, request);
+      if (withNotes && recordpair::VerseNote(notes, verse, &note) && !note.empty()) {
+        AppendNote(ctx, out, verse, text, note);
+      } else {
+        AppendPassageLine(ctx, out, verse, text);
+      }
     }
     i += together ? count : 1;
     if (out.size() >= kOutputPiece) {

@@ -17,6 +17,7 @@
 #include "platform/environment.h"
 #include "tests/query/run_query.h"
 #include "tests/support/json_parser.h"
+#include "tests/support/pair_writer.h"
 #include "tests/support/run_program.h"
 #include "tests/support/scoped_environment.h"
 #include "tests/support/shared_data.h"
@@ -315,6 +316,66 @@ TEST(EightBitReader, JsonKeepsEveryByte) {
   std::vector<JsonValue> exported = JsonLines(Query({"--json", db, "export"}).out);
   ASSERT_EQ(exported.size(), 1u);
   EXPECT_EQ(exported[0].Find("bytes")->text, want);
+}
+
+// read --with: each verse's note from a verse-keyed pair under the verse,
+// a line for each of its CR-separated lines, indented by two blanks; the
+// note is found by the verse's key (verse - 1) whatever entry holds it.
+TEST(ReadWithNotes, EachVersesNoteStandsUnderIt) {
+  TempDir dir;
+  testsupport::MakeDirectories(dir / "BIBLE");
+  testsupport::WriteFile(dir / "bible.tsv", "Genesis\t1\t1\tIn the beginning.\nJohn\t11\t35\tJesus wept.\n");
+  ASSERT_EQ(RunProgram(ProgramPath("olbmake"), {dir / "bible.tsv", dir / "BIBLE"}).exitCode, 0);
+  const int wept = 26559;  // John 11:35 in the canon's numbering
+  testsupport::PairFiles notes = testsupport::ConvertedPair(
+      testsupport::PairKind::VerseKeyed, {{0, "First line\rSecond line"}, {wept - 1, "He wept."}});
+  // Edited as the viewer edits: the note now lies in a record of its own at
+  // the end of the data file.
+  testsupport::PairEditor editor(testsupport::PairKind::VerseKeyed, notes);
+  editor.Rewrite(wept - 1, "Jesus wept,\rand the Jews said, Behold how he loved him!");
+  notes = editor.Files();
+  testsupport::MakeDirectories(dir / "notes");
+  testsupport::WriteFile(dir / "notes/COMMENT.VKC", notes.data);
+  testsupport::WriteFile(dir / "notes/COMMENT.NDX", notes.index);
+
+  Result r = Query({dir / "BIBLE", "read", "--with", dir / "notes/comment", "Gen", "1:1-2", "John", "11:35"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "Genesis 1:1 In the beginning.\n  First line\n  Second line\nGenesis 1:2\n"
+            "John 11:35 Jesus wept.\n  Jesus wept,\n  and the Jews said, Behold how he loved him!\n");
+  // Without --with, the same verses alone.
+  EXPECT_EQ(Query({dir / "BIBLE", "read", "Gen", "1:1-2", "John", "11:35"}).out,
+            "Genesis 1:1 In the beginning.\nGenesis 1:2\nJohn 11:35 Jesus wept.\n");
+
+  std::vector<JsonValue> lines = JsonLines(Query({"--json", dir / "BIBLE", "read", "--with",
+                                                  dir / "notes/COMMENT.VKC", "Gen 1:1-2"}).out);
+  ASSERT_EQ(lines.size(), 2u);
+  ASSERT_NE(lines[0].Find("note"), nullptr);
+  EXPECT_EQ(lines[0].Find("note")->text, "First line\nSecond line");
+  EXPECT_EQ(lines[0].Find("text")->text, "In the beginning.");
+  EXPECT_EQ(lines[1].Find("note"), nullptr) << "a verse without a note has no note key";
+
+  // A pair that holds no verse notes, a pair that is not there, and a
+  // database without the canon's numbering are refused.
+  testsupport::PairFiles lexicon = testsupport::ConvertedPair(testsupport::PairKind::Lexicon, {{1, "father"}});
+  testsupport::WriteFile(dir / "notes/LEX.DAT", lexicon.data);
+  testsupport::WriteFile(dir / "notes/LEX.NDX", lexicon.index);
+  testsupport::MakeDirectories(dir / "PLAIN");
+  ASSERT_EQ(RunProgram(ProgramPath("olbmake"), {"--by-line", dir / "bible.tsv", dir / "PLAIN"}).exitCode, 0);
+  struct Case {
+    std::string db, pair, message;
+  } cases[] = {
+      {dir / "BIBLE", dir / "notes/LEX", "is not a pair of verse notes"},
+      {dir / "BIBLE", dir / "notes/MISSING.VKC", "MISSING"},
+      {dir / "PLAIN", dir / "notes/COMMENT.VKC", "needs a database numbered as the 31102-verse canon"},
+  };
+  for (const Case& c : cases) {
+    Result refused = Query({c.db, "read", "--with", c.pair, "1"});
+    EXPECT_EQ(refused.status, 1) << c.pair;
+    EXPECT_EQ(refused.out, "") << c.pair;
+    EXPECT_NE(refused.err.find(c.message), std::string::npos) << refused.err;
+  }
+  EXPECT_EQ(Query({dir / "BIBLE", "read", "--with"}).status, 2);
 }
 
 // OLB_PATH: directories of databases, looked up by name in any case.
