@@ -72,8 +72,6 @@ class KjvQuery : public ::testing::Test {
     testsupport::MakeDirectories(db);
     ProgramResult made = RunProgram(ProgramPath("olbmake"), {"--cross-references", data + "/kjv.tsv", db});
     ASSERT_EQ(made.exitCode, 0) << made.output << made.errors;
-    ProgramResult indexed = RunProgram(ProgramPath("tallygen"), {db});
-    ASSERT_EQ(indexed.exitCode, 0) << indexed.output << indexed.errors;
     std::ifstream in(data + "/kjv.tsv");
     std::string line;
     while (std::getline(in, line)) kjv.push_back(SplitTsv(line));
@@ -85,6 +83,11 @@ class KjvQuery : public ::testing::Test {
     spec->crossReferences = dbwriter::SharedRareWordReferences(*spec, 3);  // olbmake --cross-references
     testsupport::MakeDirectories(*tmp / "again");
     ASSERT_TRUE(dbwriter::WriteDatabase(*tmp / "again", *spec, dbwriter::Layout(), written, &error)) << error;
+    // Indexed last: the word index is newer than both databases' files, as
+    // olbquery wants an index that fits (a slow build, under the
+    // sanitizers, would leave it older than the writer's copy).
+    ProgramResult indexed = RunProgram(ProgramPath("tallygen"), {db});
+    ASSERT_EQ(indexed.exitCode, 0) << indexed.output << indexed.errors;
   }
 
   static void TearDownTestSuite() {
