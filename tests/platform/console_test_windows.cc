@@ -360,8 +360,8 @@ TEST_F(ConsoleTest, OlbmakeTextReadsRightOnACodePage437Console) {
     const char* shown;  // the message that names the directory
   } cases[] = {
       {"an error on standard error", missing, false, "olbmake: the directory "},
-      {"the result on standard output", database, false, "olbmake: wrote 1 verses and "},
-      {"the result on a pipe", database, true, "olbmake: wrote 1 verses and "},
+      {"the result on standard output", database, false, "olbmake: wrote 31102 verses and "},
+      {"the result on a pipe", database, true, "olbmake: wrote 31102 verses and "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -375,6 +375,47 @@ TEST_F(ConsoleTest, OlbmakeTextReadsRightOnACodePage437Console) {
     const std::size_t at = shown.find(c.shown);
     ASSERT_NE(at, std::string::npos) << Tail(shown);
     EXPECT_NE(shown.find("\xC3\x89vangile", at), std::string::npos) << Tail(shown);
+  }
+}
+
+// olbquery's and pairview's text on a console of code page 437 reads as it
+// was written: a directory with an É, the curly quotes of a verse and of a
+// record; a pipe gets the UTF-8 bytes.
+TEST_F(ConsoleTest, ReadersTextReadsRightOnACodePage437Console) {
+  TempDir dir;
+  const std::string place = dir / "\xC3\x89vangile";
+  testsupport::MakeDirectories(place + "/DB");
+  testsupport::WriteFile(dir / "verses.tsv", "\t\t1\t\xE2\x80\x9CIn the beginning\xE2\x80\x9D, caf\xC3\xA9.\n");
+  ASSERT_EQ(testsupport::RunProgram(ProgramPath("olbmake"), {dir / "verses.tsv", place + "/DB"}).exitCode, 0);
+  testsupport::PairFiles pair =
+      testsupport::ConvertedPair(testsupport::PairKind::VerseKeyed, {{0, "\xE2\x80\x9C" "A note\xE2\x80\x9D, caf\xC3\xA9"}});
+  testsupport::WritePairFiles(place, "TSK.NDX", "TSK.DAT", pair);
+  struct Case {
+    const char* name;
+    std::string program;
+    std::vector<std::string> args;
+    bool outputToPipe;
+    std::string shown;
+  } cases[] = {
+      {"olbquery's verse", "olbquery", {place + "/DB", "text", "1"}, false,
+       "\xE2\x80\x9CIn the beginning\xE2\x80\x9D, caf\xC3\xA9."},
+      {"olbquery's directory", "olbquery", {place + "/DB", "info"}, false, "\xC3\x89vangile"},
+      {"olbquery's verse on a pipe", "olbquery", {place + "/DB", "text", "1"}, true,
+       "\xE2\x80\x9CIn the beginning\xE2\x80\x9D, caf\xC3\xA9."},
+      {"pairview's record", "pairview", {place + "/TSK", "list"}, false,
+       "\xE2\x80\x9C" "A note\xE2\x80\x9D, caf\xC3\xA9"},
+      {"pairview's pair", "pairview", {place + "/TSK", "info"}, false, "\xC3\x89vangile"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ConsoleRunOptions options;
+    options.codePage = 437;
+    options.outputToPipe = c.outputToPipe;
+    ConsoleRun run(ProgramPath(c.program), c.args, options);
+    START_OR_FAIL(run);
+    run.Wait();
+    const std::string shown = c.outputToPipe ? run.Piped() : run.Screen();
+    EXPECT_NE(shown.find(c.shown), std::string::npos) << Tail(shown);
   }
 }
 
