@@ -33,6 +33,7 @@ FileReplacement::FileReplacement(std::string temporarySuffix, std::string backup
 FileReplacement::~FileReplacement() { Abandon(); }
 
 File* FileReplacement::Add(const std::string& target) {
+  if (mode_ == ReplaceMode::kNew) return AddNamed(target, target);
   for (int k = 0; k < kNumberedNames; ++k) {
     std::string name = NumberedName(target, k, temporarySuffix_);
     if (!NameTaken(name)) return AddNamed(target, name);
@@ -173,7 +174,22 @@ void FileReplacement::RemoveBackups() {
 }
 
 Status FileReplacement::Commit() {
+  if (mode_ == ReplaceMode::kNew) return CommitNew();
   return mode_ == ReplaceMode::kInTurn ? CommitInTurn() : CommitTogether();
+}
+
+// The files stay registered until they and their names are on the disk: a
+// failure or a stop before that removes every one.
+Status FileReplacement::CommitNew() {
+  Status status = FinishFiles();
+  if (status) status = SyncDirectories();
+  if (!status) {
+    Abandon();
+    return status;
+  }
+  for (auto& member : members_) ForgetTemporaryFile(member->temporary);
+  members_.clear();
+  return Status();
 }
 
 // Nothing is registered with the clean-up but the temporary files: a stop

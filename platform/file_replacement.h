@@ -19,6 +19,12 @@
 // nothing is kept to put back, and a failure or a kill leaves the targets
 // renamed so far new.
 //
+// New files that must not replace anything are written under their own
+// names instead: each is created exclusively (an existing file is never
+// overwritten), registered with the clean-up, written and synced; a failure
+// or a stop removes them all, and Commit only puts them and their
+// directories on the disk and lets them be.
+//
 // The work goes through the file system in use (file_system.h), so a test
 // can fail any step of it.
 #pragma once
@@ -45,6 +51,7 @@ enum class ReplaceStep {
 enum class ReplaceMode {
   kTogether,  // all old or all new, through backups
   kInTurn,    // one after another, each rename on the disk before the next
+  kNew,       // new files written under their own names, no rename
 };
 
 // A temporary file that could not be removed, and why.
@@ -66,8 +73,8 @@ class FileReplacement {
   FileReplacement(const FileReplacement&) = delete;
   FileReplacement& operator=(const FileReplacement&) = delete;
 
-  // Creates the temporary file that is to replace `target` and returns it,
-  // open for writing; nullptr when it cannot be created (FailedStep() is
+  // Creates the temporary file that is to replace `target` (kNew: the
+  // target itself) and returns it, open for writing; nullptr when it cannot be created (FailedStep() is
   // then kCreate and Failure() tells why).
   File* Add(const std::string& target);
   // The same with the temporary file's name given; an existing file of that
@@ -118,6 +125,7 @@ class FileReplacement {
   Status SyncDirectories();
   Status CommitTogether();
   Status CommitInTurn();
+  Status CommitNew();
   void PutBack();
   void RemoveBackups();
 
