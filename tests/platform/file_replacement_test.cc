@@ -387,4 +387,66 @@ TEST_F(InTurnTest, CrashOrStopAtAnyStepLeavesTheFirstFilesNew) {
   EXPECT_EQ(crashed, (std::set<int>{0, 1, 2, 3})) << "every run of new files was met";
 }
 
+// New files under their own names: an existing one is never overwritten, a
+// failure or a stop removes them all, a commit leaves them.
+class NewFilesTest : public ::testing::Test {
+ protected:
+  platform::Status WriteNew(FileReplacement& set) {
+    for (const char* name : {"N1", "N2"}) {
+      platform::File* file = set.Add(tmp_ / name);
+      if (file == nullptr) return set.Failure();
+      platform::Status written = file->Write(name, 2);
+      if (!written) return written;
+    }
+    return set.Commit();
+  }
+
+  TempDir tmp_;
+};
+
+TEST_F(NewFilesTest, ExistingFileIsRefusedAndKept) {
+  WriteFile(tmp_ / "N2", "mine");
+  {
+    FileReplacement set("", "", platform::ReplaceMode::kNew);
+    EXPECT_FALSE(WriteNew(set));
+    EXPECT_EQ(set.FailedStep(), ReplaceStep::kCreate);
+  }
+  EXPECT_EQ(Contents(tmp_.Path()), (std::map<std::string, std::string>{{"N2", "mine"}}));
+}
+
+TEST_F(NewFilesTest, FailedSyncRemovesThemAllAndCommitKeepsThem) {
+  const std::string dir = platform::DirectoryPart(tmp_ / "N1");
+  for (const std::string& failing : {tmp_ / "N2", dir}) {
+    SCOPED_TRACE(failing);
+    FileReplacement set("", "", platform::ReplaceMode::kNew);
+    {
+      platform::ScopedFaultHook fault(
+          [&](FileOp op, const std::string& path) { return op == FileOp::Sync && path == failing; });
+      EXPECT_FALSE(WriteNew(set));
+    }
+    EXPECT_TRUE(Contents(tmp_.Path()).empty());
+  }
+  FileReplacement set("", "", platform::ReplaceMode::kNew);
+  ASSERT_TRUE(WriteNew(set));
+  EXPECT_EQ(Contents(tmp_.Path()), (std::map<std::string, std::string>{{"N1", "N1"}, {"N2", "N2"}}));
+}
+
+TEST_F(NewFilesTest, StopBeforeTheCommitEndsLeavesNothing) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the Windows clean-up is tried through the programs";
+#endif
+  const auto run = [&] {
+    FileReplacement set("", "", platform::ReplaceMode::kNew);
+    static_cast<void>(WriteNew(set));
+  };
+  const std::vector<std::string> changes = testsupport::DiskChanges(run);
+  ASSERT_GE(changes.size(), 4u);
+  for (std::size_t k = 1; k <= changes.size(); ++k) {
+    SCOPED_TRACE(changes[k - 1]);
+    for (const std::string& name : platform::ListDirectory(tmp_.Path())) platform::DeleteFile(tmp_ / name);
+    ASSERT_TRUE(testsupport::SignalBeforeDiskChange(k, run));
+    EXPECT_TRUE(Contents(tmp_.Path()).empty()) << "a stop before the commit ended left a file";
+  }
+}
+
 }  // namespace
