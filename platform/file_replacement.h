@@ -74,8 +74,8 @@ class FileReplacement {
   FileReplacement& operator=(const FileReplacement&) = delete;
 
   // Creates the temporary file that is to replace `target` (kNew: the
-  // target itself) and returns it, open for writing; nullptr when it cannot be created (FailedStep() is
-  // then kCreate and Failure() tells why).
+  // target itself) and returns it, open for writing; nullptr when it cannot
+  // be created (FailedStep() is then kCreate and Failure() tells why).
   File* Add(const std::string& target);
   // The same with the temporary file's name given; an existing file of that
   // name makes it fail.
@@ -93,7 +93,8 @@ class FileReplacement {
   // its data to them), renames them over their targets in the order they
   // were added, syncs the directories and removes the backups. On a failure
   // every target is as it was before, the temporary files are gone, and the
-  // result tells why.
+  // result tells why. (kInTurn: the targets renamed before the failure stay
+  // new; kNew: no rename, and a failure removes the new files.)
   Status Commit();
 
   // Removes the temporary files; the targets are not touched. Those that
