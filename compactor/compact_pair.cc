@@ -26,6 +26,7 @@
 #include "compactor/notepack.h"
 #include "compactor/progress_bar.h"
 #include "platform/cleanup.h"
+#include "platform/file_replacement.h"
 #include "platform/files.h"
 #include "platform/paths.h"
 
@@ -44,80 +45,24 @@ void Say(Console& console, const std::string& text) { console.Write(text + "\n")
 
 std::string Quoted(const std::string& name) { return "\"" + name + "\""; }
 
-// A temporary file beside the pair; removed again unless it was renamed.
-// While it exists under its temporary name it is registered with the signal
-// clean-up, so that an interrupted run leaves nothing behind.
-class TemporaryFile {
- public:
-  TemporaryFile(const std::string& dir, const char* name) : name_(name), path_(platform::JoinPath(dir, name)) {}
-  ~TemporaryFile() { Discard(); }
-  TemporaryFile(const TemporaryFile&) = delete;
-  TemporaryFile& operator=(const TemporaryFile&) = delete;
-
-  const std::string& Name() const { return name_; }
-  File& Handle() { return file_; }
-
-  // Creates the file new, with the owner, group and permissions of
-  // `replaced`, the file that it is to replace (so a private pair stays
-  // private, and a pair compacted by root stays its owner's). A regular
-  // file of this name is what an interrupted run leaves behind and is
-  // removed first; anything else of that name (a symbolic link above all)
-  // is not ours, stays as it is, and the creation fails.
-  bool Create(const File& replaced) {
-    if (!platform::IsSymbolicLink(path_) && platform::IsRegularFile(path_)) platform::DeleteFile(path_);
-    file_ = File::CreateExclusive(path_);
-    if (!file_.IsOpen()) return false;
-    // Where the system does not let this user give the file away, it stays
-    // the user's own, as any file the user creates: no reason to stop.
-    static_cast<void>(file_.CopyOwnerFrom(replaced));
-    if (!file_.CopyModeFrom(replaced)) {
-      file_.Close();
-      platform::DeleteFile(path_);
-      return false;
-    }
-    present_ = true;
-    platform::RegisterTemporaryFile(path_);
-    return true;
-  }
-
-  // Puts the written bytes on the disk and closes the file.
-  Status Seal() {
-    Status status = file_.Sync();
-    if (!status) return status;
-    return file_.Close();
-  }
-
-  // Gives the file its final name.
-  Status MoveTo(const std::string& target) {
-    file_.Close();
-    Status status = platform::RenameFile(path_, target);
-    if (status) Gone();
-    return status;
-  }
-
-  // Closes and deletes the file; succeeds also when there is none.
-  Status Discard() {
-    file_.Close();
-    if (!present_) return Status();
-    Status status = platform::DeleteFile(path_);
-    if (status || !platform::PathExists(path_)) {
-      Gone();
-      return Status();
-    }
-    return status;
-  }
-
- private:
-  void Gone() {
-    present_ = false;
-    platform::ForgetTemporaryFile(path_);
-  }
-
-  std::string name_;
-  std::string path_;
-  File file_;
-  bool present_ = false;
-};
+// Creates the temporary file at `path` that is to replace `target` in the
+// replacement, new, with the owner, group and permissions of `replaced`, the
+// file that it is to replace (so a private pair stays private, and a pair
+// compacted by root stays its owner's). A regular file of this name is what
+// an interrupted run leaves behind and is removed first; anything else of
+// that name (a symbolic link above all) is not ours, stays as it is, and the
+// creation fails. Null after a failure.
+File* CreateTemporary(platform::FileReplacement& replacement, const std::string& target, const std::string& path,
+                      const File& replaced) {
+  if (!platform::IsSymbolicLink(path) && platform::IsRegularFile(path)) platform::DeleteFile(path);
+  File* file = replacement.AddNamed(target, path);
+  if (file == nullptr) return nullptr;
+  // Where the system does not let this user give the file away, it stays
+  // the user's own, as any file the user creates: no reason to stop.
+  static_cast<void>(file->CopyOwnerFrom(replaced));
+  if (!file->CopyModeFrom(replaced)) return nullptr;
+  return file;
+}
 
 // The reset part of the new index, held in memory while the records are
 // copied.
@@ -268,11 +213,12 @@ bool EnoughSpace(const File& data, const std::string& dir, const NotepackOptions
 
 // Ends the pair as failed: the message is shown, the temporary files are
 // removed (a removal that fails is reported too), and a key confirms it.
-int Abandon(Console& console, const std::string& message, std::initializer_list<TemporaryFile*> temporaries) {
+int Abandon(Console& console, const std::string& message, platform::FileReplacement* replacement) {
   console.WritePrompt(message + "\n");
-  for (TemporaryFile* temporary : temporaries) {
-    Status discarded = temporary->Discard();
-    if (!discarded) Say(console, "Unable to delete " + Quoted(temporary->Name()) + ": " + discarded.Reason() + ".");
+  if (replacement != nullptr) {
+    replacement->Abandon();
+    for (const platform::LeftBehind& left : replacement->NotRemoved())
+      Say(console, "Unable to delete " + Quoted(platform::FileNamePart(left.path)) + ": " + left.reason.Reason() + ".");
   }
   console.ReadKey();
   return 0;
@@ -351,20 +297,21 @@ bool OpenOldIndex(const PairPaths& paths, File& oldIndex) {
 }
 
 // One compaction under way: the open files of the pair and the temporary
-// files that are to replace them.
+// files that are to replace them. The data file is replaced before the
+// index, each rename on the disk before the next: until the index is
+// replaced too, the old index with its set marker makes the next run compact
+// the pair again.
 struct Compaction {
   Compaction(const PairEntry& entry, PairPaths found)
-      : pair(entry),
-        paths(std::move(found)),
-        dataTemp(paths.dataDir, kDataTemporary),
-        indexTemp(paths.indexDir, kIndexTemporary) {}
+      : pair(entry), paths(std::move(found)), replacement("", "", platform::ReplaceMode::kInTurn) {}
 
   const PairEntry& pair;
   PairPaths paths;
   File data;
   File oldIndex;
-  TemporaryFile dataTemp;
-  TemporaryFile indexTemp;
+  platform::FileReplacement replacement;
+  File* dataTemp = nullptr;   // member 0 of the replacement
+  File* indexTemp = nullptr;  // member 1
   CopyReport report;
 };
 
@@ -372,14 +319,20 @@ struct Compaction {
 // to replace; a pair without an index gets one with the data file's
 // permissions. False after a failure (shown and confirmed).
 bool CreateTemporaries(Compaction& run, Console& console) {
-  if (!run.dataTemp.Create(run.data)) {
-    Abandon(console, "\nUnable to create \"TEMP.VKI\".  Press <Any Key>.", {});
+  const PairPaths& paths = run.paths;
+  run.dataTemp = CreateTemporary(run.replacement, paths.dataTarget, platform::JoinPath(paths.dataDir, kDataTemporary),
+                                 run.data);
+  if (run.dataTemp == nullptr) {
+    run.replacement.Abandon();
+    Abandon(console, "\nUnable to create \"TEMP.VKI\".  Press <Any Key>.", nullptr);
     return false;
   }
-  if (!OpenOldIndex(run.paths, run.oldIndex) ||
-      !run.indexTemp.Create(run.oldIndex.IsOpen() ? run.oldIndex : run.data)) {
-    Abandon(console, "\nUnable to create new " + run.paths.indexName + ".  Press <Any Key>.",
-            {&run.dataTemp, &run.indexTemp});
+  if (OpenOldIndex(paths, run.oldIndex))
+    run.indexTemp = CreateTemporary(run.replacement, paths.indexTarget,
+                                    platform::JoinPath(paths.indexDir, kIndexTemporary),
+                                    run.oldIndex.IsOpen() ? run.oldIndex : run.data);
+  if (run.indexTemp == nullptr) {
+    Abandon(console, "\nUnable to create new " + paths.indexName + ".  Press <Any Key>.", &run.replacement);
     return false;
   }
   return true;
@@ -394,27 +347,25 @@ bool WriteNewFiles(Compaction& run, Console& console) {
   Say(console, "Processing Text. Please wait...");
   {
     ProgressBar progress(console);
-    run.report = CopyLiveRecords(run.data, run.dataTemp.Handle(), image, progress);
+    run.report = CopyLiveRecords(run.data, *run.dataTemp, image, progress);
     progress.Finish();
   }
   IoFailure dataFailure = run.report.failure;
   if (dataFailure.kind == IoFailure::kNone) {
-    Status sealed = run.dataTemp.Seal();
+    Status sealed = run.replacement.Finish(0);
     if (!sealed) dataFailure = {IoFailure::kWrite, sealed};
   }
   if (dataFailure.kind != IoFailure::kNone) {
-    Abandon(console, IoMessage(dataFailure, paths.dataName, Quoted(run.dataTemp.Name())),
-            {&run.dataTemp, &run.indexTemp});
+    Abandon(console, IoMessage(dataFailure, paths.dataName, Quoted(kDataTemporary)), &run.replacement);
     return false;
   }
-  IoFailure indexFailure = WriteNewIndex(image, run.oldIndex, run.indexTemp.Handle());
+  IoFailure indexFailure = WriteNewIndex(image, run.oldIndex, *run.indexTemp);
   if (indexFailure.kind == IoFailure::kNone) {
-    Status sealed = run.indexTemp.Seal();
+    Status sealed = run.replacement.Finish(1);
     if (!sealed) indexFailure = {IoFailure::kWrite, sealed};
   }
   if (indexFailure.kind != IoFailure::kNone) {
-    Abandon(console, IoMessage(indexFailure, paths.indexName, Quoted(run.indexTemp.Name())),
-            {&run.dataTemp, &run.indexTemp});
+    Abandon(console, IoMessage(indexFailure, paths.indexName, Quoted(kIndexTemporary)), &run.replacement);
     return false;
   }
   run.data.Close();
@@ -422,47 +373,35 @@ bool WriteNewFiles(Compaction& run, Console& console) {
   return true;
 }
 
-// Renames the new files into place, the data file first: until the index is
-// replaced too, the old index with its set marker makes the next run compact
-// the pair again. False after a failure (shown and confirmed).
-bool PutInPlace(Compaction& run, Console& console) {
+// The message for a failed commit: which rename or directory flush failed,
+// and whether the data file was already replaced.
+std::string CommitMessage(const Compaction& run, const Status& failure) {
   const PairPaths& paths = run.paths;
-  const std::string dataTempName = Quoted(run.dataTemp.Name());
-  const std::string indexTempName = Quoted(run.indexTemp.Name());
-  Status done = run.dataTemp.MoveTo(paths.dataTarget);
-  if (!done) {
-    Abandon(console,
-            "\nUnable to rename " + dataTempName + " to " + paths.dataName + ": " + done.Reason() + ". " +
-                paths.dataName + " and " + paths.indexName + " are unchanged.  Press <Any Key>.",
-            {&run.dataTemp, &run.indexTemp});
-    return false;
-  }
+  const std::string dataTempName = Quoted(kDataTemporary);
+  const std::string indexTempName = Quoted(kIndexTemporary);
+  const bool ofData = run.replacement.FailedTarget() == paths.dataTarget;
+  const bool rename = run.replacement.FailedStep() == platform::ReplaceStep::kRename;
   const std::string again = ". " + paths.dataName + " is compacted but " + paths.indexName +
                             " is not rebuilt; run NOTEPACK again.  Press <Any Key>.";
-  done = platform::SyncDirectory(paths.dataDir);
-  if (!done) {
-    Abandon(console,
-            "\nUnable to flush the directory after renaming " + dataTempName + " to " + paths.dataName + ": " +
-                done.Reason() + again,
-            {&run.indexTemp});
-    return false;
-  }
-  done = run.indexTemp.MoveTo(paths.indexTarget);
-  if (!done) {
-    Abandon(console,
-            "\nUnable to rename " + indexTempName + " to " + paths.indexName + ": " + done.Reason() + again,
-            {&run.indexTemp});
-    return false;
-  }
-  done = platform::SyncDirectory(paths.indexDir);
-  if (!done) {
-    Abandon(console,
-            "\nUnable to flush the directory after renaming " + indexTempName + " to " + paths.indexName + ": " +
-                done.Reason() + ".  Press <Any Key>.",
-            {});
-    return false;
-  }
-  return true;
+  if (ofData && rename)
+    return "\nUnable to rename " + dataTempName + " to " + paths.dataName + ": " + failure.Reason() + ". " +
+           paths.dataName + " and " + paths.indexName + " are unchanged.  Press <Any Key>.";
+  if (ofData)
+    return "\nUnable to flush the directory after renaming " + dataTempName + " to " + paths.dataName + ": " +
+           failure.Reason() + again;
+  if (rename)
+    return "\nUnable to rename " + indexTempName + " to " + paths.indexName + ": " + failure.Reason() + again;
+  return "\nUnable to flush the directory after renaming " + indexTempName + " to " + paths.indexName + ": " +
+         failure.Reason() + ".  Press <Any Key>.";
+}
+
+// Renames the new files into place, the data file first. False after a
+// failure (shown and confirmed).
+bool PutInPlace(Compaction& run, Console& console) {
+  Status done = run.replacement.Commit();
+  if (done) return true;
+  Abandon(console, CommitMessage(run, done), &run.replacement);
+  return false;
 }
 
 }  // namespace
@@ -488,7 +427,7 @@ int CompactPair(int pairNumber, Console& console, const NotepackOptions& options
     return 1;
   }
   if (!EnoughSpace(run.data, paths.dataDir, options))
-    return Abandon(console, "\nUnsufficient disk space to clean up Commentary. Press <Any Key>.", {});
+    return Abandon(console, "\nUnsufficient disk space to clean up Commentary. Press <Any Key>.", nullptr);
   if (!CreateTemporaries(run, console) || !WriteNewFiles(run, console) || !PutInPlace(run, console)) return 0;
 
   Say(console, "OK!        ");

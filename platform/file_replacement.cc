@@ -27,12 +27,13 @@ std::string NumberedName(const std::string& target, int k, const std::string& su
   return k == 0 ? target + suffix : target + "." + std::to_string(k) + suffix;
 }
 
-FileReplacement::FileReplacement(std::string temporarySuffix, std::string backupSuffix)
-    : temporarySuffix_(std::move(temporarySuffix)), backupSuffix_(std::move(backupSuffix)) {}
+FileReplacement::FileReplacement(std::string temporarySuffix, std::string backupSuffix, ReplaceMode mode)
+    : temporarySuffix_(std::move(temporarySuffix)), backupSuffix_(std::move(backupSuffix)), mode_(mode) {}
 
 FileReplacement::~FileReplacement() { Abandon(); }
 
 File* FileReplacement::Add(const std::string& target) {
+  if (mode_ == ReplaceMode::kNew) return AddNamed(target, target);
   for (int k = 0; k < kNumberedNames; ++k) {
     std::string name = NumberedName(target, k, temporarySuffix_);
     if (!NameTaken(name)) return AddNamed(target, name);
@@ -76,14 +77,25 @@ void FileReplacement::Abandon() {
   for (auto& member : members_) {
     if (member->placed) continue;
     member->file.Close();
-    DeleteFile(member->temporary);
+    Status removed = DeleteFile(member->temporary);
+    if (!removed && PathExists(member->temporary)) notRemoved_.push_back({member->temporary, removed});
     ForgetTemporaryFile(member->temporary);
   }
   members_.clear();
 }
 
+Status FileReplacement::Finish(std::size_t i) {
+  Member& member = *members_[i];
+  Status status = member.file.Sync();
+  Status closed = member.file.Close();
+  if (status) status = closed;
+  if (status) member.finished = true;
+  return status;
+}
+
 Status FileReplacement::FinishFiles() {
   for (auto& member : members_) {
+    if (member->finished) continue;
     Status status = member->file.Sync();
     Status closed = member->file.Close();
     if (status) status = closed;
@@ -162,6 +174,40 @@ void FileReplacement::RemoveBackups() {
 }
 
 Status FileReplacement::Commit() {
+  if (mode_ == ReplaceMode::kNew) return CommitNew();
+  return mode_ == ReplaceMode::kInTurn ? CommitInTurn() : CommitTogether();
+}
+
+// The files stay registered until they and their names are on the disk: a
+// failure or a stop before that removes every one.
+Status FileReplacement::CommitNew() {
+  Status status = FinishFiles();
+  if (status) status = SyncDirectories();
+  if (!status) {
+    Abandon();
+    return status;
+  }
+  for (auto& member : members_) ForgetTemporaryFile(member->temporary);
+  members_.clear();
+  return Status();
+}
+
+// Nothing is registered with the clean-up but the temporary files: a stop
+// leaves what a kill leaves, the targets renamed so far new.
+Status FileReplacement::CommitInTurn() {
+  Status status = FinishFiles();
+  for (std::size_t i = 0; status && i < members_.size(); ++i) {
+    Member& member = *members_[i];
+    status = PutInPlace(member);
+    if (!status) break;
+    status = SyncDirectory(DirectoryOf(member.target));
+    if (!status) Fail(ReplaceStep::kSyncDirectory, member.target, status);
+  }
+  Abandon();
+  return status;
+}
+
+Status FileReplacement::CommitTogether() {
   Status status = FinishFiles();
   if (status) status = ChooseBackups();
   for (std::size_t i = 0; status && i < members_.size(); ++i) status = PutInPlace(*members_[i]);

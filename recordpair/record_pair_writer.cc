@@ -9,7 +9,6 @@
 // resulting file is the same as writing each entry in place.
 #include "recordpair/record_pair_writer.h"
 
-#include "platform/cleanup.h"
 #include "platform/paths.h"
 
 namespace recordpair {
@@ -34,6 +33,14 @@ std::string AllOnesIndex(int blocks) {
   return std::string(static_cast<std::size_t>(blocks) * kBlockSize, '\xff');
 }
 
+// Writes the in-memory index over the whole index file.
+bool WriteIndex(PairWriter& pair) {
+  std::string bytes(pair.index.size() * kEntrySize, '\0');
+  unsigned char* out = reinterpret_cast<unsigned char*>(&bytes[0]);
+  for (std::size_t e = 0; e < pair.index.size(); ++e) platform::StoreU32(out + e * kEntrySize, pair.index[e]);
+  return pair.indexFile->Seek(0) && pair.indexFile->Write(bytes.data(), bytes.size());
+}
+
 }  // namespace
 
 int CreateRecordPair(PairWriter& pair, int n) {
@@ -45,21 +52,18 @@ int CreateRecordPair(PairWriter& pair, int n) {
     }
   }
   // Exclusive creation: a file that appears meanwhile is never overwritten.
-  pair.dataFile = platform::File::CreateExclusive(pair.dataPath);
-  if (!pair.dataFile.IsOpen()) {
+  pair.files = std::make_unique<platform::FileReplacement>("", "", platform::ReplaceMode::kNew);
+  pair.dataFile = pair.files->Add(pair.dataPath);
+  if (pair.dataFile == nullptr) {
     Print(pair, platform::Format("\n\aError! Unable to open %s\nProgram Terminated", pair.dataPath.c_str()));
     return 0;
   }
-  pair.indexFile = platform::File::CreateExclusive(pair.indexPath);
-  if (!pair.indexFile.IsOpen()) {
+  pair.indexFile = pair.files->Add(pair.indexPath);
+  if (pair.indexFile == nullptr) {
     Print(pair, platform::Format("\n\aError! Unable to open %s\nProgram Terminated", pair.indexPath.c_str()));
-    pair.dataFile.Close();
-    platform::DeleteFile(pair.dataPath);
+    pair.files->Abandon();
     return 0;
   }
-  // A run killed by a signal leaves no half-written pair behind.
-  platform::RegisterTemporaryFile(pair.dataPath);
-  platform::RegisterTemporaryFile(pair.indexPath);
   pair.recordCount = n;
   pair.dataSize = 0;
   pair.index.assign(static_cast<std::size_t>(blocks) * kEntriesPerBlock, kNoRecord);
@@ -67,8 +71,8 @@ int CreateRecordPair(PairWriter& pair, int n) {
 
   Print(pair, platform::Format("\nInitializing Index: %s, Please wait...", pair.indexPath.c_str()));
   const std::string ones = AllOnesIndex(blocks);
-  if (!pair.indexFile.Write(ones.data(), ones.size())) return FailWrite(pair);
-  pair.data = std::make_unique<platform::BufferedWriter>(pair.dataFile);
+  if (!pair.indexFile->Write(ones.data(), ones.size())) return FailWrite(pair);
+  pair.data = std::make_unique<platform::BufferedWriter>(*pair.dataFile);
   return 1;
 }
 
@@ -114,21 +118,15 @@ int FlushRecordData(PairWriter& pair) {
 int SaveRecordIndex(PairWriter& pair) {
   if (!pair.open) return 0;
   if (!pair.data->Flush()) return FailWrite(pair);
-  std::string bytes(pair.index.size() * kEntrySize, '\0');
-  unsigned char* out = reinterpret_cast<unsigned char*>(&bytes[0]);
-  for (std::size_t e = 0; e < pair.index.size(); ++e) platform::StoreU32(out + e * kEntrySize, pair.index[e]);
-  if (!pair.indexFile.Seek(0) || !pair.indexFile.Write(bytes.data(), bytes.size())) return FailWrite(pair);
-  return 1;
+  return WriteIndex(pair) ? 1 : FailWrite(pair);
 }
 
 int CloseRecordPair(PairWriter& pair) {
-  if (!SaveRecordIndex(pair)) return 0;
+  if (!pair.open) return 0;
+  if (!pair.data->Flush()) return FailWrite(pair);
   pair.data.reset();
-  bool closed = pair.dataFile.Close().Ok();
-  closed = pair.indexFile.Close() && closed;
-  if (!closed) return FailWrite(pair);
-  platform::ForgetTemporaryFile(pair.dataPath);
-  platform::ForgetTemporaryFile(pair.indexPath);
+  // The records are on the disk before the index that points at them.
+  if (!pair.files->Finish(0) || !WriteIndex(pair) || !pair.files->Commit()) return FailWrite(pair);
   pair.open = false;
   return 1;
 }
@@ -136,12 +134,7 @@ int CloseRecordPair(PairWriter& pair) {
 int AbortRecordPair(PairWriter& pair) {
   Print(pair, "\nClosing and deleting incomplete VK files...");
   pair.data.reset();
-  pair.dataFile.Close();
-  pair.indexFile.Close();
-  platform::DeleteFile(pair.dataPath);
-  platform::DeleteFile(pair.indexPath);
-  platform::ForgetTemporaryFile(pair.dataPath);
-  platform::ForgetTemporaryFile(pair.indexPath);
+  if (pair.files) pair.files->Abandon();
   pair.open = false;
   Print(pair, "\nProgram Terminated");
   return 0;

@@ -5,6 +5,11 @@
 // all-ones index that CreateRecordPair laid down, when the pair is closed or
 // the run stops early (SaveRecordIndex). The files on disk are the same as if
 // every entry had been written as its record was appended.
+//
+// Both files are new: created exclusively under their own names (an existing
+// file is never overwritten) and registered with the signal clean-up until
+// the pair is closed, its data on the disk before the index that points at
+// it; a failed write, or a stop, removes the unfinished pair.
 #pragma once
 
 #include <cstddef>
@@ -15,6 +20,7 @@
 
 #include "recordpair/record_pair.h"
 #include "platform/console.h"
+#include "platform/file_replacement.h"
 #include "platform/files.h"
 
 namespace recordpair {
@@ -27,8 +33,9 @@ struct PairWriter {
   std::string dataPath;
   std::string indexPath;
   int recordCount = 0;  // N of the class
-  platform::File dataFile;
-  platform::File indexFile;
+  std::unique_ptr<platform::FileReplacement> files;  // the data file, then the index
+  platform::File* dataFile = nullptr;
+  platform::File* indexFile = nullptr;
   std::unique_ptr<platform::BufferedWriter> data;
   std::vector<std::uint32_t> index;  // every entry written to the index file
   std::uint64_t dataSize = 0;        // bytes appended to the data file

@@ -117,17 +117,24 @@ TEST_F(PairWriterTest, FailedIndexCreationRemovesTheDataFile) {
   EXPECT_FALSE(testsupport::FileExists(pair.indexPath));
 }
 
+// A write or a sync that fails, while the pair is filled or as it is
+// closed, deletes the pair.
 TEST_F(PairWriterTest, FailedWritesDeleteThePair) {
   struct FaultCase {
     const char* name;
-    long nthWrite;
-    const char* suffix;
+    platform::FileOp op;
+    long nth;
+    const char* suffix;  // "" for the directory of the pair
     bool failsAtCreate;
   };
+  using platform::FileOp;
   const FaultCase cases[] = {
-      {"index initialisation", 1, ".NDX", true},
-      {"record data", 1, ".DAT", false},
-      {"index entries", 2, ".NDX", false},
+      {"index initialisation", FileOp::Write, 1, ".NDX", true},
+      {"record data", FileOp::Write, 1, ".DAT", false},
+      {"index entries", FileOp::Write, 2, ".NDX", false},
+      {"sync of the data", FileOp::Sync, 1, ".DAT", false},
+      {"sync of the index", FileOp::Sync, 1, ".NDX", false},
+      {"sync of the directory", FileOp::Sync, 1, "", false},
   };
   for (const FaultCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -137,7 +144,8 @@ TEST_F(PairWriterTest, FailedWritesDeleteThePair) {
     p.dataPath = fresh / "LEX.DAT";
     p.indexPath = fresh / "LEX.NDX";
     {
-      auto fault = platform::FailOperationsFrom(platform::FileOp::Write, c.nthWrite, c.suffix);
+      const std::string suffix = *c.suffix ? std::string(c.suffix) : fresh.Path();
+      auto fault = platform::FailOperationsFrom(c.op, c.nth, suffix);
       const int created = recordpair::CreateRecordPair(p, 14752);
       EXPECT_EQ(created, c.failsAtCreate ? 0 : 1);
       if (created) {
@@ -152,6 +160,27 @@ TEST_F(PairWriterTest, FailedWritesDeleteThePair) {
     EXPECT_FALSE(testsupport::FileExists(p.indexPath));
     EXPECT_FALSE(p.open);
   }
+}
+
+// Closing puts the records on the disk before the index that points at them
+// is written, then the index and the directory.
+TEST_F(PairWriterTest, CloseSyncsTheDataBeforeWritingTheIndex) {
+  std::vector<std::string> steps;
+  {
+    // Installed first: the hook sees the operations of the files opened under it.
+    platform::ScopedFaultHook record([&](platform::FileOp op, const std::string& path) {
+      const char* what = op == platform::FileOp::Sync ? "sync " : op == platform::FileOp::Write ? "write " : nullptr;
+      if (what != nullptr) steps.push_back(what + (path == dir.Path() ? std::string("dir") : path.substr(path.size() - 3)));
+      return false;
+    });
+    ASSERT_EQ(recordpair::CreateRecordPair(pair, 31102), 1);
+    ASSERT_EQ(Append("text", 1, 1), 1);  // buffered
+    ASSERT_EQ(recordpair::CloseRecordPair(pair), 1);
+  }
+  EXPECT_EQ(steps,
+            (std::vector<std::string>{"write NDX", "write DAT", "sync DAT", "write NDX", "sync NDX", "sync dir"}));
+  EXPECT_FALSE(pair.open);
+  EXPECT_EQ(Index().size(), static_cast<std::size_t>(recordpair::ConverterBlocks(31102)) * recordpair::kBlockSize);
 }
 
 }  // namespace
