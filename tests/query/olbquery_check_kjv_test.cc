@@ -12,6 +12,7 @@
 
 #include "tests/support/run_program.h"
 #include "tests/support/shared_data.h"
+#include "tests/support/shared_databases.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -54,8 +55,13 @@ class KjvCheck : public ::testing::Test {
     std::string data = testsupport::SharedDataDir();
     if (data.empty()) return;
     tmp = new testsupport::TempDir;
-    kjv = Make(*tmp / "KJV", {"--cross-references", data + "/kjv.tsv"});
-    web = Make(*tmp / "WEB", {data + "/web.tsv"});
+    // Each by olbmake (the KJV with --cross-references) and tallygen, made
+    // once for the run; the tests damage these copies.
+    std::string error;
+    kjv = *tmp / "KJV";
+    web = *tmp / "WEB";
+    ASSERT_TRUE(testsupport::CopySharedDatabase("KJV", kjv, &error)) << error;
+    ASSERT_TRUE(testsupport::CopySharedDatabase("WEB", web, &error)) << error;
     WriteFile(*tmp / "kjv-parts.tsv", KjvWithParts(ReadFile(data + "/kjv.tsv")));
     parted = Make(*tmp / "PARTS/KJV", {*tmp / "kjv-parts.tsv"});
   }

@@ -17,6 +17,7 @@
 #include "tests/support/run_program.h"
 #include "tests/support/shared_data.h"
 #include "tests/support/sweep.h"
+#include "tests/support/shared_databases.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -68,12 +69,10 @@ class KjvQuery : public ::testing::Test {
     std::string data = testsupport::SharedDataDir();
     if (data.empty()) return;
     tmp = new testsupport::TempDir;
+    // olbmake --cross-references then tallygen, made once for the run.
     db = *tmp / "SCHOLAR";
-    testsupport::MakeDirectories(db);
-    ProgramResult made = RunProgram(ProgramPath("olbmake"), {"--cross-references", data + "/kjv.tsv", db});
-    ASSERT_EQ(made.exitCode, 0) << made.output << made.errors;
-    ProgramResult indexed = RunProgram(ProgramPath("tallygen"), {db});
-    ASSERT_EQ(indexed.exitCode, 0) << indexed.output << indexed.errors;
+    std::string copyError;
+    ASSERT_TRUE(testsupport::CopySharedDatabase("SCHOLAR", db, &copyError)) << copyError;
     std::ifstream in(data + "/kjv.tsv");
     std::string line;
     while (std::getline(in, line)) kjv.push_back(SplitTsv(line));
