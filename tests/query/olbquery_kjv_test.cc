@@ -169,12 +169,19 @@ TEST_F(KjvQuery, TextOfAVerseGivenByNumberOrReference) {
 
 // For every word and part, `word` gives the verses of the word's list in
 // which the writer put the word in that part (parts 3 and later count as
-// part 4); each line carries the verse's reference.
-TEST_F(KjvQuery, EveryWordsMapsAgreeWithTheWriter) {
+// part 4); each line carries the verse's reference. The dictionary is
+// shared out among kWordShares cases by entry number, so that ctest runs
+// the shares side by side.
+const int kWordShares = 4;
+
+class KjvQueryWords : public KjvQuery, public testing::WithParamInterface<int> {};
+
+TEST_P(KjvQueryWords, EveryWordsMapsAgreeWithTheWriter) {
   auto maps = written->PartMaps();
   int wrong = 0;
   std::size_t checked = 0;
-  for (std::size_t e = 0; e < written->dictionary.size() && wrong < 10; ++e) {
+  const auto share = static_cast<std::size_t>(GetParam());
+  for (std::size_t e = share; e < written->dictionary.size() && wrong < 10; e += kWordShares) {
     const dbwriter::WrittenEntry& entry = written->dictionary[e];
     auto token = static_cast<std::uint16_t>(e + 257);
     if (entry.filler || entry.verses.empty() || !testsupport::InSample(e)) continue;
@@ -201,8 +208,10 @@ TEST_F(KjvQuery, EveryWordsMapsAgreeWithTheWriter) {
       }
     }
   }
-  EXPECT_GT(checked, 20000u / testsupport::SampleEvery());
+  EXPECT_GT(checked, 20000u / kWordShares / testsupport::SampleEvery());
 }
+
+INSTANTIATE_TEST_SUITE_P(Shares, KjvQueryWords, testing::Range(0, kWordShares));
 
 // Every verse's cross references, from the CXREF files olbmake wrote beside
 // the database, as the writer made them; a verse without gives result -1.
