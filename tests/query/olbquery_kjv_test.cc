@@ -69,10 +69,6 @@ class KjvQuery : public ::testing::Test {
     std::string data = testsupport::SharedDataDir();
     if (data.empty()) return;
     tmp = new testsupport::TempDir;
-    // olbmake --cross-references then tallygen, made once for the run.
-    db = *tmp / "SCHOLAR";
-    std::string copyError;
-    ASSERT_TRUE(testsupport::CopySharedDatabase("SCHOLAR", db, &copyError)) << copyError;
     std::ifstream in(data + "/kjv.tsv");
     std::string line;
     while (std::getline(in, line)) kjv.push_back(SplitTsv(line));
@@ -84,6 +80,11 @@ class KjvQuery : public ::testing::Test {
     spec->crossReferences = dbwriter::SharedRareWordReferences(*spec, 3);  // olbmake --cross-references
     testsupport::MakeDirectories(*tmp / "again");
     ASSERT_TRUE(dbwriter::WriteDatabase(*tmp / "again", *spec, dbwriter::Layout(), written, &error)) << error;
+    // olbmake --cross-references then tallygen, made once for the run and
+    // copied after the writer's copy: its word index is the newer, as
+    // --supplemental with the writer's copy needs.
+    db = *tmp / "SCHOLAR";
+    ASSERT_TRUE(testsupport::CopySharedDatabase("SCHOLAR", db, &error, true)) << error;
   }
 
   static void TearDownTestSuite() {

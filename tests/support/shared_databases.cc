@@ -1,5 +1,6 @@
 #include "tests/support/shared_databases.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 
@@ -36,15 +37,23 @@ const SharedDatabaseRecipe* FindRecipe(const std::string& name) {
   return nullptr;
 }
 
-// Copies the plain files of one directory into another, times kept.
-bool CopyFiles(const std::string& source, const std::string& destination, std::string* error) {
+bool IsWordIndexFile(const std::string& file) {
+  std::string suffix = file.size() < 4 ? file : file.substr(file.size() - 4);
+  return suffix == ".WDS" || suffix == ".XRF";
+}
+
+// Copies the plain files of one directory into another, times kept unless
+// `freshTimes`; the word index files come last either way.
+bool CopyFiles(const std::string& source, const std::string& destination, bool freshTimes, std::string* error) {
   MakeDirectories(destination);
-  for (const std::string& file : platform::ListDirectory(source)) {
+  std::vector<std::string> files = platform::ListDirectory(source);
+  std::stable_partition(files.begin(), files.end(), [](const std::string& f) { return !IsWordIndexFile(f); });
+  for (const std::string& file : files) {
     const std::string from = source + "/" + file;
     const std::string to = destination + "/" + file;
     if (!platform::IsRegularFile(from)) continue;
     WriteFile(to, ReadFile(from));
-    if (!MakeOlderThan(to, from, 0)) {
+    if (!freshTimes && !MakeOlderThan(to, from, 0)) {
       *error = "cannot set the time of " + to;
       return false;
     }
@@ -96,7 +105,8 @@ bool BuildSharedDatabase(const std::string& root, const std::string& name, const
   return true;
 }
 
-bool CopySharedDatabase(const std::string& name, const std::string& destination, std::string* error) {
+bool CopySharedDatabase(const std::string& name, const std::string& destination, std::string* error,
+                        bool freshTimes) {
   std::string corpora = SharedDataDir();
   if (corpora.empty()) {
     *error = "real corpora not found";
@@ -110,10 +120,10 @@ bool CopySharedDatabase(const std::string& name, const std::string& destination,
   std::string root;
   if (!RootHolding(name, corpora, &root, error)) return false;
   const std::string holder = root + "/" + name;
-  if (!CopyFiles(holder + "/" + recipe->directory, destination, error)) return false;
+  if (!CopyFiles(holder + "/" + recipe->directory, destination, freshTimes, error)) return false;
   if (!platform::IsDirectory(holder + "/CXREF")) return true;
   std::string parent = destination.substr(0, destination.find_last_of('/'));
-  return CopyFiles(holder + "/CXREF", parent + "/CXREF", error);
+  return CopyFiles(holder + "/CXREF", parent + "/CXREF", freshTimes, error);
 }
 
 }  // namespace testsupport

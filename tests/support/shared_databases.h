@@ -32,8 +32,10 @@ bool BuildSharedDatabase(const std::string& root, const std::string& name, const
 // Copies the named shared database into `destination` (made when missing),
 // and its cross references into the CXREF directory beside `destination`,
 // the files' modification times kept so that the word index stays as new
-// as the text beside it. Returns false with `error` set when the corpora
-// are missing or the database cannot be made.
-bool CopySharedDatabase(const std::string& name, const std::string& destination, std::string* error);
+// as the text beside it; with `freshTimes` the copies are as new as they
+// are, the word index written last. Returns false with `error` set when the
+// corpora are missing or the database cannot be made.
+bool CopySharedDatabase(const std::string& name, const std::string& destination, std::string* error,
+                        bool freshTimes = false);
 
 }  // namespace testsupport
