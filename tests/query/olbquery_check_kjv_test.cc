@@ -139,7 +139,10 @@ TEST_F(KjvCheck, TheIndexTallygenNamesAnswersAsScholarAndFitsOnlyItsDatabase) {
   WriteFile(parted + "/KJV.XRF", xrf);
 }
 
-TEST_F(KjvCheck, EveryDamagedFileIsFoundAndTheIntactDatabasesAreOk) {
+// One case per database file, each damaging its own copy of the KJV.
+class KjvCheckDamage : public KjvCheck, public testing::WithParamInterface<const char*> {};
+
+TEST_P(KjvCheckDamage, EveryDamagedFileIsFoundAndTheIntactDatabasesAreOk) {
   VP_REQUIRE_SHARED_DATA(data);
   for (const std::string& db : {kjv, web}) {
     ProgramResult intact = Query({db, "check"});
@@ -147,7 +150,8 @@ TEST_F(KjvCheck, EveryDamagedFileIsFoundAndTheIntactDatabasesAreOk) {
     EXPECT_EQ(intact.output, "ok\n");
     EXPECT_EQ(intact.errors, "");
   }
-  for (const char* file : {"TEXT.DAT", "TEXTNDX.DAT", "TOKENS.DAT", "XREF.DAT", "XREFNDX.DAT"}) {
+  {
+    const char* file = GetParam();
     const std::string path = kjv + "/" + file;
     const std::string original = ReadFile(path);
     struct Damage {
@@ -175,6 +179,15 @@ TEST_F(KjvCheck, EveryDamagedFileIsFoundAndTheIntactDatabasesAreOk) {
   }
   EXPECT_EQ(Query({kjv, "check"}).output, "ok\n");
 }
+
+std::string DamagedFileName(const testing::TestParamInfo<const char*>& file) {
+  std::string name = file.param;
+  return name.substr(0, name.find('.'));
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, KjvCheckDamage,
+                         testing::Values("TEXT.DAT", "TEXTNDX.DAT", "TOKENS.DAT", "XREF.DAT", "XREFNDX.DAT"),
+                         DamagedFileName);
 
 // The fault that started it: TEXT.DAT cut to 100000 bytes exported 29397
 // empty verses with status 0.
