@@ -1,6 +1,7 @@
 // Round trips: databases written in every layout the readers accept, read
 // back entry by entry and verse by verse.
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -49,25 +50,24 @@ dbwriter::DatabaseSpec Corpus() {
   return spec;
 }
 
-std::vector<Layout> AllLayouts() {
+// Every layout with the given index entry sizes.
+std::vector<Layout> LayoutsWithEntrySizes(int textndx, int xrefndx) {
   std::vector<Layout> layouts;
-  for (int textndx : {35, 51, 67})
-    for (int xrefndx : {7, 70, 86, 102})
-      for (bool compressed : {true, false})
-        for (bool caseSensitive : {false, true})
-          for (ListForm lists : {ListForm::kPlain, ListForm::kPacked, ListForm::kMixed})
-            for (bool wide : {false, true}) {
-              Layout layout;
-              layout.textndxEntrySize = textndx;
-              layout.xrefndxEntrySize = xrefndx;
-              layout.compressedSpellings = compressed;
-              layout.caseSensitive = caseSensitive;
-              layout.lists = lists;
-              layout.wideTokens = wide;
-              layout.withXrefndxs = (textndx + xrefndx) % 2 == 0;
-              layout.lowerCaseNames = wide && compressed;
-              layouts.push_back(layout);
-            }
+  for (bool compressed : {true, false})
+    for (bool caseSensitive : {false, true})
+      for (ListForm lists : {ListForm::kPlain, ListForm::kPacked, ListForm::kMixed})
+        for (bool wide : {false, true}) {
+          Layout layout;
+          layout.textndxEntrySize = textndx;
+          layout.xrefndxEntrySize = xrefndx;
+          layout.compressedSpellings = compressed;
+          layout.caseSensitive = caseSensitive;
+          layout.lists = lists;
+          layout.wideTokens = wide;
+          layout.withXrefndxs = (textndx + xrefndx) % 2 == 0;
+          layout.lowerCaseNames = wide && compressed;
+          layouts.push_back(layout);
+        }
   return layouts;
 }
 
@@ -138,9 +138,22 @@ void CheckVerses(const WrittenDatabase& w) {
   }
 }
 
-TEST(RoundTripTest, EveryLayoutReadsBackWhatWasWritten) {
+// One case per pair of index entry sizes, each going through every other
+// layout choice, so that ctest runs the sizes side by side.
+struct EntrySizes {
+  int textndx;
+  int xrefndx;
+};
+
+void PrintTo(const EntrySizes& sizes, std::ostream* out) {
+  *out << "textndx " << sizes.textndx << " xrefndx " << sizes.xrefndx;
+}
+
+class RoundTripLayoutTest : public testing::TestWithParam<EntrySizes> {};
+
+TEST_P(RoundTripLayoutTest, EveryLayoutReadsBackWhatWasWritten) {
   dbwriter::DatabaseSpec spec = Corpus();
-  for (const Layout& layout : AllLayouts()) {
+  for (const Layout& layout : LayoutsWithEntrySizes(GetParam().textndx, GetParam().xrefndx)) {
     SCOPED_TRACE(Describe(layout));
     testsupport::TempDir dir;
     WrittenDatabase w;
@@ -159,6 +172,19 @@ TEST(RoundTripTest, EveryLayoutReadsBackWhatWasWritten) {
     if (HasFatalFailure()) return;
   }
 }
+
+std::vector<EntrySizes> AllEntrySizes() {
+  std::vector<EntrySizes> sizes;
+  for (int textndx : {35, 51, 67})
+    for (int xrefndx : {7, 70, 86, 102}) sizes.push_back({textndx, xrefndx});
+  return sizes;
+}
+
+std::string EntrySizesName(const testing::TestParamInfo<EntrySizes>& sizes) {
+  return "textndx" + std::to_string(sizes.param.textndx) + "_xrefndx" + std::to_string(sizes.param.xrefndx);
+}
+
+INSTANTIATE_TEST_SUITE_P(EntrySizes, RoundTripLayoutTest, testing::ValuesIn(AllEntrySizes()), EntrySizesName);
 
 // Lengths at the top of each increment width: 255 bytes in one-byte
 // increments, 4095 in 12-bit ones, and past 4095 in 16-bit ones, for both

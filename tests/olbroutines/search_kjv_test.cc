@@ -20,30 +20,78 @@
 
 namespace {
 
-TEST(SearchKjvTest, WordMapsSearchesAndVerseRunsOnTheWholeBible) {
-  VP_REQUIRE_SHARED_DATA(data);
-  dbwriter::DatabaseSpec spec;
-  std::string error;
-  ASSERT_TRUE(dbwriter::ReadVerseTsv(data + "/kjv.tsv", spec, &error)) << error;
-  testsupport::TempDir temp;
-  const std::string dir = temp / "SCHOLAR";
-  testsupport::MakeDirectories(dir);
-  dbwriter::WrittenDatabase w;
-  ASSERT_TRUE(dbwriter::WriteDatabase(dir, spec, dbwriter::Layout(), &w, &error)) << error;
-  olb::ResetDatabases();
-  testsupport::FakeConsole console;
-  ASSERT_EQ(wordindex::RunTallygen({dir}, console), 0) << console.output;
-  olb::ResetDatabases();
-  ASSERT_EQ(olb::OpenDatabase(dir), 1);
-  olb::SelectDatabase(0, 1);
+// The database is written and indexed once per test process; each case
+// opens it afresh, so every one reads the files themselves.
+class SearchKjvTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    std::string data = testsupport::SharedDataDir();
+    if (data.empty()) return;
+    spec = new dbwriter::DatabaseSpec;
+    written = new dbwriter::WrittenDatabase;
+    temp = new testsupport::TempDir;
+    std::string error;
+    ASSERT_TRUE(dbwriter::ReadVerseTsv(data + "/kjv.tsv", *spec, &error)) << error;
+    dir = *temp / "SCHOLAR";
+    testsupport::MakeDirectories(dir);
+    ASSERT_TRUE(dbwriter::WriteDatabase(dir, *spec, dbwriter::Layout(), written, &error)) << error;
+    olb::ResetDatabases();
+    testsupport::FakeConsole console;
+    ASSERT_EQ(wordindex::RunTallygen({dir}, console), 0) << console.output;
+    olb::ResetDatabases();
+  }
 
-  // Every word that has a map, in every part.
-  std::size_t first = 0;
-  while (first < w.dictionary.size() && !olbtest::StartsWithLetter(w.dictionary[first].presented)) ++first;
-  std::size_t last = first;
-  while (last + 1 < w.dictionary.size() && olbtest::StartsWithLetter(w.dictionary[last + 1].presented)) ++last;
+  static void TearDownTestSuite() {
+    delete written;
+    delete spec;
+    delete temp;
+    written = nullptr;
+    spec = nullptr;
+    temp = nullptr;
+  }
+
+  void SetUp() override {
+    if (temp == nullptr) GTEST_SKIP() << "real corpora not found (set VP_SHARED_DATA); skipping";
+    olb::ResetDatabases();
+    ASSERT_EQ(olb::OpenDatabase(dir), 1);
+    olb::SelectDatabase(0, 1);
+  }
+
+  void TearDown() override { olb::ResetDatabases(); }
+
+  // The first and last dictionary entries of the words that have maps.
+  static void WordRange(std::size_t& first, std::size_t& last) {
+    const dbwriter::WrittenDatabase& w = *written;
+    first = 0;
+    while (first < w.dictionary.size() && !olbtest::StartsWithLetter(w.dictionary[first].presented)) ++first;
+    last = first;
+    while (last + 1 < w.dictionary.size() && olbtest::StartsWithLetter(w.dictionary[last + 1].presented)) ++last;
+  }
+
+  static dbwriter::DatabaseSpec* spec;
+  static dbwriter::WrittenDatabase* written;
+  static testsupport::TempDir* temp;
+  static std::string dir;
+};
+
+dbwriter::DatabaseSpec* SearchKjvTest::spec = nullptr;
+dbwriter::WrittenDatabase* SearchKjvTest::written = nullptr;
+testsupport::TempDir* SearchKjvTest::temp = nullptr;
+std::string SearchKjvTest::dir;
+
+// Every word that has a map, in every part; the words are shared out among
+// kMapShares cases by their place in the range.
+const int kMapShares = 4;
+
+class SearchKjvMapsTest : public SearchKjvTest, public testing::WithParamInterface<int> {};
+
+TEST_P(SearchKjvMapsTest, EveryWordsMapInEveryPartOnTheWholeBible) {
+  const dbwriter::WrittenDatabase& w = *written;
+  std::size_t first = 0, last = 0;
+  WordRange(first, last);
   ASSERT_GT(last, first + 10000);
-  for (std::size_t e = first; e <= last; ++e) {
+  std::size_t checked = 0;
+  for (std::size_t e = first + static_cast<std::size_t>(GetParam()); e <= last; e += kMapShares) {
     if (!testsupport::InSample(e - first)) continue;
     auto token = static_cast<std::uint16_t>(e + 257);
     for (std::uint16_t part = 1; part <= 4; ++part) {
@@ -52,8 +100,16 @@ TEST(SearchKjvTest, WordMapsSearchesAndVerseRunsOnTheWholeBible) {
       olb::WordVerseMap(token, bitmap, part);
       ASSERT_TRUE(bitmap == expected) << w.dictionary[e].presented << " part " << part;
     }
+    ++checked;
   }
+  EXPECT_GT(checked, 10000u / kMapShares / testsupport::SampleEvery());
+}
 
+INSTANTIATE_TEST_SUITE_P(Shares, SearchKjvMapsTest, testing::Range(0, kMapShares));
+
+TEST_F(SearchKjvTest, AlphabeticRangeAndSearchesOnTheWholeBible) {
+  std::size_t first = 0, last = 0;
+  WordRange(first, last);
   std::uint16_t f = 0, l = 0, offset = 0;
   olb::AlphabeticWordRange(f, l, offset);
   EXPECT_EQ(f, first);
@@ -66,8 +122,10 @@ TEST(SearchKjvTest, WordMapsSearchesAndVerseRunsOnTheWholeBible) {
     std::uint16_t type, part;
   } searches[] = {{"E", 3, 1}, {"A", 2, 1}, {"LORD", 2, 1}, {"ETH", 1, 1}, {"", 3, 4}};
   for (const auto& s : searches) olbtest::ExpectSearchMatchesLiteral(s.pattern, s.type, s.part);
+}
 
-  // The whole Bible in one run.
+TEST_F(SearchKjvTest, TheWholeBibleInOneVerseRun) {
+  const dbwriter::WrittenDatabase& w = *written;
   std::vector<unsigned char> text;
   std::vector<std::uint16_t> lengths;
   olb::ReadVerseRun(text, lengths, 1, 31102);
@@ -78,7 +136,6 @@ TEST(SearchKjvTest, WordMapsSearchesAndVerseRunsOnTheWholeBible) {
     expectedText.insert(expectedText.end(), w.verseBytes[v].begin(), w.verseBytes[v].end());
   }
   EXPECT_TRUE(text == expectedText);
-  olb::ResetDatabases();
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -441,66 +442,79 @@ std::vector<dbwriter::Layout> SearchLayouts() {
   return layouts;
 }
 
-TEST_F(WordSearchTest, ShippedEqualsReferenceAndTheWritersKnowledgeOnManyDatabases) {
+// One case per layout and place of the supplemental files (none, beside
+// the database, in supplementalDir), so that ctest runs them side by side.
+class WordSearchSweepTest : public WordSearchTest, public testing::WithParamInterface<std::tuple<int, int>> {};
+
+TEST_P(WordSearchSweepTest, ShippedEqualsReferenceAndTheWritersKnowledgeOnManyDatabases) {
   const std::vector<std::string> patterns = {"", "E", "ED", "LORD", "BEF", "L", "IGHT", "GOD", "ZU", "QED", "lord",
                                              "SEED"};
-  int index = 0;
-  std::size_t database = 0;  // a sample of the databases under VP_SAMPLE_EVERY
-  for (const dbwriter::Layout& layout : SearchLayouts()) {
-    for (int where = 0; where < 3; ++where) {  // no supplemental files, beside the database, in supplementalDir
-      if (!testsupport::InSample(database++)) continue;
-      SCOPED_TRACE("layout " + std::to_string(index) + " supplemental " + std::to_string(where));
-      olb::ResetDatabases();
-      olb::supplementalDir.clear();
-      testsupport::TempDir temp;
-      std::string dir = temp / "SCHOLAR";
-      // Words stored in capitals (or mixed) as written, beside the folded ones.
-      const std::vector<dbwriter::Verse> asWritten = {
-          {dbwriter::WordAsWritten("LIGHT"), dbwriter::WordAsWritten("QED"), dbwriter::WordAsWritten("ZUZ")},
-          {dbwriter::WordAsWritten("BEFORE"), dbwriter::WordAsWritten("SeeD"), dbwriter::Word("x")}};
-      dbwriter::WrittenDatabase w =
-          Open(dir, RandomText(static_cast<std::uint32_t>(index * 31 + 7), 40), layout, {}, asWritten);
-      std::string wds, xrf;
-      testsupport::ExpectedWordFiles(w, wds, xrf);
-      if (where == 1) {
-        WriteFile(dir + "/SCHOLAR.WDS", wds);
-        WriteFile(dir + "/SCHOLAR.XRF", xrf);
-      } else if (where == 2) {
-        WriteFile(temp / "SCHOLAR.WDS", wds);
-        WriteFile(temp / "SCHOLAR.XRF", xrf);
-        olb::supplementalDir = temp.Path() + "/";
+  const int index = std::get<0>(GetParam());
+  const int where = std::get<1>(GetParam());
+  const dbwriter::Layout layout = SearchLayouts()[static_cast<std::size_t>(index)];
+  // A sample of the databases under VP_SAMPLE_EVERY, numbered as they come.
+  if (!testsupport::InSample(static_cast<std::size_t>(index * 3 + where))) {
+    GTEST_SKIP() << "outside the sample of VP_SAMPLE_EVERY";
+  }
+  SCOPED_TRACE("layout " + std::to_string(index) + " supplemental " + std::to_string(where));
+  olb::ResetDatabases();
+  olb::supplementalDir.clear();
+  testsupport::TempDir temp;
+  std::string dir = temp / "SCHOLAR";
+  // Words stored in capitals (or mixed) as written, beside the folded ones.
+  const std::vector<dbwriter::Verse> asWritten = {
+      {dbwriter::WordAsWritten("LIGHT"), dbwriter::WordAsWritten("QED"), dbwriter::WordAsWritten("ZUZ")},
+      {dbwriter::WordAsWritten("BEFORE"), dbwriter::WordAsWritten("SeeD"), dbwriter::Word("x")}};
+  dbwriter::WrittenDatabase w =
+      Open(dir, RandomText(static_cast<std::uint32_t>(index * 31 + 7), 40), layout, {}, asWritten);
+  std::string wds, xrf;
+  testsupport::ExpectedWordFiles(w, wds, xrf);
+  if (where == 1) {
+    WriteFile(dir + "/SCHOLAR.WDS", wds);
+    WriteFile(dir + "/SCHOLAR.XRF", xrf);
+  } else if (where == 2) {
+    WriteFile(temp / "SCHOLAR.WDS", wds);
+    WriteFile(temp / "SCHOLAR.XRF", xrf);
+    olb::supplementalDir = temp.Path() + "/";
+  }
+  bool fixed = layout.xrefndxEntrySize == 7;
+  std::uint16_t first = 0, last = 0, offset = 0, f2 = 0, l2 = 0, o2 = 0;
+  olb::AlphabeticWordRange(first, last, offset);
+  literal::AlphabeticWordRange(f2, l2, o2);
+  EXPECT_EQ(first, f2);
+  EXPECT_EQ(last, l2);
+  for (unsigned t = 257; t < 257u + olb::currentDatabase->dictionarySize; ++t) {
+    for (std::uint16_t part = 1; part <= 4; ++part) {
+      Verses verses = Map(static_cast<std::uint16_t>(t), part);
+      if (!fixed && where == 0) {
+        EXPECT_EQ(verses, w.dictionary[t - 257].verses);
       }
-      bool fixed = layout.xrefndxEntrySize == 7;
-      std::uint16_t first = 0, last = 0, offset = 0, f2 = 0, l2 = 0, o2 = 0;
-      olb::AlphabeticWordRange(first, last, offset);
-      literal::AlphabeticWordRange(f2, l2, o2);
-      EXPECT_EQ(first, f2);
-      EXPECT_EQ(last, l2);
-      for (unsigned t = 257; t < 257u + olb::currentDatabase->dictionarySize; ++t) {
-        for (std::uint16_t part = 1; part <= 4; ++part) {
-          Verses verses = Map(static_cast<std::uint16_t>(t), part);
-          if (!fixed && where == 0) {
-            EXPECT_EQ(verses, w.dictionary[t - 257].verses);
-          }
-        }
-      }
-      for (const std::string& pattern : patterns) {
-        for (std::uint16_t type = 1; type <= 3; ++type) {
-          // Without the files every part gives the whole lists.
-          for (std::uint16_t part = 1; part <= 4; part = static_cast<std::uint16_t>(part + (where == 0 ? 3 : 1))) {
-            Verses found = Search(pattern, type, part);
-            // The fixed layout's entry 0 is made of the header bytes: only
-            // the reference speaks for it.
-            if (!fixed) {
-              EXPECT_EQ(found, ExpectedSearch(w, pattern, type, part, where != 0)) << pattern;
-            }
-          }
+    }
+  }
+  for (const std::string& pattern : patterns) {
+    for (std::uint16_t type = 1; type <= 3; ++type) {
+      // Without the files every part gives the whole lists.
+      for (std::uint16_t part = 1; part <= 4; part = static_cast<std::uint16_t>(part + (where == 0 ? 3 : 1))) {
+        Verses found = Search(pattern, type, part);
+        // The fixed layout's entry 0 is made of the header bytes: only
+        // the reference speaks for it.
+        if (!fixed) {
+          EXPECT_EQ(found, ExpectedSearch(w, pattern, type, part, where != 0)) << pattern;
         }
       }
     }
-    ++index;
   }
 }
+
+std::string LayoutAndPlaceName(const testing::TestParamInfo<std::tuple<int, int>>& sweep) {
+  static const char* const places[] = {"none", "beside", "supplementalDir"};
+  return "layout" + std::to_string(std::get<0>(sweep.param)) + "_" + places[std::get<1>(sweep.param)];
+}
+
+INSTANTIATE_TEST_SUITE_P(LayoutByPlace, WordSearchSweepTest,
+                         testing::Combine(testing::Range(0, static_cast<int>(SearchLayouts().size())),
+                                          testing::Range(0, 3)),
+                         LayoutAndPlaceName);
 
 // The state TokenToText leaves in the current word, as bytes.
 std::string CurrentWordState() {

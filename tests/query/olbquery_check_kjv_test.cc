@@ -12,6 +12,7 @@
 
 #include "tests/support/run_program.h"
 #include "tests/support/shared_data.h"
+#include "tests/support/shared_databases.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -54,8 +55,13 @@ class KjvCheck : public ::testing::Test {
     std::string data = testsupport::SharedDataDir();
     if (data.empty()) return;
     tmp = new testsupport::TempDir;
-    kjv = Make(*tmp / "KJV", {"--cross-references", data + "/kjv.tsv"});
-    web = Make(*tmp / "WEB", {data + "/web.tsv"});
+    // Each by olbmake (the KJV with --cross-references) and tallygen, made
+    // once for the run; the tests damage these copies.
+    std::string error;
+    kjv = *tmp / "KJV";
+    web = *tmp / "WEB";
+    ASSERT_TRUE(testsupport::CopySharedDatabase("KJV", kjv, &error)) << error;
+    ASSERT_TRUE(testsupport::CopySharedDatabase("WEB", web, &error)) << error;
     WriteFile(*tmp / "kjv-parts.tsv", KjvWithParts(ReadFile(data + "/kjv.tsv")));
     parted = Make(*tmp / "PARTS/KJV", {*tmp / "kjv-parts.tsv"});
   }
@@ -133,7 +139,10 @@ TEST_F(KjvCheck, TheIndexTallygenNamesAnswersAsScholarAndFitsOnlyItsDatabase) {
   WriteFile(parted + "/KJV.XRF", xrf);
 }
 
-TEST_F(KjvCheck, EveryDamagedFileIsFoundAndTheIntactDatabasesAreOk) {
+// One case per database file, each damaging its own copy of the KJV.
+class KjvCheckDamage : public KjvCheck, public testing::WithParamInterface<const char*> {};
+
+TEST_P(KjvCheckDamage, EveryDamagedFileIsFoundAndTheIntactDatabasesAreOk) {
   VP_REQUIRE_SHARED_DATA(data);
   for (const std::string& db : {kjv, web}) {
     ProgramResult intact = Query({db, "check"});
@@ -141,7 +150,8 @@ TEST_F(KjvCheck, EveryDamagedFileIsFoundAndTheIntactDatabasesAreOk) {
     EXPECT_EQ(intact.output, "ok\n");
     EXPECT_EQ(intact.errors, "");
   }
-  for (const char* file : {"TEXT.DAT", "TEXTNDX.DAT", "TOKENS.DAT", "XREF.DAT", "XREFNDX.DAT"}) {
+  {
+    const char* file = GetParam();
     const std::string path = kjv + "/" + file;
     const std::string original = ReadFile(path);
     struct Damage {
@@ -169,6 +179,15 @@ TEST_F(KjvCheck, EveryDamagedFileIsFoundAndTheIntactDatabasesAreOk) {
   }
   EXPECT_EQ(Query({kjv, "check"}).output, "ok\n");
 }
+
+std::string DamagedFileName(const testing::TestParamInfo<const char*>& file) {
+  std::string name = file.param;
+  return name.substr(0, name.find('.'));
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, KjvCheckDamage,
+                         testing::Values("TEXT.DAT", "TEXTNDX.DAT", "TOKENS.DAT", "XREF.DAT", "XREFNDX.DAT"),
+                         DamagedFileName);
 
 // The fault that started it: TEXT.DAT cut to 100000 bytes exported 29397
 // empty verses with status 0.

@@ -17,6 +17,7 @@
 #include "tests/support/run_program.h"
 #include "tests/support/shared_data.h"
 #include "tests/support/sweep.h"
+#include "tests/support/shared_databases.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -68,10 +69,6 @@ class KjvQuery : public ::testing::Test {
     std::string data = testsupport::SharedDataDir();
     if (data.empty()) return;
     tmp = new testsupport::TempDir;
-    db = *tmp / "SCHOLAR";
-    testsupport::MakeDirectories(db);
-    ProgramResult made = RunProgram(ProgramPath("olbmake"), {"--cross-references", data + "/kjv.tsv", db});
-    ASSERT_EQ(made.exitCode, 0) << made.output << made.errors;
     std::ifstream in(data + "/kjv.tsv");
     std::string line;
     while (std::getline(in, line)) kjv.push_back(SplitTsv(line));
@@ -83,11 +80,11 @@ class KjvQuery : public ::testing::Test {
     spec->crossReferences = dbwriter::SharedRareWordReferences(*spec, 3);  // olbmake --cross-references
     testsupport::MakeDirectories(*tmp / "again");
     ASSERT_TRUE(dbwriter::WriteDatabase(*tmp / "again", *spec, dbwriter::Layout(), written, &error)) << error;
-    // Indexed last: the word index is newer than both databases' files, as
-    // olbquery wants an index that fits (a slow build, under the
-    // sanitizers, would leave it older than the writer's copy).
-    ProgramResult indexed = RunProgram(ProgramPath("tallygen"), {db});
-    ASSERT_EQ(indexed.exitCode, 0) << indexed.output << indexed.errors;
+    // olbmake --cross-references then tallygen, made once for the run and
+    // copied after the writer's copy: its word index is the newer, as
+    // --supplemental with the writer's copy needs.
+    db = *tmp / "SCHOLAR";
+    ASSERT_TRUE(testsupport::CopySharedDatabase("SCHOLAR", db, &error, true)) << error;
   }
 
   static void TearDownTestSuite() {
@@ -173,12 +170,19 @@ TEST_F(KjvQuery, TextOfAVerseGivenByNumberOrReference) {
 
 // For every word and part, `word` gives the verses of the word's list in
 // which the writer put the word in that part (parts 3 and later count as
-// part 4); each line carries the verse's reference.
-TEST_F(KjvQuery, EveryWordsMapsAgreeWithTheWriter) {
+// part 4); each line carries the verse's reference. The dictionary is
+// shared out among kWordShares cases by entry number, so that ctest runs
+// the shares side by side.
+const int kWordShares = 4;
+
+class KjvQueryWords : public KjvQuery, public testing::WithParamInterface<int> {};
+
+TEST_P(KjvQueryWords, EveryWordsMapsAgreeWithTheWriter) {
   auto maps = written->PartMaps();
   int wrong = 0;
   std::size_t checked = 0;
-  for (std::size_t e = 0; e < written->dictionary.size() && wrong < 10; ++e) {
+  const auto share = static_cast<std::size_t>(GetParam());
+  for (std::size_t e = share; e < written->dictionary.size() && wrong < 10; e += kWordShares) {
     const dbwriter::WrittenEntry& entry = written->dictionary[e];
     auto token = static_cast<std::uint16_t>(e + 257);
     if (entry.filler || entry.verses.empty() || !testsupport::InSample(e)) continue;
@@ -205,8 +209,10 @@ TEST_F(KjvQuery, EveryWordsMapsAgreeWithTheWriter) {
       }
     }
   }
-  EXPECT_GT(checked, 20000u / testsupport::SampleEvery());
+  EXPECT_GT(checked, 20000u / kWordShares / testsupport::SampleEvery());
 }
+
+INSTANTIATE_TEST_SUITE_P(Shares, KjvQueryWords, testing::Range(0, kWordShares));
 
 // Every verse's cross references, from the CXREF files olbmake wrote beside
 // the database, as the writer made them; a verse without gives result -1.

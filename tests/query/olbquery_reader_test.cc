@@ -21,6 +21,7 @@
 #include "tests/support/run_program.h"
 #include "tests/support/scoped_environment.h"
 #include "tests/support/shared_data.h"
+#include "tests/support/shared_databases.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -590,15 +591,11 @@ class CorporaReader : public ::testing::Test {
     if (data.empty()) return;
     tmp = new TempDir;
     lib = *tmp / "lib";
-    testsupport::MakeDirectories(lib + "/KJV");
-    ProgramResult made = RunProgram(ProgramPath("olbmake"), {"--cross-references", data + "/kjv.tsv", lib + "/KJV"});
-    ASSERT_EQ(made.exitCode, 0) << made.errors;
-    testsupport::MakeDirectories(lib + "/WEB");
-    // The WEB by line: its 31104 verses as a database without the canon.
-    made = RunProgram(ProgramPath("olbmake"), {"--by-line", "--numbers", data + "/web-strongs.tsv", lib + "/WEB"});
-    ASSERT_EQ(made.exitCode, 0) << made.errors;
-    ProgramResult indexed = RunProgram(ProgramPath("tallygen"), {lib + "/KJV"});
-    ASSERT_EQ(indexed.exitCode, 0) << indexed.output;
+    // The KJV by olbmake --cross-references and tallygen; the WEB by line
+    // (olbmake --by-line --numbers): its 31104 verses without the canon.
+    std::string error;
+    ASSERT_TRUE(testsupport::CopySharedDatabase("KJV", lib + "/KJV", &error)) << error;
+    ASSERT_TRUE(testsupport::CopySharedDatabase("WEB-by-line", lib + "/WEB", &error)) << error;
     // Small gets the KJV's index under its own name: one that does not fit.
     std::string small = MakeDatabase(lib, "Small", kSmall);
     testsupport::WriteFile(small + "/SMALL.WDS", testsupport::ReadFile(lib + "/KJV/KJV.WDS"));

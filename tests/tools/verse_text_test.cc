@@ -2,6 +2,7 @@
 // whose code carries the spacing, capitals as control tokens. Checked by
 // rendering each verse from the library's token texts with the reference
 // piece rules (tests/tools/piece_reference.h).
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -182,48 +183,65 @@ TEST(AttachmentTest, RandomTextsReadBackAsWritten) {
 
 // Both corpora: every verse reads back as its line with runs of blanks as
 // one, in the default layout and with the fixed dictionary index.
-TEST(AttachmentTest, CorporaReadBackAsWritten) {
-  VP_REQUIRE_SHARED_DATA(data);
-  struct Corpus {
-    const char* file;
-    std::size_t specials;  // punctuation tokens the corpus needs
-  };
-  for (Corpus corpus : {Corpus{"kjv.tsv", 20}, Corpus{"web.tsv", 64}}) {
-    SCOPED_TRACE(corpus.file);
-    dbwriter::DatabaseSpec spec;
-    std::string error;
-    ASSERT_TRUE(dbwriter::ReadVerseTsv(data + "/" + corpus.file, spec, &error)) << error;
-    EXPECT_EQ(spec.specials.size(), corpus.specials);
-    std::string tsv = testsupport::ReadFile(data + "/" + corpus.file);
-    std::vector<std::string> lines;
-    for (std::size_t at = 0; at < tsv.size();) {
-      std::size_t end = tsv.find('\n', at);
-      std::string line = tsv.substr(at, end - at);
-      for (int field = 0; field < 3; ++field) line.erase(0, line.find('\t') + 1);
-      lines.push_back(testsupport::SingleBlanks(line));
-      at = end == std::string::npos ? tsv.size() : end + 1;
-    }
-    ASSERT_EQ(lines.size(), spec.verses.size());
-    for (int xrefndx : {102, 7}) {
-      dbwriter::Layout layout;
-      layout.xrefndxEntrySize = xrefndx;
-      testsupport::TempDir dir;
-      dbwriter::WrittenDatabase written;
-      ASSERT_TRUE(olbtest::OpenWritten(dir.Path(), spec, layout, &written));
-      EXPECT_EQ(olb::currentDatabase->secondSectionStart(), 23146);
-      std::size_t wrong = 0;
-      for (std::size_t v = 1; v <= lines.size(); ++v) {
-        std::string text = testsupport::CurrentVerseText(static_cast<std::uint16_t>(v));
-        std::string library;
-        olb::GetVerseText(library, static_cast<std::uint16_t>(v), 7, 1, 0);
-        std::string expected = lines[v - 1].empty() ? "" : " " + lines[v - 1];
-        if (library != expected && ++wrong <= 3) ADD_FAILURE() << v << " (library): " << library;
-        if (text != expected && ++wrong <= 3) ADD_FAILURE() << v << ": " << text << "\n" << lines[v - 1];
-      }
-      EXPECT_EQ(wrong, 0u);
-      olb::ResetDatabases();
-    }
-  }
+// One case per corpus and size of the cross-reference index entries, so
+// that the four whole-Bible passes run side by side.
+struct CorpusLayout {
+  const char* file;
+  std::size_t specials;  // punctuation tokens the corpus needs
+  int xrefndx;
+};
+
+void PrintTo(const CorpusLayout& corpus, std::ostream* out) {
+  *out << corpus.file << " xrefndx " << corpus.xrefndx;
 }
+
+std::string CorpusLayoutName(const testing::TestParamInfo<CorpusLayout>& corpus) {
+  std::string name = corpus.param.file;
+  name = name.substr(0, name.find('.'));
+  return name + "_xrefndx" + std::to_string(corpus.param.xrefndx);
+}
+
+class AttachmentCorpusTest : public testing::TestWithParam<CorpusLayout> {};
+
+TEST_P(AttachmentCorpusTest, CorporaReadBackAsWritten) {
+  VP_REQUIRE_SHARED_DATA(data);
+  const CorpusLayout corpus = GetParam();
+  dbwriter::DatabaseSpec spec;
+  std::string error;
+  ASSERT_TRUE(dbwriter::ReadVerseTsv(data + "/" + corpus.file, spec, &error)) << error;
+  EXPECT_EQ(spec.specials.size(), corpus.specials);
+  std::string tsv = testsupport::ReadFile(data + "/" + corpus.file);
+  std::vector<std::string> lines;
+  for (std::size_t at = 0; at < tsv.size();) {
+    std::size_t end = tsv.find('\n', at);
+    std::string line = tsv.substr(at, end - at);
+    for (int field = 0; field < 3; ++field) line.erase(0, line.find('\t') + 1);
+    lines.push_back(testsupport::SingleBlanks(line));
+    at = end == std::string::npos ? tsv.size() : end + 1;
+  }
+  ASSERT_EQ(lines.size(), spec.verses.size());
+  dbwriter::Layout layout;
+  layout.xrefndxEntrySize = corpus.xrefndx;
+  testsupport::TempDir dir;
+  dbwriter::WrittenDatabase written;
+  ASSERT_TRUE(olbtest::OpenWritten(dir.Path(), spec, layout, &written));
+  EXPECT_EQ(olb::currentDatabase->secondSectionStart(), 23146);
+  std::size_t wrong = 0;
+  for (std::size_t v = 1; v <= lines.size(); ++v) {
+    std::string text = testsupport::CurrentVerseText(static_cast<std::uint16_t>(v));
+    std::string library;
+    olb::GetVerseText(library, static_cast<std::uint16_t>(v), 7, 1, 0);
+    std::string expected = lines[v - 1].empty() ? "" : " " + lines[v - 1];
+    if (library != expected && ++wrong <= 3) ADD_FAILURE() << v << " (library): " << library;
+    if (text != expected && ++wrong <= 3) ADD_FAILURE() << v << ": " << text << "\n" << lines[v - 1];
+  }
+  EXPECT_EQ(wrong, 0u);
+  olb::ResetDatabases();
+}
+
+INSTANTIATE_TEST_SUITE_P(CorpusByLayout, AttachmentCorpusTest,
+                         testing::Values(CorpusLayout{"kjv.tsv", 20, 102}, CorpusLayout{"kjv.tsv", 20, 7},
+                                         CorpusLayout{"web.tsv", 64, 102}, CorpusLayout{"web.tsv", 64, 7}),
+                         CorpusLayoutName);
 
 }  // namespace
