@@ -30,9 +30,11 @@ constexpr std::uint16_t kListDidNotFit = 0xFFFF;
 constexpr std::uint16_t kFirstWordToken = 257;
 
 // Special tokens (0 to 127) that steer how verse text is read.
-constexpr std::uint16_t kAlternationToken = 0;  // switches between main text and alternatives
-constexpr std::uint16_t kSeparatorToken = 3;    // ends a verse part (the record's partSeparator)
-constexpr std::uint16_t kPhaseToken = 4;        // advances the phase in phased texts
+constexpr std::uint16_t kAlternationToken = 0;   // switches between main text and alternatives
+constexpr std::uint16_t kCapitalFirstToken = 1;  // the next word starts with a capital
+constexpr std::uint16_t kAllCapitalsToken = 2;   // the next word is written in capitals
+constexpr std::uint16_t kSeparatorToken = 3;     // ends a verse part (the record's partSeparator)
+constexpr std::uint16_t kPhaseToken = 4;         // advances the phase in phased texts
 
 // Values of VERSION.DAT's text kind that change the filter's rules.
 constexpr std::uint8_t kMarkedAlternationsText = 2;  // separator and phase tokens act as alternations

@@ -16,20 +16,15 @@
 namespace dbwriter {
 namespace internal {
 
-bool IsSmall(char c) { return c >= 'a' && c <= 'z'; }
-bool IsCapital(char c) { return c >= 'A' && c <= 'Z'; }
-bool IsLetter(char c) { return IsSmall(c) || IsCapital(c); }
-
 std::string Lower(const std::string& s) {
   std::string r = s;
-  for (char& c : r)
-    if (IsCapital(c)) c = static_cast<char>(c + 32);
+  for (char& c : r) c = platform::AsciiSmall(c);
   return r;
 }
 
 std::string CapitalFirst(const std::string& s) {
   std::string r = s;
-  if (!r.empty() && IsSmall(r[0])) r[0] = static_cast<char>(r[0] - 32);
+  if (!r.empty()) r[0] = platform::AsciiCapital(r[0]);
   return r;
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ascii.h"
 #include "tools/olbmake/database_writer.h"
 
 namespace dbwriter {
@@ -13,9 +14,6 @@ namespace internal {
 
 using Bytes = std::string;
 
-bool IsSmall(char c);
-bool IsCapital(char c);
-bool IsLetter(char c);
 std::string Lower(const std::string& s);
 std::string CapitalFirst(const std::string& s);
 
