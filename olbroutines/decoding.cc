@@ -31,11 +31,6 @@ std::uint16_t EntrySizeOf(int file) {
 
 }  // namespace
 
-std::uint32_t LoadU24(const unsigned char* p) {
-  return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-         (static_cast<std::uint32_t>(p[2]) << 16);
-}
-
 void ReadIndexBlock(int file, std::uint16_t item, unsigned char* block, std::uint16_t entrySize) {
   std::uint16_t number = static_cast<std::uint16_t>(static_cast<std::uint16_t>(item + 31) / 32);
   ReadDatabaseFileAt(file, entrySize, block, static_cast<std::uint32_t>(number) * entrySize);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "olbroutines/database.h"
+#include "platform/byte_coding.h"
 
 namespace olb {
 
@@ -43,7 +44,7 @@ constexpr std::uint8_t kPhasedText = 4;              // phase tokens select phas
 // ---- Packed number lists ----
 
 // The little-endian three-byte number at p, widened to 32 bits.
-std::uint32_t LoadU24(const unsigned char* p);
+using platform::LoadU24;
 
 // Reads the entrySize bytes of the block of `file` (a block-index slot) that
 // holds `item` (from 1): block (item + 31) / 32 at offset block * entrySize.

@@ -28,22 +28,11 @@ std::string CapitalFirst(const std::string& s) {
   return r;
 }
 
-void PutU16(Bytes& out, unsigned v) {
-  out += static_cast<char>(v & 0xFF);
-  out += static_cast<char>((v >> 8) & 0xFF);
-}
-
-void PutU24(Bytes& out, std::uint32_t v) {
-  out += static_cast<char>(v & 0xFF);
-  out += static_cast<char>((v >> 8) & 0xFF);
-  out += static_cast<char>((v >> 16) & 0xFF);
-}
-
 unsigned IncrementLimit(int partSize) { return partSize == 35 ? 255 : partSize == 51 ? 4095 : 32767; }
 
 void PutBlockPart(Bytes& out, int partSize, std::uint32_t base, const std::vector<unsigned>& lengths) {
   std::size_t start = out.size();
-  PutU24(out, base);
+  platform::AppendU24(out, base);
   if (partSize == 35) {
     for (unsigned i = 0; i < 32; ++i) out += static_cast<char>(lengths[i]);
   } else if (partSize == 51) {
@@ -55,7 +44,7 @@ void PutBlockPart(Bytes& out, int partSize, std::uint32_t base, const std::vecto
       out += static_cast<char>(b >> 4);
     }
   } else {
-    for (unsigned i = 0; i < 32; ++i) PutU16(out, lengths[i]);
+    for (unsigned i = 0; i < 32; ++i) platform::AppendU16(out, static_cast<std::uint16_t>(lengths[i]));
   }
   out.resize(start + static_cast<std::size_t>(partSize), '\0');
 }
@@ -91,7 +80,7 @@ bool EncodeBlockIndex(Bytes& out, int entrySize, const std::vector<std::uint32_t
 Bytes EncodeList(const std::vector<std::uint16_t>& verses, bool packed) {
   Bytes out;
   if (!packed) {
-    for (std::uint16_t v : verses) PutU16(out, v);
+    for (std::uint16_t v : verses) platform::AppendU16(out, v);
     return out;
   }
   bool first = true;
@@ -120,7 +109,7 @@ Bytes EncodeTokens(const std::vector<std::uint16_t>& tokens, bool wideTokens) {
   Bytes bytes;
   for (std::uint16_t t : tokens) {
     if (wideTokens) {
-      PutU16(bytes, t);
+      platform::AppendU16(bytes, t);
     } else if (t < 128) {
       bytes += static_cast<char>(t);
     } else {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/ascii.h"
+#include "platform/byte_coding.h"
 #include "tools/olbmake/database_writer.h"
 
 namespace dbwriter {
@@ -16,10 +17,6 @@ using Bytes = std::string;
 
 std::string Lower(const std::string& s);
 std::string CapitalFirst(const std::string& s);
-
-// Little-endian fixed-width numbers.
-void PutU16(Bytes& out, unsigned v);
-void PutU24(Bytes& out, std::uint32_t v);
 
 // Block indexes (block_index.cc).
 unsigned IncrementLimit(int partSize);
