@@ -98,9 +98,7 @@ cmake -S . -B "$build/project" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCM
 cmake --build "$build/project" -j "$jobs"
 
 echo "== The test suite under wine"
-if [ -z "${VP_SHARED_DATA:-}" ] && [ -d ../shared/data ]; then
-  export VP_SHARED_DATA="$(cd ../shared/data && pwd)"
-fi
+. tools/shared-data.sh
 # The tests under wine spend much of their time waiting for its server:
 # twice as many at once as there are processors.
 ctest --test-dir "$build/project" -j "$((jobs * 2 > 8 ? 8 : jobs * 2))" --output-on-failure
