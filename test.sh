@@ -5,9 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 tools/ensure-deps.sh
 jobs=$(nproc 2>/dev/null || echo 2)
-if [ -z "${VP_SHARED_DATA:-}" ] && [ -d ../shared/data ]; then
-  export VP_SHARED_DATA="$(cd ../shared/data && pwd)"
-fi
+. tools/shared-data.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DVP_WERROR=ON >/dev/null
 cmake --build build -j "$jobs"
 ctest --test-dir build -j "$jobs" --output-on-failure

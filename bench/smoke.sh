@@ -14,6 +14,7 @@ set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
+. "$root/tools/shared-data.sh"
 data=${VP_SHARED_DATA:-$root/../shared/data}
 bin=$build/bin
 

@@ -1,5 +1,6 @@
 #include "converter/source_paths.h"
 
+#include "platform/ascii.h"
 #include "platform/paths.h"
 
 namespace modconv {
@@ -63,8 +64,7 @@ std::string BuildSourcePath(const std::string& basePath, int module, int style, 
 namespace {
 
 std::string Upper(std::string name) {
-  for (char& c : name)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  for (char& c : name) c = platform::AsciiCapital(c);
   return name;
 }
 

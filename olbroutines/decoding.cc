@@ -9,6 +9,7 @@
 
 #include "olbroutines/database.h"
 #include "olbroutines/le_bytes.h"
+#include "platform/ascii.h"
 
 namespace olb {
 
@@ -17,8 +18,6 @@ namespace {
 // The raw bytes of one verse list, read apart from the list they expand into.
 unsigned char rawListBuffer[0x10000 + 1];
 
-bool IsSmall(char c) { return c >= 'a' && c <= 'z'; }
-bool IsCapital(char c) { return c >= 'A' && c <= 'Z'; }
 
 // The entry size of an index file of the current database. OpenDatabase
 // admits only the sizes the decoders read, and no header byte gives more
@@ -31,11 +30,6 @@ std::uint16_t EntrySizeOf(int file) {
 }
 
 }  // namespace
-
-std::uint32_t LoadU24(const unsigned char* p) {
-  return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-         (static_cast<std::uint32_t>(p[2]) << 16);
-}
 
 void ReadIndexBlock(int file, std::uint16_t item, unsigned char* block, std::uint16_t entrySize) {
   std::uint16_t number = static_cast<std::uint16_t>(static_cast<std::uint16_t>(item + 31) / 32);
@@ -177,7 +171,7 @@ void ReplayWord(const unsigned char* block, std::size_t blockSize, char* destina
 // becomes a capital.
 void FinishSpelling(const DatabaseRecord& db, char* wordText, std::int8_t* spellingLength) {
   *spellingLength = static_cast<std::int8_t>(std::strlen(wordText));
-  if (IsSmall(wordText[0])) {
+  if (platform::IsAsciiSmall(wordText[0])) {
     *spellingLength = static_cast<std::int8_t>(-*spellingLength);
     if (!db.caseSensitive()) wordText[0] = static_cast<char>(wordText[0] - 32);
   }
@@ -324,10 +318,10 @@ void NormalizeWord(char* spelling) {
   if (std::strstr(spelling, "GOD") != nullptr) return;
   if (currentDatabase != nullptr && currentDatabase->caseSensitive()) return;
   for (char* p = spelling; *p; ++p)
-    if (IsSmall(*p)) *p = static_cast<char>(*p - 32);
+    *p = platform::AsciiCapital(*p);
   if (*spelling == 0) return;
   for (char* p = spelling + 1; *p; ++p)
-    if (IsCapital(*p)) *p = static_cast<char>(*p + 32);
+    *p = platform::AsciiSmall(*p);
 }
 
 namespace {
@@ -389,7 +383,7 @@ void SpecialTokenToText(std::uint16_t token) {
   unsigned n = entry[0] > 9 ? 9 : entry[0];
   std::memcpy(db->wordText, entry + 1, n);
   db->wordText[n] = 0;
-  if (!db->caseSensitive() && db->keepCase(token & 127) == 0 && IsCapital(db->wordText[0]))
+  if (!db->caseSensitive() && db->keepCase(token & 127) == 0 && platform::IsAsciiCapital(db->wordText[0]))
     db->wordText[0] = static_cast<char>(db->wordText[0] + 32);
 }
 
@@ -414,7 +408,7 @@ void TokenToText(std::uint16_t token) {
   if (!db->caseSensitive() && db->spellingLength < 0) {
     db->spellingLength = static_cast<std::int8_t>(-db->spellingLength);
     if (std::strcmp(db->wordText, "LORD") != 0 && std::strcmp(db->wordText, "GOD") != 0 &&
-        IsCapital(db->wordText[0]))
+        platform::IsAsciiCapital(db->wordText[0]))
       db->wordText[0] = static_cast<char>(db->wordText[0] + 32);
   }
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "olbroutines/database.h"
+#include "platform/byte_coding.h"
 
 namespace olb {
 
@@ -30,9 +31,11 @@ constexpr std::uint16_t kListDidNotFit = 0xFFFF;
 constexpr std::uint16_t kFirstWordToken = 257;
 
 // Special tokens (0 to 127) that steer how verse text is read.
-constexpr std::uint16_t kAlternationToken = 0;  // switches between main text and alternatives
-constexpr std::uint16_t kSeparatorToken = 3;    // ends a verse part (the record's partSeparator)
-constexpr std::uint16_t kPhaseToken = 4;        // advances the phase in phased texts
+constexpr std::uint16_t kAlternationToken = 0;   // switches between main text and alternatives
+constexpr std::uint16_t kCapitalFirstToken = 1;  // the next word starts with a capital
+constexpr std::uint16_t kAllCapitalsToken = 2;   // the next word is written in capitals
+constexpr std::uint16_t kSeparatorToken = 3;     // ends a verse part (the record's partSeparator)
+constexpr std::uint16_t kPhaseToken = 4;         // advances the phase in phased texts
 
 // Values of VERSION.DAT's text kind that change the filter's rules.
 constexpr std::uint8_t kMarkedAlternationsText = 2;  // separator and phase tokens act as alternations
@@ -41,7 +44,7 @@ constexpr std::uint8_t kPhasedText = 4;              // phase tokens select phas
 // ---- Packed number lists ----
 
 // The little-endian three-byte number at p, widened to 32 bits.
-std::uint32_t LoadU24(const unsigned char* p);
+using platform::LoadU24;
 
 // Reads the entrySize bytes of the block of `file` (a block-index slot) that
 // holds `item` (from 1): block (item + 31) / 32 at offset block * entrySize.

@@ -1,15 +1,14 @@
 // Internal: checked little-endian reads over a (pointer, size) view of a
 // block part. A byte beyond the view reads as 0, so a decoder never leaves
 // its part. The fixed-width helpers they build on are platform::LoadU16 and
-// its kin (platform/files.h), the one set for every file the system reads,
-// and LoadU24 (decoding.h) for the three-byte numbers of the database files.
+// its kin (platform/byte_coding.h), the one set for every file the system
+// reads.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-#include "olbroutines/decoding.h"
-#include "platform/files.h"
+#include "platform/byte_coding.h"
 
 namespace olb {
 
@@ -23,7 +22,7 @@ struct PartView {
     return static_cast<std::uint16_t>(Byte(i) | (Byte(i + 1) << 8));
   }
   std::uint32_t U24(std::size_t i) const {
-    if (i + 3 <= size) return LoadU24(data + i);
+    if (i + 3 <= size) return platform::LoadU24(data + i);
     return Byte(i) | (static_cast<std::uint32_t>(Byte(i + 1)) << 8) | (static_cast<std::uint32_t>(Byte(i + 2)) << 16);
   }
 };

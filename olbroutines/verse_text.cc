@@ -14,6 +14,7 @@
 #include "olbroutines/database.h"
 #include "olbroutines/decoding.h"
 #include "olbroutines/search.h"
+#include "platform/ascii.h"
 
 namespace olb {
 
@@ -21,17 +22,11 @@ namespace {
 
 std::string pieceText;
 
-bool IsSmall(char c) { return c >= 'a' && c <= 'z'; }
-char Capital(char c) { return IsSmall(c) ? static_cast<char>(c - 32) : c; }
-char Small(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
-
 // The count of a token list, bounded by the elements the vector holds.
 std::size_t ListCount(const std::vector<std::uint16_t>& list) {
   if (list.empty()) return 0;
   return std::min<std::size_t>(list[0], list.size() - 1);
 }
-
-bool IsCapital(char c) { return c >= 'A' && c <= 'Z'; }
 
 // The texts LoadWordTexts holds, taken out of the record once for a list:
 // the appends to a piece could otherwise make every token load them anew.
@@ -67,13 +62,13 @@ void AppendWord(std::string_view text, bool capitalFirst, bool allCapitals, std:
   }
   std::string w(text);
   if (capitalFirst) {
-    if (!w.empty()) w[0] = Capital(w[0]);
+    if (!w.empty()) w[0] = platform::AsciiCapital(w[0]);
   } else if (allCapitals) {
-    for (char& c : w) c = Capital(c);
+    for (char& c : w) c = platform::AsciiCapital(c);
   }
   if (w.size() > 1 && w[0] == '#') {
     w.erase(0, 1);
-    for (char& c : w) c = Capital(c);
+    for (char& c : w) c = platform::AsciiCapital(c);
   }
   out += w;
 }
@@ -83,7 +78,7 @@ std::string DisplayText(const DatabaseRecord& db, const DictionaryWord& word) {
   std::string text = word.wordText;
   if (db.caseSensitive() || word.spellingLength >= 0) return text;
   if (text == "LORD" || text == "GOD") return text;
-  if (IsCapital(text[0])) text[0] = static_cast<char>(text[0] + 32);
+  text[0] = platform::AsciiSmall(text[0]);
   return text;
 }
 
@@ -159,8 +154,8 @@ void ReadPiece(std::size_t& position, const std::vector<std::uint16_t>& list, st
         position = k;
         return;
       }
-      if (t == 1) capitalFirst = true;
-      if (t == 2) allCapitals = true;
+      if (t == kCapitalFirstToken) capitalFirst = true;
+      if (t == kAllCapitalsToken) allCapitals = true;
     } else if (!w.empty() && w[0] == ' ') {
       // A lone blank has no code and nothing to append.
       char code = w.size() > 1 ? w[1] : '\0';
@@ -339,7 +334,7 @@ void DatabaseIdParts(int database, std::string& a, std::string& b, std::string& 
     if (db == nullptr) continue;
     const char* part = db->idParts[i];
     std::size_t length = strnlen(part, kIdPartSize);
-    for (std::size_t j = 0; j < length; ++j) *parts[i] += Small(part[j]);
+    for (std::size_t j = 0; j < length; ++j) *parts[i] += platform::AsciiSmall(part[j]);
   }
 }
 

@@ -22,6 +22,7 @@
 #include "olbroutines/database.h"
 #include "olbroutines/decoding.h"
 #include "olbroutines/search.h"
+#include "platform/ascii.h"
 #include "platform/files.h"
 #include "platform/paths.h"
 
@@ -33,7 +34,6 @@ std::string supplementalName = "SCHOLAR";
 
 namespace {
 
-bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 // A verse list buffer for the operations here (count 0xFFFF counts as the
 // 32000 numbers the list holds).
@@ -432,7 +432,7 @@ void SearchWords(const std::string& pattern, std::uint16_t matchType, VerseBitma
   {
     ScanCaches caches;
     WalkWordTokens(kFirstWordToken, end, [&](std::uint16_t t) {
-      if (!IsLetter(db->wordText[0])) return;
+      if (!platform::IsAsciiLetter(db->wordText[0])) return;
       std::size_t i = 0;
       for (; db->wordText[i] != 0; ++i) {
         char c = db->wordText[i];
@@ -484,7 +484,7 @@ void AlphabeticWordRange(std::uint16_t& first, std::uint16_t& last, std::uint16_
   for (;; ++f) {
     if (f >= db->dictionarySize) return;
     ReadWord(f);
-    if (IsLetter(db->wordText[0])) break;
+    if (platform::IsAsciiLetter(db->wordText[0])) break;
   }
   first = f;
   std::uint8_t found = 0;
@@ -492,7 +492,7 @@ void AlphabeticWordRange(std::uint16_t& first, std::uint16_t& last, std::uint16_
   // The entry the lookup landed on is the current word.
   std::uint16_t entry = static_cast<std::uint16_t>(z - kFirstWordToken);
   // The entry past the last only closes the last verse list: never a word.
-  if (entry < db->dictionarySize && IsLetter(db->wordText[0])) {
+  if (entry < db->dictionarySize && platform::IsAsciiLetter(db->wordText[0])) {
     last = entry;
     return;
   }
@@ -501,7 +501,7 @@ void AlphabeticWordRange(std::uint16_t& first, std::uint16_t& last, std::uint16_
   for (std::uint32_t e = z > kFirstWordToken ? entry : 0; e > f;) {
     --e;
     ReadWord(static_cast<std::uint16_t>(e));
-    if (IsLetter(db->wordText[0])) {
+    if (platform::IsAsciiLetter(db->wordText[0])) {
       last = static_cast<std::uint16_t>(e);
       return;
     }

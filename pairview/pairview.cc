@@ -8,6 +8,7 @@
 #include <set>
 
 #include "pairview/module_source.h"
+#include "platform/ascii.h"
 #include "platform/directories.h"
 #include "platform/files.h"
 #include "platform/paths.h"
@@ -156,9 +157,7 @@ bool AllDigits(const std::string& text) {
 
 std::string Capitals(std::string_view text) {
   std::string capitals(text);
-  for (char& c : capitals) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  }
+  for (char& c : capitals) c = platform::AsciiCapital(c);
   return capitals;
 }
 

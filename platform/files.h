@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/byte_coding.h"
 #include "platform/file_system.h"
 
 namespace platform {
@@ -126,21 +127,5 @@ class BufferedReader {
 
 // Reads a whole file into `out`.
 Status ReadWholeFile(const std::string& path, std::string& out);
-
-// Little-endian helpers for bytes taken from or put into files.
-inline std::uint16_t LoadU16(const unsigned char* p) {
-  return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
-}
-inline std::uint32_t LoadU32(const unsigned char* p) {
-  return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-         (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
-inline void StoreU16(unsigned char* p, std::uint16_t v) {
-  p[0] = static_cast<unsigned char>(v);
-  p[1] = static_cast<unsigned char>(v >> 8);
-}
-inline void StoreU32(unsigned char* p, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(v >> (8 * i));
-}
 
 }  // namespace platform

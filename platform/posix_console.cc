@@ -13,6 +13,7 @@
 #include <iostream>
 #include <vector>
 
+#include "platform/ascii.h"
 #include "platform/cleanup.h"
 #include "platform/posix_terminal_state.h"
 
@@ -28,8 +29,7 @@ bool LocaleIsUtf8() {
     const char* value = std::getenv(name);
     if (value == nullptr || *value == '\0') continue;
     std::string lower(value);
-    for (char& c : lower)
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    for (char& c : lower) c = AsciiSmall(c);
     return lower.find("utf-8") != std::string::npos || lower.find("utf8") != std::string::npos;
   }
   return false;

@@ -5,13 +5,14 @@
 
 #include <vector>
 
+#include "platform/ascii.h"
 #include "platform/windows_text.h"
 
 namespace platform {
 
 namespace {
 
-bool IsDriveLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool IsDriveLetter(char c) { return IsAsciiLetter(c); }
 
 // "C:" and "C:/" at `at`: 2 or 3, or 0 when there is no drive.
 std::size_t DriveLength(const std::string& path, std::size_t at) {

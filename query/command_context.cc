@@ -122,15 +122,25 @@ void AppendVerseCount(const Context& ctx, std::string& out, std::size_t count) {
   out += " verses\n";
 }
 
-void PrintVerseSet(Context& ctx, const olb::VerseBitmap& bitmap) {
+void PrintVerseSet(Context& ctx, const olb::VerseBitmap& bitmap, const VerseSetForm& form) {
   std::string text;
   unsigned long count = 0;
+  std::string verseText;
   for (std::size_t byte = 0; byte < bitmap.size(); ++byte) {
     if (bitmap[byte] == 0) continue;
     for (unsigned bit = 0; bit < 8; ++bit) {
       if (!((static_cast<unsigned>(bitmap[byte]) >> bit) & 1u)) continue;
-      AppendVerseSetLine(ctx, text, static_cast<std::uint16_t>(byte * 8 + bit + 1), nullptr);
+      const auto verse = static_cast<std::uint16_t>(byte * 8 + bit + 1);
       ++count;
+      if (form.countOnly) continue;
+      if (form.withText) {
+        ReadingVerse(ctx, verse);
+        olb::GetVerseText(verseText, verse, 7, 0, 0);
+        const std::string line = OneLineText(verseText);
+        AppendVerseSetLine(ctx, text, verse, &line);
+      } else {
+        AppendVerseSetLine(ctx, text, verse, nullptr);
+      }
     }
     // Written in pieces: a set of every verse is half a megabyte of text.
     if (text.size() >= kOutputPiece) {
@@ -138,7 +148,13 @@ void PrintVerseSet(Context& ctx, const olb::VerseBitmap& bitmap) {
       text.clear();
     }
   }
-  AppendVerseCount(ctx, text, count);
+  if (form.countOnly && ctx.json) {
+    JsonObject object;
+    object.AddNumber("verses", static_cast<long long>(count));
+    object.AppendLine(text);
+  } else {
+    AppendVerseCount(ctx, text, count);
+  }
   ctx.out << text;
 }
 

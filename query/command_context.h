@@ -73,8 +73,14 @@ void AppendVerseSetLine(const Context& ctx, std::string& out, std::uint16_t vers
 // The end of a verse set: "N verses" (nothing in JSON Lines).
 void AppendVerseCount(const Context& ctx, std::string& out, std::size_t count);
 
+// How PrintVerseSet shows a verse set.
+struct VerseSetForm {
+  bool withText = false;   // each verse's one-line text after its number
+  bool countOnly = false;  // the count alone: {"verses":N} in JSON Lines
+};
+
 // Every marked verse, ascending, then the count line.
-void PrintVerseSet(Context& ctx, const olb::VerseBitmap& bitmap);
+void PrintVerseSet(Context& ctx, const olb::VerseBitmap& bitmap, const VerseSetForm& form = VerseSetForm());
 
 // A note for the user on the error stream; the output is unchanged.
 void Note(Context& ctx, const std::string& text);

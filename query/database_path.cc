@@ -6,6 +6,7 @@
 #include "olbroutines/database.h"
 #include "olbroutines/decoding.h"
 #include "olbroutines/search.h"
+#include "platform/ascii.h"
 #include "platform/paths.h"
 #include "query/versification.h"
 #include "query/word_index.h"
@@ -16,9 +17,7 @@ namespace {
 
 std::string Lower(const std::string& text) {
   std::string lower = text;
-  for (char& c : lower) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-  }
+  for (char& c : lower) c = platform::AsciiSmall(c);
   return lower;
 }
 

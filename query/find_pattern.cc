@@ -7,14 +7,11 @@
 
 #include "olbroutines/database.h"
 #include "olbroutines/decoding.h"
+#include "platform/ascii.h"
 
 namespace query {
 
 namespace {
-
-bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-
-char Capital(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
 
 bool ParsePatternWord(const std::string& piece, const std::string& pattern, PatternWord* word, std::string* error) {
   std::string letters = piece;
@@ -26,7 +23,7 @@ bool ParsePatternWord(const std::string& piece, const std::string& pattern, Patt
     *error = "'" + pattern + "' is not a word or phrase (a '*' may stand at a word's start or end)";
     return false;
   }
-  for (char& c : letters) c = Capital(c);
+  for (char& c : letters) c = platform::AsciiCapital(c);
   word->letters = letters;
   word->match = leading && trailing ? WordMatch::kSubstring
                 : leading           ? WordMatch::kSuffix
@@ -70,9 +67,9 @@ void CollectMatchingTokens(std::vector<FindPattern>& patterns) {
   olb::WalkWordTokens(olb::kFirstWordToken, WordTokenEnd(), [&](std::uint16_t t) {
     const char* text = olb::currentDatabase->wordText;
     std::size_t length = strnlen(text, olb::kWordTextSize);
-    if (length == 0 || !IsAsciiLetter(text[0])) return;
+    if (length == 0 || !platform::IsAsciiLetter(text[0])) return;
     capitals.assign(text, length);
-    for (char& c : capitals) c = Capital(c);
+    for (char& c : capitals) c = platform::AsciiCapital(c);
     for (FindPattern& p : patterns) {
       for (PatternWord& w : p.words) {
         if (WordMatches(w, capitals)) w.tokens.push_back(t);
@@ -216,7 +213,7 @@ void MarkPattern(const FindPattern& pattern, const FindSettings& settings, olb::
 
 bool ParseStrongsNumber(const std::string& text, bool* hebrew, std::uint16_t* number) {
   if (text.size() < 2 || text.size() > 6) return false;
-  char letter = Capital(text[0]);
+  char letter = platform::AsciiCapital(text[0]);
   if (letter != 'H' && letter != 'G') return false;
   unsigned long value = 0;
   for (std::size_t i = 1; i < text.size(); ++i) {
@@ -253,7 +250,7 @@ bool ParseFindPattern(const std::string& text, FindPattern* pattern, std::string
   }
   std::string piece;
   for (std::size_t i = 0; i <= text.size(); ++i) {
-    if (i < text.size() && (IsAsciiLetter(text[i]) || text[i] == '*')) {
+    if (i < text.size() && (platform::IsAsciiLetter(text[i]) || text[i] == '*')) {
       piece += text[i];
       continue;
     }

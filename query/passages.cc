@@ -6,6 +6,7 @@
 
 #include <cstddef>
 
+#include "platform/ascii.h"
 #include "query/versification.h"
 
 namespace query {
@@ -76,8 +77,7 @@ struct BookMatch {
 bool SameLetters(const std::string& a, const char* b) {
   std::size_t i = 0;
   for (; i < a.size() && b[i] != '\0'; ++i) {
-    char x = a[i];
-    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 32);
+    char x = platform::AsciiCapital(a[i]);
     if (x != b[i]) return false;
   }
   return i == a.size() && b[i] == '\0';

@@ -165,38 +165,6 @@ bool MarkWithin(Context& ctx, const std::vector<std::string>& within, olb::Verse
   return true;
 }
 
-void PrintFound(Context& ctx, const FindRequest& request, const olb::VerseBitmap& found) {
-  std::string text;
-  unsigned long count = 0;
-  std::string verseText;
-  for (std::uint32_t v = 1; v <= olb::kBitmapLastVerse; ++v) {
-    auto verse = static_cast<std::uint16_t>(v);
-    if (!olb::VerseMarked(found, verse)) continue;
-    ++count;
-    if (request.countOnly) continue;
-    if (request.withText) {
-      ReadingVerse(ctx, verse);
-      olb::GetVerseText(verseText, verse, 7, 0, 0);
-      std::string line = OneLineText(verseText);
-      AppendVerseSetLine(ctx, text, verse, &line);
-    } else {
-      AppendVerseSetLine(ctx, text, verse, nullptr);
-    }
-    if (text.size() >= kOutputPiece) {
-      ctx.out << text;
-      text.clear();
-    }
-  }
-  if (request.countOnly && ctx.json) {
-    JsonObject object;
-    object.AddNumber("verses", static_cast<long long>(count));
-    object.AppendLine(text);
-  } else {
-    AppendVerseCount(ctx, text, count);
-  }
-  ctx.out << text;
-}
-
 // The notes of a verse-keyed pair, opened for --with: numbered as the
 // canon, so only for a database that has it. False with the failure
 // recorded when the pair cannot be used.
@@ -315,7 +283,10 @@ bool CommandFind(Context& ctx, const std::vector<std::string>& args) {
   if (!request.within.empty()) {
     for (std::size_t i = 0; i < found.size(); ++i) found[i] = static_cast<unsigned char>(found[i] & within[i]);
   }
-  PrintFound(ctx, request, found);
+  VerseSetForm form;
+  form.withText = request.withText;
+  form.countOnly = request.countOnly;
+  PrintVerseSet(ctx, found, form);
   return true;
 }
 

@@ -4,16 +4,15 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/ascii.h"
 #include "platform/paths.h"
 
 namespace recordpair {
 
 namespace {
 
-char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
-
 std::string UpperCase(std::string text) {
-  for (char& c : text) c = Upper(c);
+  for (char& c : text) c = platform::AsciiCapital(c);
   return text;
 }
 

@@ -6,9 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/ensure-deps.sh clang
 jobs=$(nproc 2>/dev/null || echo 2)
-if [ -z "${VP_SHARED_DATA:-}" ] && [ -d ../shared/data ]; then
-  export VP_SHARED_DATA="$(cd ../shared/data && pwd)"
-fi
+. tools/shared-data.sh
 cmake -S . -B build-clang -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=clang++ -DVP_WERROR=ON >/dev/null
 cmake --build build-clang -j "$jobs"
 ctest --test-dir build-clang -j "$jobs" --output-on-failure

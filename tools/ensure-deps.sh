@@ -2,12 +2,14 @@
 # Installs the build tools, GoogleTest and groff (for the test of the
 # manual pages) with apt when a fresh Debian machine lacks them; elsewhere
 # says what to install.
-#   tools/ensure-deps.sh [clang] [fuzz] [package] [nsis]
+#   tools/ensure-deps.sh [clang] [fuzz] [package] [nsis] [windows]
 #     clang:   also the second compiler, clang++
 #     fuzz:    clang++ and its libFuzzer runtime, for fuzz/
 #     package: what the Debian packages are made and checked with
 #              (dpkg-shlibdeps, lintian, man)
 #     nsis:    makensis, for the Windows installer
+#     windows: the MinGW cross-compiler, wine and GoogleTest's sources, for
+#              the Windows build (tools/test-windows.sh)
 set -euo pipefail
 missing=()
 command -v cmake >/dev/null || missing+=(cmake)
@@ -29,6 +31,11 @@ for extra in "$@"; do
       command -v man >/dev/null || missing+=(man-db)
       ;;
     nsis) command -v makensis >/dev/null || missing+=(nsis) ;;
+    windows)
+      command -v x86_64-w64-mingw32-g++-posix >/dev/null || missing+=(g++-mingw-w64-x86-64)
+      command -v wine >/dev/null || command -v wine64 >/dev/null || missing+=(wine64)
+      [ -f /usr/src/googletest/CMakeLists.txt ] || missing+=(googletest)
+      ;;
     *) echo "ensure-deps.sh: unknown extra '$extra'" >&2; exit 2 ;;
   esac
 done

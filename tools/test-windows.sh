@@ -28,27 +28,7 @@ build=$root/build-windows
 jobs=$(nproc 2>/dev/null || echo 2)
 [ "$jobs" -gt 8 ] && jobs=8
 
-missing=()
-command -v cmake >/dev/null || missing+=(cmake)
-command -v ninja >/dev/null || missing+=(ninja-build)
-command -v g++ >/dev/null || missing+=(g++)
-command -v x86_64-w64-mingw32-g++-posix >/dev/null || missing+=(g++-mingw-w64-x86-64)
-command -v wine >/dev/null || command -v wine64 >/dev/null || missing+=(wine64)
-[ -f /usr/src/googletest/CMakeLists.txt ] || missing+=(googletest)
-[ -f /usr/include/gtest/gtest.h ] || missing+=(libgtest-dev)
-if [ ${#missing[@]} -gt 0 ]; then
-  if command -v apt-get >/dev/null && [ "$(id -u)" = 0 ]; then
-    sudo=()
-  elif command -v apt-get >/dev/null && command -v sudo >/dev/null; then
-    sudo=(sudo)
-  else
-    echo "Please install: ${missing[*]} (Debian package names)" >&2
-    exit 1
-  fi
-  echo "Installing: ${missing[*]}"
-  "${sudo[@]}" apt-get update -qq
-  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null
-fi
+tools/ensure-deps.sh windows
 
 wine=$(command -v wine64 || command -v wine)
 export WINEPREFIX=$build/wine
@@ -98,9 +78,7 @@ cmake -S . -B "$build/project" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCM
 cmake --build "$build/project" -j "$jobs"
 
 echo "== The test suite under wine"
-if [ -z "${VP_SHARED_DATA:-}" ] && [ -d ../shared/data ]; then
-  export VP_SHARED_DATA="$(cd ../shared/data && pwd)"
-fi
+. tools/shared-data.sh
 # The tests under wine spend much of their time waiting for its server:
 # twice as many at once as there are processors.
 ctest --test-dir "$build/project" -j "$((jobs * 2 > 8 ? 8 : jobs * 2))" --output-on-failure

@@ -1,6 +1,7 @@
 #include "wordindex/start_builder.h"
 
 #include "olbroutines/database.h"
+#include "platform/ascii.h"
 #include "platform/paths.h"
 #include "wordindex/tallygen.h"
 
@@ -16,8 +17,7 @@ const char kUsageText[] =
     "NOTE: The [optpath] is only for CD-ROM based Online Bible databases.\n";
 
 std::string UpperCase(std::string text) {
-  for (char& c : text)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  for (char& c : text) c = platform::AsciiCapital(c);
   return text;
 }
 

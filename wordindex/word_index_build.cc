@@ -8,6 +8,7 @@
 #include "olbroutines/database.h"
 #include "olbroutines/decoding.h"
 #include "olbroutines/search.h"
+#include "platform/ascii.h"
 
 // How the build stays linear.
 //
@@ -52,8 +53,6 @@ constexpr std::size_t kVerses = 65536;
 constexpr std::size_t kOpenStateEntries = std::size_t{1} << 22;
 // Progress text collected before it goes to the console.
 constexpr std::size_t kProgressBatch = 1024;
-
-bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 // The bit of verse part p in a nibble.
 std::uint8_t PartBit(unsigned part) { return static_cast<std::uint8_t>(1u << std::min(part, 3u)); }
@@ -364,7 +363,7 @@ bool Builder::FindFirstWord() {
   end_ = std::min<std::uint32_t>(db_.dictionarySize, kEntryLimit);
   for (firstEntry_ = 0; firstEntry_ < end_; ++firstEntry_) {
     olb::ReadWord(static_cast<std::uint16_t>(firstEntry_));
-    if (IsLetter(db_.wordText[0])) return true;
+    if (platform::IsAsciiLetter(db_.wordText[0])) return true;
   }
   return false;
 }
@@ -392,7 +391,7 @@ bool Builder::ReadChunk(std::uint32_t& entry, WordWalk& dictionary, ListReader& 
   // At least one word a chunk, whatever the bound.
   while ((chunk_.list.size() < options_.chunkPairs || chunk_.Words() == 0) && entry < end_) {
     const olb::DictionaryWord& word = dictionary.Get(entry);
-    if (!IsLetter(word.wordText[0])) {
+    if (!platform::IsAsciiLetter(word.wordText[0])) {
       end_ = entry;
       break;
     }
@@ -641,7 +640,7 @@ WordRun FindWordRun() {
   std::uint32_t firstEntry = end;
   std::uint32_t last = end;
   WalkEntries(0, end, [&](std::uint32_t entry) {
-    bool letter = IsLetter(db->wordText[0]);
+    bool letter = platform::IsAsciiLetter(db->wordText[0]);
     if (firstEntry == end) {
       if (letter) firstEntry = entry;
       return true;

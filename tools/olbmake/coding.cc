@@ -16,39 +16,23 @@
 namespace dbwriter {
 namespace internal {
 
-bool IsSmall(char c) { return c >= 'a' && c <= 'z'; }
-bool IsCapital(char c) { return c >= 'A' && c <= 'Z'; }
-bool IsLetter(char c) { return IsSmall(c) || IsCapital(c); }
-
 std::string Lower(const std::string& s) {
   std::string r = s;
-  for (char& c : r)
-    if (IsCapital(c)) c = static_cast<char>(c + 32);
+  for (char& c : r) c = platform::AsciiSmall(c);
   return r;
 }
 
 std::string CapitalFirst(const std::string& s) {
   std::string r = s;
-  if (!r.empty() && IsSmall(r[0])) r[0] = static_cast<char>(r[0] - 32);
+  if (!r.empty()) r[0] = platform::AsciiCapital(r[0]);
   return r;
-}
-
-void PutU16(Bytes& out, unsigned v) {
-  out += static_cast<char>(v & 0xFF);
-  out += static_cast<char>((v >> 8) & 0xFF);
-}
-
-void PutU24(Bytes& out, std::uint32_t v) {
-  out += static_cast<char>(v & 0xFF);
-  out += static_cast<char>((v >> 8) & 0xFF);
-  out += static_cast<char>((v >> 16) & 0xFF);
 }
 
 unsigned IncrementLimit(int partSize) { return partSize == 35 ? 255 : partSize == 51 ? 4095 : 32767; }
 
 void PutBlockPart(Bytes& out, int partSize, std::uint32_t base, const std::vector<unsigned>& lengths) {
   std::size_t start = out.size();
-  PutU24(out, base);
+  platform::AppendU24(out, base);
   if (partSize == 35) {
     for (unsigned i = 0; i < 32; ++i) out += static_cast<char>(lengths[i]);
   } else if (partSize == 51) {
@@ -60,7 +44,7 @@ void PutBlockPart(Bytes& out, int partSize, std::uint32_t base, const std::vecto
       out += static_cast<char>(b >> 4);
     }
   } else {
-    for (unsigned i = 0; i < 32; ++i) PutU16(out, lengths[i]);
+    for (unsigned i = 0; i < 32; ++i) platform::AppendU16(out, static_cast<std::uint16_t>(lengths[i]));
   }
   out.resize(start + static_cast<std::size_t>(partSize), '\0');
 }
@@ -96,7 +80,7 @@ bool EncodeBlockIndex(Bytes& out, int entrySize, const std::vector<std::uint32_t
 Bytes EncodeList(const std::vector<std::uint16_t>& verses, bool packed) {
   Bytes out;
   if (!packed) {
-    for (std::uint16_t v : verses) PutU16(out, v);
+    for (std::uint16_t v : verses) platform::AppendU16(out, v);
     return out;
   }
   bool first = true;
@@ -125,7 +109,7 @@ Bytes EncodeTokens(const std::vector<std::uint16_t>& tokens, bool wideTokens) {
   Bytes bytes;
   for (std::uint16_t t : tokens) {
     if (wideTokens) {
-      PutU16(bytes, t);
+      platform::AppendU16(bytes, t);
     } else if (t < 128) {
       bytes += static_cast<char>(t);
     } else {

@@ -16,13 +16,12 @@ FoldedWord Fold(const VerseItem& item, const Layout& layout) {
   }
   std::string lower = Lower(w);
   std::string upper = w;
-  for (char& c : upper)
-    if (IsSmall(c)) c = static_cast<char>(c - 32);
+  for (char& c : upper) c = platform::AsciiCapital(c);
   if (w == CapitalFirst(lower) && lower != w) {
     f.control = kCapitalFirstToken;
   } else if (w == upper && lower != w) {
     f.control = kAllCapitalsToken;
-  } else if (IsCapital(w[0])) {
+  } else if (platform::IsAsciiCapital(w[0])) {
     // Capitals inside the word are lost (ParseVerseText splits such words).
     f.control = kCapitalFirstToken;
   }
@@ -37,7 +36,7 @@ void Present(const std::string& stored, const Layout& layout, WrittenEntry& e) {
   e.spellingLength = static_cast<int>(stored.size());
   e.text = stored;
   if (!layout.compressedSpellings) return;
-  if (!stored.empty() && IsSmall(stored[0])) {
+  if (!stored.empty() && platform::IsAsciiSmall(stored[0])) {
     e.spellingLength = -e.spellingLength;
     if (!layout.caseSensitive) {
       e.presented = CapitalFirst(stored);

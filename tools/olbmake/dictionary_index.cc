@@ -38,13 +38,13 @@ FixedHeader PutFixedHeader(const Layout& layout, const WrittenDatabase& w, Bytes
   *xrefndx += '\0';
   FixedHeader header;
   if (layout.compressedSpellings) {
-    PutU16(*xrefndx, count);
-    PutU16(*xrefndx, static_cast<unsigned>(blockSize / 2));
+    platform::AppendU16(*xrefndx, static_cast<std::uint16_t>(count));
+    platform::AppendU16(*xrefndx, static_cast<std::uint16_t>(blockSize / 2));
     header.reserved = (count >> 8) | (static_cast<std::uint32_t>(blockSize / 2) << 8);
     header.fillerLength = count & 31;
   } else {
-    PutU16(*xrefndx, 0);
-    PutU16(*xrefndx, 0);
+    platform::AppendU16(*xrefndx, 0);
+    platform::AppendU16(*xrefndx, 0);
   }
   return header;
 }
@@ -73,16 +73,16 @@ bool EncodeFixedIndex(const Layout& layout, std::uint32_t wordListsEnd, WrittenD
     entry.tokensOffset = at;
     *tokens += entry.stored;
     xrefndx->resize(7 * e, '\0');
-    PutU24(*xrefndx, entry.xrefOffset);
+    platform::AppendU24(*xrefndx, entry.xrefOffset);
     *xrefndx += static_cast<char>(entry.stored.size());
-    PutU24(*xrefndx, at);
+    platform::AppendU24(*xrefndx, at);
   }
   if (layout.compressedSpellings) {
     if (tokens->size() < reserved + 32) tokens->resize(reserved + 32, '\0');
     std::fill(tokens->begin() + reserved, tokens->begin() + reserved + fillerLength, '\x01');
   }
   xrefndx->resize(7 * entries, '\0');
-  PutU24(*xrefndx, wordListsEnd);
+  platform::AppendU24(*xrefndx, wordListsEnd);
   *xrefndx += std::string(4, '\0');
   if (tokens->size() > 0xFFFFFF) {
     *error = "TOKENS.DAT would exceed three-byte offsets";
@@ -151,8 +151,8 @@ bool EncodeBlockLayoutIndex(const Layout& layout, WrittenDatabase& w, Bytes* tok
   *xrefndx += static_cast<char>(layout.compressedSpellings ? 2 : 1);
   *xrefndx += static_cast<char>(35);
   *xrefndx += static_cast<char>(listPart);
-  PutU16(*xrefndx, layout.compressedSpellings ? static_cast<unsigned>(entries) : 0u);
-  PutU16(*xrefndx, layout.compressedSpellings ? static_cast<unsigned>(blockSize / 2) : 0u);
+  platform::AppendU16(*xrefndx, static_cast<std::uint16_t>(layout.compressedSpellings ? entries : 0u));
+  platform::AppendU16(*xrefndx, static_cast<std::uint16_t>(layout.compressedSpellings ? blockSize / 2 : 0));
   xrefndx->resize(static_cast<std::size_t>(layout.xrefndxEntrySize), '\0');
   for (std::size_t b = 0; b < blocks.size(); ++b) {
     std::size_t first = 32 * b;
@@ -176,7 +176,7 @@ bool EncodeBlockLayoutIndex(const Layout& layout, WrittenDatabase& w, Bytes* tok
       return false;
     }
     std::size_t start = xrefndx->size();
-    PutU24(*xrefndx, base);
+    platform::AppendU24(*xrefndx, base);
     for (unsigned c : blocks[b].control) *xrefndx += static_cast<char>(c);
     xrefndx->resize(start + 35, '\0');
     PutBlockPart(*xrefndx, listPart, w.dictionary[first].xrefOffset, lengths);

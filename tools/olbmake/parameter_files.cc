@@ -17,10 +17,7 @@ bool EncodeVersion(const DatabaseSpec& spec, const Layout& layout, Bytes* out, s
   version[3] = static_cast<char>(layout.numberTokensShown ? 1 : 0);
   version[5] = static_cast<char>(layout.wideTokens ? 1 : 0);
   version[6] = static_cast<char>(layout.caseSensitive ? 1 : 0);
-  auto put16 = [&](std::size_t at, unsigned v) {
-    version[at] = static_cast<char>(v & 0xFF);
-    version[at + 1] = static_cast<char>(v >> 8);
-  };
+  auto put16 = [&](std::size_t at, unsigned v) { platform::StoreU16(version, at, static_cast<std::uint16_t>(v)); };
   put16(7, layout.firstNumberToken);
   put16(9, static_cast<unsigned>(spec.verses.size()));
   put16(11, SecondSectionStart(spec, layout));

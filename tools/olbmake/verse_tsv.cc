@@ -36,8 +36,6 @@
 
 namespace dbwriter {
 
-using internal::IsLetter;
-
 namespace {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
@@ -82,10 +80,8 @@ std::uint16_t AttachmentToken(const std::string& text, DatabaseSpec& spec) {
 // before a capital that follows a small letter, and before the last capital
 // of a run of capitals that a small letter follows (ABCdef: AB, Cdef).
 bool SplitsAt(const std::string& word, std::size_t i) {
-  using internal::IsCapital;
-  using internal::IsSmall;
-  if (i == 0 || !IsCapital(word[i])) return false;
-  return IsSmall(word[i - 1]) || (IsCapital(word[i - 1]) && i + 1 < word.size() && IsSmall(word[i + 1]));
+  if (i == 0 || !platform::IsAsciiCapital(word[i])) return false;
+  return platform::IsAsciiSmall(word[i - 1]) || (platform::IsAsciiCapital(word[i - 1]) && i + 1 < word.size() && platform::IsAsciiSmall(word[i + 1]));
 }
 
 const char kNoTokenLeft[] = "more kinds of punctuation than the 118 special tokens from 10 to 127 hold";
@@ -170,8 +166,8 @@ bool ParseVerseTextWithNumbers(const std::string& text, const std::vector<Number
     char c = text[i];
     std::size_t length = 1;
     bool appended = true;
-    if (IsLetter(c)) {
-      while (i + length < text.size() && IsLetter(text[i + length])) ++length;
+    if (platform::IsAsciiLetter(c)) {
+      while (i + length < text.size() && platform::IsAsciiLetter(text[i + length])) ++length;
       appended = AppendWord(text.substr(i, length), spec, verse, error);
     } else if (IsBlank(c)) {
     } else if (c == '\0') {

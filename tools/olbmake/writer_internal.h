@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/ascii.h"
+#include "platform/byte_coding.h"
 #include "tools/olbmake/database_writer.h"
 
 namespace dbwriter {
@@ -13,15 +15,8 @@ namespace internal {
 
 using Bytes = std::string;
 
-bool IsSmall(char c);
-bool IsCapital(char c);
-bool IsLetter(char c);
 std::string Lower(const std::string& s);
 std::string CapitalFirst(const std::string& s);
-
-// Little-endian fixed-width numbers.
-void PutU16(Bytes& out, unsigned v);
-void PutU24(Bytes& out, std::uint32_t v);
 
 // Block indexes (block_index.cc).
 unsigned IncrementLimit(int partSize);
