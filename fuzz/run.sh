@@ -46,18 +46,11 @@ run_target() {
   # New inputs go to the first corpus directory; the checked-in seeds stay.
   # The targets make their scratch directories under TMPDIR, removed here
   # also when a finding stopped the target before it could clean up.
-  # The signal clean-up keeps every temporary path it is told to forget
-  # allocated (a handler may be reading it), so each run of the converter or
-  # the compactor allocates a little more than it frees. libFuzzer would then
-  # look for leaks after every input, at a third of the speed; leaks are
-  # still looked for when the target exits.
-  local flags=()
-  case $target in
-    fuzz_modconv | fuzz_notepack) flags+=(-detect_leaks=0) ;;
-  esac
+  # Leaks are looked for after every input that allocated more than it
+  # freed (libFuzzer's default), in every target.
   local status=0
   TMPDIR="$dir/tmp" "$root/build-fuzz/bin/$target" -max_total_time="$seconds" -timeout=60 -rss_limit_mb=2048 \
-    -print_final_stats=1 -artifact_prefix="$dir/" "${flags[@]}" ${VP_FUZZ_FLAGS:-} "$dir/corpus" \
+    -print_final_stats=1 -artifact_prefix="$dir/" ${VP_FUZZ_FLAGS:-} "$dir/corpus" \
     "$root/fuzz/corpus/$target" \
     >"$dir/log" 2>&1 || status=$?
   rm -rf "$dir/tmp"

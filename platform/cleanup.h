@@ -17,8 +17,9 @@ namespace platform {
 // Installs the handlers (once; later calls do nothing).
 void InstallSignalCleanup();
 
-// Registers a path to remove on a signal; returns false when all slots are
-// taken. ForgetTemporaryFile drops it again (after a rename or a delete).
+// Registers a path (of any length) to remove on a signal; returns false
+// when all slots are taken. ForgetTemporaryFile drops it again (after a
+// rename or a delete) and frees its slot and its copy of the path.
 bool RegisterTemporaryFile(const std::string& path);
 void ForgetTemporaryFile(const std::string& path);
 
@@ -27,8 +28,8 @@ void ForgetTemporaryFile(const std::string& path);
 // stop puts the set back as it was: a target with a backup gets the backup
 // renamed over it, a target without one (it did not exist) is removed. After
 // KeepReplacedFiles a stop keeps the new targets and removes the backups.
-// ForgetReplacedFiles ends the replacement. Returns false when all slots are
-// taken.
+// ForgetReplacedFiles ends the replacement and frees what it registered.
+// Returns false when all slots are taken.
 bool RegisterReplacedFile(const std::string& target, const std::string& backup);
 void KeepReplacedFiles();
 void ForgetReplacedFiles();

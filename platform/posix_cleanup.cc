@@ -7,7 +7,6 @@
 
 #include <atomic>
 #include <cstring>
-#include <vector>
 
 #include "platform/posix_terminal_state.h"
 
@@ -34,10 +33,38 @@ char* CopyOf(const std::string& text) {
   return copy;
 }
 
-std::vector<ReplacedFile*>& RetiredReplacements() {
-  static std::vector<ReplacedFile*>* retired = new std::vector<ReplacedFile*>();
-  return *retired;
+void Free(ReplacedFile* file) {
+  delete[] file->target;
+  delete[] file->backup;
+  delete file;
 }
+
+constexpr int kCaughtSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
+sigset_t CaughtSignals() {
+  sigset_t caught;
+  sigemptyset(&caught);
+  for (int sig : kCaughtSignals) sigaddset(&caught, sig);
+  return caught;
+}
+
+// Holds the caught signals back while the registry changes: a signal that
+// comes meanwhile waits, and its handler then finds every slot either empty
+// or holding a whole path, never one being freed. The programs run on one
+// thread, so the mask of this thread is the one that matters.
+class SignalsHeld {
+ public:
+  SignalsHeld() {
+    const sigset_t caught = CaughtSignals();
+    ::sigprocmask(SIG_BLOCK, &caught, &before_);
+  }
+  ~SignalsHeld() { ::sigprocmask(SIG_SETMASK, &before_, nullptr); }
+  SignalsHeld(const SignalsHeld&) = delete;
+  SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+ private:
+  sigset_t before_;
+};
 
 // Puts the old files back, or, past the point of keeping the new ones,
 // removes the backups. A backup that is not there yet (its target not yet
@@ -55,12 +82,6 @@ void UndoReplacement() {
       ::unlink(file->target);
     }
   }
-}
-
-// Paths that were forgotten; see ForgetTemporaryFile.
-std::vector<char*>& RetiredPaths() {
-  static std::vector<char*>* retired = new std::vector<char*>();
-  return *retired;
 }
 
 std::atomic<bool> terminalSaved{false};
@@ -93,11 +114,12 @@ void InstallSignalCleanup() {
   std::memset(&action, 0, sizeof action);
   action.sa_handler = OnSignal;
   sigemptyset(&action.sa_mask);
-  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) ::sigaction(sig, &action, nullptr);
+  for (int sig : kCaughtSignals) ::sigaction(sig, &action, nullptr);
 }
 
 bool RegisterTemporaryFile(const std::string& path) {
   char* copy = CopyOf(path);
+  SignalsHeld held;
   for (auto& slot : temporaryFiles) {
     char* expected = nullptr;
     if (slot.compare_exchange_strong(expected, copy)) return true;
@@ -107,13 +129,12 @@ bool RegisterTemporaryFile(const std::string& path) {
 }
 
 void ForgetTemporaryFile(const std::string& path) {
+  SignalsHeld held;
   for (auto& slot : temporaryFiles) {
     char* current = slot.load();
     if (current != nullptr && path == current) {
       slot.store(nullptr);
-      // Left allocated: a signal handler may be reading it right now. Kept
-      // reachable so that leak checkers do not report it.
-      RetiredPaths().push_back(current);
+      delete[] current;
       return;
     }
   }
@@ -121,23 +142,22 @@ void ForgetTemporaryFile(const std::string& path) {
 
 bool RegisterReplacedFile(const std::string& target, const std::string& backup) {
   ReplacedFile* file = new ReplacedFile{CopyOf(target), backup.empty() ? nullptr : CopyOf(backup)};
+  SignalsHeld held;
   for (auto& slot : replacedFiles) {
     ReplacedFile* expected = nullptr;
     if (slot.compare_exchange_strong(expected, file)) return true;
   }
-  delete[] file->target;
-  delete[] file->backup;
-  delete file;
+  Free(file);
   return false;
 }
 
 void KeepReplacedFiles() { keepReplaced.store(true); }
 
 void ForgetReplacedFiles() {
+  SignalsHeld held;
   for (auto& slot : replacedFiles) {
     ReplacedFile* file = slot.exchange(nullptr);
-    // Left allocated, as the forgotten temporary files are.
-    if (file != nullptr) RetiredReplacements().push_back(file);
+    if (file != nullptr) Free(file);
   }
   keepReplaced.store(false);
 }

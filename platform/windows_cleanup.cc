@@ -12,7 +12,6 @@
 
 #include <atomic>
 #include <cstring>
-#include <vector>
 
 #include "platform/windows_cleanup_gate.h"
 #include "platform/windows_console_state.h"
@@ -42,9 +41,10 @@ wchar_t* WideCopyOf(const std::string& path) {
   return copy;
 }
 
-std::vector<ReplacedFile*>& RetiredReplacements() {
-  static std::vector<ReplacedFile*>* retired = new std::vector<ReplacedFile*>();
-  return *retired;
+void Free(ReplacedFile* file) {
+  delete[] file->target;
+  delete[] file->backup;
+  delete file;
 }
 
 // Puts the old files back, or, past the point of keeping the new ones,
@@ -65,12 +65,6 @@ void UndoReplacement() {
   }
 }
 
-// Paths that were forgotten; see ForgetTemporaryFile.
-std::vector<wchar_t*>& RetiredPaths() {
-  static std::vector<wchar_t*>* retired = new std::vector<wchar_t*>();
-  return *retired;
-}
-
 std::atomic<bool> consoleSaved{false};
 std::atomic<bool> terminalLineOpen{false};
 HANDLE consoleInput = INVALID_HANDLE_VALUE;
@@ -80,7 +74,8 @@ DWORD consoleMode = 0;
 constexpr UINT kInterruptedStatus = 0xC000013A;
 
 // Shared by the steps of the program's thread, taken for good by the
-// handler.
+// handler. Every change to the registry is such a step, so the handler
+// never reads a slot while it changes or a path while it is freed.
 SRWLOCK gate = SRWLOCK_INIT;
 bool runFinished = false;  // under the gate
 
@@ -140,8 +135,7 @@ void ForgetTemporaryFile(const std::string& path) {
     wchar_t* current = slot.load();
     if (current != nullptr && wide == current) {
       slot.store(nullptr);
-      // Left allocated: the control handler may be reading it right now.
-      RetiredPaths().push_back(current);
+      delete[] current;
       return;
     }
   }
@@ -154,9 +148,7 @@ bool RegisterReplacedFile(const std::string& target, const std::string& backup) 
     ReplacedFile* expected = nullptr;
     if (slot.compare_exchange_strong(expected, file)) return true;
   }
-  delete[] file->target;
-  delete[] file->backup;
-  delete file;
+  Free(file);
   return false;
 }
 
@@ -169,8 +161,7 @@ void ForgetReplacedFiles() {
   CleanupGateStep step;
   for (auto& slot : replacedFiles) {
     ReplacedFile* file = slot.exchange(nullptr);
-    // Left allocated, as the forgotten temporary files are.
-    if (file != nullptr) RetiredReplacements().push_back(file);
+    if (file != nullptr) Free(file);
   }
   keepReplaced.store(false);
 }
