@@ -541,15 +541,19 @@ int CommandCheck(Context& ctx, const std::vector<std::string>&) {
   std::vector<char> reached(ctx.scan.records.size());
   CheckEntries(ctx, placement.shift, reached, f);
   if (ctx.pair.MarkerSet()) f.facts.push_back("the modification marker is set: notepack would compact the pair");
+  // An edited pair can hold thousands of these: each is put together in one
+  // string, without the temporaries of a chain of +.
+  std::string fact;
   for (std::size_t i = 0; i < ctx.scan.records.size(); ++i) {
     const recordpair::ScannedRecord& record = ctx.scan.records[i];
     if (reached[i]) continue;
     // Only a topic's label needs its text, read where the record lies.
     Record labelled = ctx.scan.RecordOf(record);
     if (ctx.pair.Class() == RecordClass::Topics) ctx.pair.ReadRecordAt(record.offset, &labelled);
-    f.facts.push_back("the live record at " + At(record.offset) + " (key " + std::to_string(record.key) + ", " +
-                      Label(ctx.pair.Class(), labelled) +
-                      ") is reached by no entry; notepack would index it again");
+    fact.assign("the live record at offset ");
+    fact.append(std::to_string(record.offset)).append(" (key ").append(std::to_string(record.key)).append(", ");
+    fact.append(Label(ctx.pair.Class(), labelled)).append(") is reached by no entry; notepack would index it again");
+    f.facts.push_back(fact);
   }
   const bool ok = f.problems.empty();
   if (ctx.json) {
@@ -567,11 +571,11 @@ int CommandCheck(Context& ctx, const std::vector<std::string>&) {
     out += "]}\n";
   } else {
     for (const std::string& problem : f.problems) {
-      ctx.buffer += "problem: " + problem + '\n';
+      ctx.buffer.append("problem: ").append(problem) += '\n';
       Emit(ctx);
     }
-    for (const std::string& fact : f.facts) {
-      ctx.buffer += "note: " + fact + '\n';
+    for (const std::string& note : f.facts) {
+      ctx.buffer.append("note: ").append(note) += '\n';
       Emit(ctx);
     }
     ctx.buffer += ok ? std::string("ok\n") : std::to_string(f.problems.size()) + " problems\n";
