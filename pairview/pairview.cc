@@ -524,6 +524,32 @@ void CheckEntries(Context& ctx, int shift, std::vector<char>& reached, Findings&
   }
 }
 
+// The last notes of check, one for each live record that no entry reaches,
+// after `factsBefore` others. An edited pair holds thousands: each goes
+// straight into the output, put together in one string used again.
+void AppendUnreachedNotes(Context& ctx, const std::vector<char>& reached, bool factsBefore) {
+  std::string fact;
+  bool first = !factsBefore;
+  for (std::size_t i = 0; i < ctx.scan.records.size(); ++i) {
+    const recordpair::ScannedRecord& record = ctx.scan.records[i];
+    if (reached[i]) continue;
+    // Only a topic's label needs its text, read where the record lies.
+    Record labelled = ctx.scan.RecordOf(record);
+    if (ctx.pair.Class() == RecordClass::Topics) ctx.pair.ReadRecordAt(record.offset, &labelled);
+    fact.assign("the live record at offset ");
+    fact.append(std::to_string(record.offset)).append(" (key ").append(std::to_string(record.key)).append(", ");
+    fact.append(Label(ctx.pair.Class(), labelled)).append(") is reached by no entry; notepack would index it again");
+    if (ctx.json) {
+      if (!first) ctx.buffer += ',';
+      AppendJsonString(ctx.buffer, fact);
+    } else {
+      ctx.buffer.append("note: ").append(fact) += '\n';
+    }
+    first = false;
+    Emit(ctx);
+  }
+}
+
 int CommandCheck(Context& ctx, const std::vector<std::string>&) {
   if (!Scan(ctx, recordpair::ScanTexts::kNone)) return kExitFailure;
   Findings f;
@@ -541,23 +567,9 @@ int CommandCheck(Context& ctx, const std::vector<std::string>&) {
   std::vector<char> reached(ctx.scan.records.size());
   CheckEntries(ctx, placement.shift, reached, f);
   if (ctx.pair.MarkerSet()) f.facts.push_back("the modification marker is set: notepack would compact the pair");
-  // An edited pair can hold thousands of these: each is put together in one
-  // string, without the temporaries of a chain of +.
-  std::string fact;
-  for (std::size_t i = 0; i < ctx.scan.records.size(); ++i) {
-    const recordpair::ScannedRecord& record = ctx.scan.records[i];
-    if (reached[i]) continue;
-    // Only a topic's label needs its text, read where the record lies.
-    Record labelled = ctx.scan.RecordOf(record);
-    if (ctx.pair.Class() == RecordClass::Topics) ctx.pair.ReadRecordAt(record.offset, &labelled);
-    fact.assign("the live record at offset ");
-    fact.append(std::to_string(record.offset)).append(" (key ").append(std::to_string(record.key)).append(", ");
-    fact.append(Label(ctx.pair.Class(), labelled)).append(") is reached by no entry; notepack would index it again");
-    f.facts.push_back(fact);
-  }
   const bool ok = f.problems.empty();
+  std::string& out = ctx.buffer;
   if (ctx.json) {
-    std::string& out = ctx.buffer;
     out += "{\"ok\":" + std::string(ok ? "true" : "false") + ",\"problems\":[";
     for (std::size_t i = 0; i < f.problems.size(); ++i) {
       if (i > 0) out += ',';
@@ -568,17 +580,21 @@ int CommandCheck(Context& ctx, const std::vector<std::string>&) {
       if (i > 0) out += ',';
       AppendJsonString(out, f.facts[i]);
     }
-    out += "]}\n";
   } else {
     for (const std::string& problem : f.problems) {
-      ctx.buffer.append("problem: ").append(problem) += '\n';
+      out.append("problem: ").append(problem) += '\n';
       Emit(ctx);
     }
     for (const std::string& note : f.facts) {
-      ctx.buffer.append("note: ").append(note) += '\n';
+      out.append("note: ").append(note) += '\n';
       Emit(ctx);
     }
-    ctx.buffer += ok ? std::string("ok\n") : std::to_string(f.problems.size()) + " problems\n";
+  }
+  AppendUnreachedNotes(ctx, reached, !f.facts.empty());
+  if (ctx.json) {
+    out += "]}\n";
+  } else {
+    out += ok ? std::string("ok\n") : std::to_string(f.problems.size()) + " problems\n";
   }
   return ok ? kExitOk : kExitFailure;
 }

@@ -278,8 +278,9 @@ class SequentialReader {
   void Consume(std::size_t n) { start_ += n; }
   const platform::Status& Status() const { return status_; }
 
-  // The longest record (a 16-bit length and its header) fits a few times.
-  static constexpr std::size_t kCapacity = 1 << 18;
+  // Holds the longest record (a 16-bit length and its header) with room to
+  // spare; reads of this size keep the bytes read in the cache.
+  static constexpr std::size_t kCapacity = 1 << 17;
 
  private:
   platform::File& file_;
