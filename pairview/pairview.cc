@@ -674,13 +674,19 @@ int ExportTsv(Context& ctx, const std::string& file) {
   }
   std::string text;
   std::string& out = file.empty() ? ctx.buffer : text;
-  for (const ReachedRecord& reached : Reached(ctx)) {
+  // The records as Reached gives them, taken entry by entry.
+  const int shift = PairShift(ctx);
+  const long last = std::min<long>(ctx.pair.RecordCountN(), ctx.pair.EntryCount() - 1);
+  for (long e = 0; e <= last; ++e) {
+    const recordpair::ScannedRecord* scanned = recordpair::ReachedRecordAt(ctx.scan, e, shift);
+    if (scanned == nullptr) continue;
+    const Record record = ctx.scan.RecordOf(*scanned);
     if (ctx.json) {
-      AppendRecordObject(ctx, out, reached.record, true, false);
+      AppendRecordObject(ctx, out, record, true, false);
     } else {
-      AppendTsvField(out, Label(ctx.pair.Class(), reached.record));
+      AppendTsvField(out, Label(ctx.pair.Class(), record));
       out += '\t';
-      AppendTsvField(out, reached.record.text);
+      AppendTsvField(out, record.text);
       out += '\n';
     }
     if (file.empty()) Emit(ctx);

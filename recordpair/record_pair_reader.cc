@@ -447,14 +447,18 @@ const ScannedRecord* EntryRecord(const DataScan& scan, long e) {
   return place >= 0 ? &scan.records[static_cast<std::size_t>(place)] : nullptr;
 }
 
+const ScannedRecord* ReachedRecordAt(const DataScan& scan, long e, int shift) {
+  const ScannedRecord* record = EntryRecord(scan, e);
+  return record != nullptr && EntryOfKey(record->key, shift) == e ? record : nullptr;
+}
+
 std::vector<ReachedRecord> ReachedRecords(const PairReader& pair, const DataScan& scan, int shift) {
   std::vector<ReachedRecord> reached;
   const long last = std::min<long>(pair.RecordCountN(), pair.EntryCount() - 1);
   reached.reserve(static_cast<std::size_t>(std::max<long>(last + 1, 0)));
   for (long e = 0; e <= last; ++e) {
-    const ScannedRecord* record = EntryRecord(scan, e);
-    if (record == nullptr || EntryOfKey(record->key, shift) != e) continue;
-    reached.push_back({scan.RecordOf(*record), e});
+    const ScannedRecord* record = ReachedRecordAt(scan, e, shift);
+    if (record != nullptr) reached.push_back({scan.RecordOf(*record), e});
   }
   // Already in key order, each record once: a record is taken only from the
   // entry of its own key, and the entries are taken in ascending order, so

@@ -185,6 +185,10 @@ const ScannedRecord* EntryRecord(const DataScan& scan, long e);
 // entry 0 to N that points at the header of a live record whose key belongs
 // to it under `shift`, that record; one per record (two entries at one record
 // give it once), in key order, then data-file order.
+// The record that entry e reaches, by the rule of ReachedRecords; nullptr
+// when it reaches none. Entries 0 to N taken in order give the reached
+// records in key order, without a list of them.
+const ScannedRecord* ReachedRecordAt(const DataScan& scan, long e, int shift);
 struct ReachedRecord {
   Record record;
   long entry = 0;
