@@ -523,6 +523,32 @@ void CheckEntries(Context& ctx, int shift, std::vector<char>& reached, Findings&
   }
 }
 
+// The last notes of check, one for each live record that no entry reaches,
+// after `factsBefore` others. An edited pair holds thousands: each goes
+// straight into the output, put together in one string used again.
+void AppendUnreachedNotes(Context& ctx, const std::vector<char>& reached, bool factsBefore) {
+  std::string fact;
+  bool first = !factsBefore;
+  for (std::size_t i = 0; i < ctx.scan.records.size(); ++i) {
+    const recordpair::ScannedRecord& record = ctx.scan.records[i];
+    if (reached[i]) continue;
+    // Only a topic's label needs its text, read where the record lies.
+    Record labelled = ctx.scan.RecordOf(record);
+    if (ctx.pair.Class() == RecordClass::Topics) ctx.pair.ReadRecordAt(record.offset, &labelled);
+    fact.assign("the live record at offset ");
+    fact.append(std::to_string(record.offset)).append(" (key ").append(std::to_string(record.key)).append(", ");
+    fact.append(Label(ctx.pair.Class(), labelled)).append(") is reached by no entry; notepack would index it again");
+    if (ctx.json) {
+      if (!first) ctx.buffer += ',';
+      AppendJsonString(ctx.buffer, fact);
+    } else {
+      ctx.buffer.append("note: ").append(fact) += '\n';
+    }
+    first = false;
+    Emit(ctx);
+  }
+}
+
 int CommandCheck(Context& ctx, const std::vector<std::string>&) {
   if (!Scan(ctx, recordpair::ScanTexts::kNone)) return kExitFailure;
   Findings f;
@@ -540,19 +566,9 @@ int CommandCheck(Context& ctx, const std::vector<std::string>&) {
   std::vector<char> reached(ctx.scan.records.size());
   CheckEntries(ctx, placement.shift, reached, f);
   if (ctx.pair.MarkerSet()) f.facts.push_back("the modification marker is set: notepack would compact the pair");
-  for (std::size_t i = 0; i < ctx.scan.records.size(); ++i) {
-    const recordpair::ScannedRecord& record = ctx.scan.records[i];
-    if (reached[i]) continue;
-    // Only a topic's label needs its text, read where the record lies.
-    Record labelled = ctx.scan.RecordOf(record);
-    if (ctx.pair.Class() == RecordClass::Topics) ctx.pair.ReadRecordAt(record.offset, &labelled);
-    f.facts.push_back("the live record at " + At(record.offset) + " (key " + std::to_string(record.key) + ", " +
-                      Label(ctx.pair.Class(), labelled) +
-                      ") is reached by no entry; notepack would index it again");
-  }
   const bool ok = f.problems.empty();
+  std::string& out = ctx.buffer;
   if (ctx.json) {
-    std::string& out = ctx.buffer;
     out += "{\"ok\":" + std::string(ok ? "true" : "false") + ",\"problems\":[";
     for (std::size_t i = 0; i < f.problems.size(); ++i) {
       if (i > 0) out += ',';
@@ -563,17 +579,21 @@ int CommandCheck(Context& ctx, const std::vector<std::string>&) {
       if (i > 0) out += ',';
       AppendJsonString(out, f.facts[i]);
     }
-    out += "]}\n";
   } else {
     for (const std::string& problem : f.problems) {
-      ctx.buffer += "problem: " + problem + '\n';
+      out.append("problem: ").append(problem) += '\n';
       Emit(ctx);
     }
-    for (const std::string& fact : f.facts) {
-      ctx.buffer += "note: " + fact + '\n';
+    for (const std::string& note : f.facts) {
+      out.append("note: ").append(note) += '\n';
       Emit(ctx);
     }
-    ctx.buffer += ok ? std::string("ok\n") : std::to_string(f.problems.size()) + " problems\n";
+  }
+  AppendUnreachedNotes(ctx, reached, !f.facts.empty());
+  if (ctx.json) {
+    out += "]}\n";
+  } else {
+    out += ok ? std::string("ok\n") : std::to_string(f.problems.size()) + " problems\n";
   }
   return ok ? kExitOk : kExitFailure;
 }
@@ -653,13 +673,19 @@ int ExportTsv(Context& ctx, const std::string& file) {
   }
   std::string text;
   std::string& out = file.empty() ? ctx.buffer : text;
-  for (const ReachedRecord& reached : Reached(ctx)) {
+  // The records as Reached gives them, taken entry by entry.
+  const int shift = PairShift(ctx);
+  const long last = std::min<long>(ctx.pair.RecordCountN(), ctx.pair.EntryCount() - 1);
+  for (long e = 0; e <= last; ++e) {
+    const recordpair::ScannedRecord* scanned = recordpair::ReachedRecordAt(ctx.scan, e, shift);
+    if (scanned == nullptr) continue;
+    const Record record = ctx.scan.RecordOf(*scanned);
     if (ctx.json) {
-      AppendRecordObject(ctx, out, reached.record, true, false);
+      AppendRecordObject(ctx, out, record, true, false);
     } else {
-      AppendTsvField(out, Label(ctx.pair.Class(), reached.record));
+      AppendTsvField(out, Label(ctx.pair.Class(), record));
       out += '\t';
-      AppendTsvField(out, reached.record.text);
+      AppendTsvField(out, record.text);
       out += '\n';
     }
     if (file.empty()) Emit(ctx);

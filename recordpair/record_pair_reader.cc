@@ -273,11 +273,13 @@ class SequentialReader {
     return end_ - start_ >= n;
   }
   const char* Bytes() const { return buffer_.data() + start_; }
+  std::size_t Available() const { return end_ - start_; }
   void Consume(std::size_t n) { start_ += n; }
   const platform::Status& Status() const { return status_; }
 
-  // The longest record (a 16-bit length and its header) fits a few times.
-  static constexpr std::size_t kCapacity = 1 << 18;
+  // Holds the longest record (a 16-bit length and its header) with room to
+  // spare; reads of this size keep the bytes read in the cache.
+  static constexpr std::size_t kCapacity = 1 << 17;
 
  private:
   platform::File& file_;
@@ -287,6 +289,24 @@ class SequentialReader {
   bool eof_ = false;
   platform::Status status_;
 };
+
+// Sorts the entries' offsets, each the offset in the high 32 bits and the
+// entry in the low ones, into the order of the whole numbers. The entries
+// come in ascending order, so a stable sort by offset alone gives that
+// order: four passes of a radix sort on the offset bytes, which beats a
+// comparison sort on the tens of thousands of entries of a full index.
+// Already sorted (a pair as the converter writes it), it is left alone.
+void SortPointed(std::vector<std::uint64_t>& pointed) {
+  if (std::is_sorted(pointed.begin(), pointed.end())) return;
+  std::vector<std::uint64_t> other(pointed.size());
+  for (int shift = 32; shift < 64; shift += 8) {
+    std::size_t starts[257] = {};
+    for (std::uint64_t value : pointed) ++starts[((value >> shift) & 0xFF) + 1];
+    for (int b = 0; b < 256; ++b) starts[b + 1] += starts[b];
+    for (std::uint64_t value : pointed) other[starts[(value >> shift) & 0xFF]++] = value;
+    pointed.swap(other);
+  }
+}
 
 }  // namespace
 
@@ -301,7 +321,7 @@ bool PairReader::ScanInto(DataScan* scan, ScanTexts texts, std::string* error) {
   for (long e = 0; e <= lastEntry; ++e) {
     if (Entry(e) != kNoRecord) pointed.push_back(static_cast<std::uint64_t>(Entry(e)) << 32 | static_cast<std::uint32_t>(e));
   }
-  std::sort(pointed.begin(), pointed.end());
+  SortPointed(pointed);
   auto offsetOf = [&](std::size_t i) { return pointed[i] >> 32; };
   auto entryOf = [&](std::size_t i) { return static_cast<std::size_t>(pointed[i] & 0xFFFFFFFFu); };
   scan->entryRecords.assign(static_cast<std::size_t>(std::max<long>(lastEntry + 1, 0)), DataScan::kEmptyEntry);
@@ -311,51 +331,76 @@ bool PairReader::ScanInto(DataScan* scan, ScanTexts texts, std::string* error) {
     *error = "cannot read " + dataFile_.Path();
     return false;
   }
-  // Reserved, not touched: the pages are only used as records arrive.
-  scan->records.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(static_cast<std::uint64_t>(lastEntry + 16), 1u << 16)));
-  scan->texts.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(dataSize_, 1u << 26)));
+  // Reserved, not touched: the pages are only used as records arrive. An
+  // edited pair holds live records that no entry reaches besides those that
+  // one does; twice the entries saves growing (and copying) in most pairs.
+  const std::uint64_t recordGuess = 2 * static_cast<std::uint64_t>(std::max<long>(lastEntry + 16, 16));
+  scan->records.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(recordGuess, dataSize_ / kHeaderSize + 1)));
+  if (texts == ScanTexts::kPointedAt)
+    scan->texts.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(dataSize_, 1u << 26)));
   SequentialReader in(dataFile_);
   std::uint64_t offset = 0;
+  // The offset of pointed[next], past the last when all are passed.
+  std::uint64_t nextOffset = pointed.empty() ? ~std::uint64_t{0} : offsetOf(0);
+  // Gives each entry that points at the record header at `header` the place
+  // `value` and passes those that point before it; true when there was one.
+  auto markEntries = [&](std::uint64_t header, long value) {
+    while (next < pointed.size() && offsetOf(next) < header) ++next;
+    bool any = false;
+    for (; next < pointed.size() && offsetOf(next) == header; ++next) {
+      scan->entryRecords[entryOf(next)] = value;
+      any = true;
+    }
+    nextOffset = next < pointed.size() ? offsetOf(next) : ~std::uint64_t{0};
+    return any;
+  };
   for (;;) {
     if (!in.Want(kHeaderSize)) {
       scan->stop = in.Want(1) ? DecodeResult::kNoHeader : DecodeResult::kOk;
       break;
     }
-    const auto* header = reinterpret_cast<const unsigned char*>(in.Bytes());
-    ScannedRecord record;
-    record.offset = offset;
-    record.key = static_cast<std::int16_t>(platform::LoadU16(header));
-    record.length = platform::LoadU16(header + 2);
-    if (!in.Want(kHeaderSize + static_cast<std::size_t>(record.length))) {
+    const std::uint16_t frontLength = platform::LoadU16(reinterpret_cast<const unsigned char*>(in.Bytes()) + 2);
+    if (!in.Want(kHeaderSize + static_cast<std::size_t>(frontLength))) {
       scan->stop = DecodeResult::kCut;
-      scan->cutLength = record.length;
+      scan->cutLength = frontLength;
       break;
     }
-    while (next < pointed.size() && offsetOf(next) < offset) ++next;
-    const bool isPointedAt = next < pointed.size() && offsetOf(next) == offset;
-    if (record.key == -1) {
-      for (; next < pointed.size() && offsetOf(next) == offset; ++next) {
-        scan->entryRecords[entryOf(next)] = DataScan::kDeadRecord;
+    // Every record that lies wholly in the buffer, read where it lies: at
+    // least the one at the front.
+    const char* bytes = in.Bytes();
+    const std::size_t available = in.Available();
+    std::size_t at = 0;
+    while (available - at >= static_cast<std::size_t>(kHeaderSize)) {
+      const auto* header = reinterpret_cast<const unsigned char*>(bytes + at);
+      const std::uint16_t length = platform::LoadU16(header + 2);
+      if (available - at - kHeaderSize < length) break;
+      const int key = static_cast<std::int16_t>(platform::LoadU16(header));
+      if (key == -1) {
+        if (nextOffset <= offset) markEntries(offset, DataScan::kDeadRecord);
+        ++scan->deadRecords;
+        scan->deadBytes += kHeaderSize + length;
+      } else {
+        ScannedRecord record;
+        record.offset = offset;
+        record.key = key;
+        record.length = length;
+        const bool isPointedAt =
+            nextOffset <= offset && markEntries(offset, static_cast<long>(scan->records.size()));
+        std::string_view text(bytes + at + kHeaderSize, length);
+        record.hasNul = !text.empty() && text.back() == '\0';
+        if (record.hasNul) text.remove_suffix(1);
+        record.hasLineFeed = std::memchr(text.data(), '\n', text.size()) != nullptr;
+        if (texts == ScanTexts::kPointedAt && isPointedAt) {
+          record.textStart = static_cast<std::uint32_t>(scan->texts.size());
+          record.textSize = static_cast<std::uint16_t>(text.size());
+          scan->texts.append(text);
+        }
+        scan->records.push_back(record);
       }
-      ++scan->deadRecords;
-      scan->deadBytes += kHeaderSize + record.length;
-    } else {
-      for (; next < pointed.size() && offsetOf(next) == offset; ++next) {
-        scan->entryRecords[entryOf(next)] = static_cast<long>(scan->records.size());
-      }
-      std::string_view text(in.Bytes() + kHeaderSize, record.length);
-      record.hasNul = !text.empty() && text.back() == '\0';
-      if (record.hasNul) text.remove_suffix(1);
-      record.hasLineFeed = std::memchr(text.data(), '\n', text.size()) != nullptr;
-      if (texts == ScanTexts::kPointedAt && isPointedAt) {
-        record.textStart = scan->texts.size();
-        record.textSize = text.size();
-        scan->texts.append(text);
-      }
-      scan->records.push_back(record);
+      at += kHeaderSize + static_cast<std::size_t>(length);
+      offset += kHeaderSize + static_cast<std::uint64_t>(length);
     }
-    in.Consume(kHeaderSize + static_cast<std::size_t>(record.length));
-    offset = record.End();
+    in.Consume(at);
   }
   if (!in.Status()) {
     *error = "cannot read " + dataFile_.Path() + ": " + in.Status().Reason();
@@ -401,22 +446,22 @@ const ScannedRecord* EntryRecord(const DataScan& scan, long e) {
   return place >= 0 ? &scan.records[static_cast<std::size_t>(place)] : nullptr;
 }
 
+const ScannedRecord* ReachedRecordAt(const DataScan& scan, long e, int shift) {
+  const ScannedRecord* record = EntryRecord(scan, e);
+  return record != nullptr && EntryOfKey(record->key, shift) == e ? record : nullptr;
+}
+
 std::vector<ReachedRecord> ReachedRecords(const PairReader& pair, const DataScan& scan, int shift) {
   std::vector<ReachedRecord> reached;
   const long last = std::min<long>(pair.RecordCountN(), pair.EntryCount() - 1);
+  reached.reserve(static_cast<std::size_t>(std::max<long>(last + 1, 0)));
   for (long e = 0; e <= last; ++e) {
-    const ScannedRecord* record = EntryRecord(scan, e);
-    if (record == nullptr || EntryOfKey(record->key, shift) != e) continue;
-    reached.push_back({scan.RecordOf(*record), e});
+    const ScannedRecord* record = ReachedRecordAt(scan, e, shift);
+    if (record != nullptr) reached.push_back({scan.RecordOf(*record), e});
   }
-  std::sort(reached.begin(), reached.end(), [](const ReachedRecord& a, const ReachedRecord& b) {
-    return a.record.key != b.record.key ? a.record.key < b.record.key : a.record.offset < b.record.offset;
-  });
-  reached.erase(std::unique(reached.begin(), reached.end(),
-                            [](const ReachedRecord& a, const ReachedRecord& b) {
-                              return a.record.offset == b.record.offset;
-                            }),
-                reached.end());
+  // Already in key order, each record once: a record is taken only from the
+  // entry of its own key, and the entries are taken in ascending order, so
+  // the keys ascend strictly.
   return reached;
 }
 

@@ -136,14 +136,17 @@ class PairReader {
 // entry points at, and for each entry the record at its offset. It stops
 // at the end of the file or at the first header or text that the file cuts
 // short.
+// Kept small (24 bytes): a scan holds one for every live record.
 struct ScannedRecord {
   std::uint64_t offset = 0;
+  // Of its text in DataScan::texts, when kept. The kept texts are those of
+  // at most N + 1 records of at most 64 KB each, well under 4 GB.
+  std::uint32_t textStart = 0;
   int key = 0;
   std::uint16_t length = 0;
+  std::uint16_t textSize = 0;  // at most the length
   bool hasNul = false;
   bool hasLineFeed = false;
-  std::size_t textStart = 0;  // of its text in DataScan::texts, when kept
-  std::size_t textSize = 0;
   std::uint64_t End() const { return offset + kHeaderSize + length; }
 };
 struct DataScan {
@@ -182,6 +185,10 @@ const ScannedRecord* EntryRecord(const DataScan& scan, long e);
 // entry 0 to N that points at the header of a live record whose key belongs
 // to it under `shift`, that record; one per record (two entries at one record
 // give it once), in key order, then data-file order.
+// The record that entry e reaches, by the rule of ReachedRecords; nullptr
+// when it reaches none. Entries 0 to N taken in order give the reached
+// records in key order, without a list of them.
+const ScannedRecord* ReachedRecordAt(const DataScan& scan, long e, int shift);
 struct ReachedRecord {
   Record record;
   long entry = 0;

@@ -337,11 +337,27 @@ TEST(Check, EditsOfTheViewerAreFactsNotProblems) {
   Outcome info = Pairview({pair, "info"});
   EXPECT_NE(info.out.find("live records: 5\ndead records: 1\ndead bytes: 18\nmarker: set"), std::string::npos)
       << info.out;
+  // The same notes as the facts of the JSON object, in the same order.
+  auto jsonFacts = [&pair] {
+    std::vector<std::string> facts;
+    const auto values = JsonLines(Pairview({"--json", pair, "check"}).out);
+    if (values.size() == 1 && values[0].Find("facts") != nullptr) {
+      for (const auto& fact : values[0].Find("facts")->items) facts.push_back(fact.text);
+    }
+    return facts;
+  };
+  const std::string unreachedBefore =
+      "the live record at offset 51 (key 26136, John 3:16) is reached by no entry; notepack would index it again";
+  EXPECT_EQ(jsonFacts(), (std::vector<std::string>{"1 dead records, 18 bytes",
+                                                   "the modification marker is set: notepack would compact the pair",
+                                                   unreachedBefore}));
   // notepack keeps both live copies and indexes the last one.
   Compact(dir);
   EXPECT_EQ(Pairview({pair, "check"}).out,
             "note: the live record at offset 33 (key 26136, John 3:16) is reached by no entry; notepack would "
             "index it again\nok\n");
+  EXPECT_EQ(jsonFacts(), (std::vector<std::string>{"the live record at offset 33 (key 26136, John 3:16) is reached "
+                                                   "by no entry; notepack would index it again"}));
   EXPECT_EQ(Pairview({pair, "show", "John 3:16"}).out, "For God so loved the world\n");
 }
 
