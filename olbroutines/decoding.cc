@@ -357,12 +357,25 @@ std::uint32_t ReadBlockWords(DatabaseRecord& db, std::uint32_t entry, std::uint3
   char replay[kWordTextSize] = {};
   std::size_t from = 0;
   const std::uint32_t blockStart = entry & ~31u;
+  // In the layout of 16-bit lengths an item's offset is the sum of the
+  // lengths before it: summed as the block is walked, not anew for each.
+  const bool lengthSteps = listPart != 35 && listPart != 51;
+  const PartView lists{block + 35, listPart};
+  std::uint32_t listOffset = lists.U24(0);
   for (std::uint32_t k = 0; k < 32 && blockStart + k < end; ++k) {
     ReplayWord(db.spellingBlock, db.spellingBlockSize, replay, block[3 + k], &from);
+    const std::uint16_t length = lengthSteps ? lists.U16(3 + 2 * k) : 0;
+    const std::uint32_t offset = listOffset;
+    listOffset += static_cast<std::uint32_t>(static_cast<std::int32_t>(static_cast<std::int16_t>(length)));
     if (blockStart + k < entry) continue;
     DictionaryWord word;
-    std::uint16_t item = static_cast<std::uint16_t>(blockStart + k + 1);
-    word.xrefLength = DecodeBlockItem(listPart, item, &word.xrefOffset, block + 35, 255);
+    if (lengthSteps) {
+      word.xrefOffset = offset;
+      word.xrefLength = length;
+    } else {
+      std::uint16_t item = static_cast<std::uint16_t>(blockStart + k + 1);
+      word.xrefLength = DecodeBlockItem(listPart, item, &word.xrefOffset, block + 35, 255);
+    }
     word.tokensOffset = tokensOffset;
     std::memcpy(word.wordText, replay, sizeof replay);
     FinishSpelling(db, word.wordText, &word.spellingLength);
