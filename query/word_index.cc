@@ -69,6 +69,7 @@ class ListWindow {
     }
     // Lists scattered over the file would make every window a waste.
     if (loads_ >= 16 && loads_ * 4 > hits_) {
+      single_.resize(std::size_t{0xFFFF} + 1);
       olb::ReadDatabaseFileAt(olb::kXrefSlot, length, single_.data(), offset);
       return single_.data();
     }
@@ -81,9 +82,10 @@ class ListWindow {
 
  private:
   // A list is at most 65535 bytes: a window read at its offset holds it.
-  static constexpr std::size_t kWindow = std::size_t{1} << 18;
+  // A larger window saves few reads and costs its pages in every check.
+  static constexpr std::size_t kWindow = std::size_t{1} << 16;
   std::vector<unsigned char> window_ = std::vector<unsigned char>(kWindow + 1, 0);
-  std::vector<unsigned char> single_ = std::vector<unsigned char>(std::size_t{0xFFFF} + 1, 0);
+  std::vector<unsigned char> single_;  // for lists read one by one
   std::uint64_t start_ = 0;
   bool held_ = false;
   std::size_t loads_ = 0;  // windows read
