@@ -3,6 +3,7 @@
 #include "olbroutines/decoding.h"
 
 #include <algorithm>
+#include <array>
 #include <cassert>
 #include <cstdio>
 #include <cstring>
@@ -121,6 +122,78 @@ std::uint16_t ExpandVerseList(std::uint16_t* list, std::uint16_t rawLength, cons
   }
   list[0] = static_cast<std::uint16_t>(n);
   return list[0];
+}
+
+namespace {
+
+// For eight bytes of a packed verse list, indexed by their top bits (bit k
+// for byte k) times two plus whether the bytes before them end in a run of
+// odd length: the pairs completed within the eight (bits 0-2), whether
+// they end in a run of odd length (bit 3) and how many have the top bit
+// (bits 4-7). See VerseListCount.
+using RunTable = std::array<std::uint8_t, 512>;
+
+RunTable MakeRunTable() {
+  RunTable table{};
+  for (unsigned index = 0; index < table.size(); ++index) {
+    unsigned odd = index & 1u;
+    unsigned pairs = 0, high = 0;
+    for (unsigned k = 0; k < 8; ++k) {
+      unsigned top = (index >> (1 + k)) & 1u;
+      pairs += odd & top;
+      odd = (odd ^ 1u) & top;
+      high += top;
+    }
+    table[index] = static_cast<std::uint8_t>(pairs | (odd << 3) | (high << 4));
+  }
+  return table;
+}
+
+// The top bit of each of eight bytes, as bit k of the result for byte k.
+unsigned TopBitsOf(const unsigned char* bytes) {
+  std::uint64_t eight = platform::LoadU32(bytes) | (std::uint64_t{platform::LoadU32(bytes + 4)} << 32);
+  // Each top bit moved to the bottom of its byte, then all gathered into
+  // the top byte by one multiplication (no two terms meet in one bit).
+  std::uint64_t ones = (eight >> 7) & 0x0101010101010101ull;
+  return static_cast<unsigned>((ones * 0x0102040810204080ull) >> 56);
+}
+
+}  // namespace
+
+std::uint16_t VerseListCount(std::uint16_t rawLength, const unsigned char* raw) {
+  if (rawLength == 0) return 0;
+  if ((raw[0] & 0x80) == 0) {
+    unsigned count = rawLength / 2u;
+    return count > kVerseListCapacity ? kListDidNotFit : static_cast<std::uint16_t>(count);
+  }
+  // One element per byte below 128, one per pair led by a byte of 128 or
+  // more; a pair cut short by the end ends the list, as in ExpandVerseList.
+  // A byte below 128 always ends an element (alone or as a pair's second
+  // byte), so each run of r bytes of 128 or more starts an element and
+  // makes r / 2 pairs of its own; when r is odd its last byte takes the
+  // byte after the run, or is cut short by the end. The count is therefore
+  // the bytes below 128 plus r / 2 for each run, which needs no walk from
+  // element to element. The count only grows as the list is read, so a
+  // list too long is one whose whole count passes the capacity.
+  static const RunTable table = MakeRunTable();
+  unsigned high = 0;   // bytes of 128 or more
+  unsigned pairs = 0;  // pairs within runs of them
+  unsigned odd = 0;    // 1 when the bytes so far end in a run of odd length
+  std::size_t i = 0;
+  for (; i + 8 <= rawLength; i += 8) {
+    unsigned step = table[(TopBitsOf(raw + i) << 1) | odd];
+    pairs += step & 7u;
+    odd = (step >> 3) & 1u;
+    high += step >> 4;
+  }
+  for (; i < rawLength; ++i) {
+    unsigned top = raw[i] >> 7;
+    pairs += odd & top;
+    odd = (odd ^ 1u) & top;
+    high += top;
+  }
+  unsigned n = rawLength - high + pairs;
+  return n > kVerseListCapacity ? kListDidNotFit : static_cast<std::uint16_t>(n);
 }
 
 void ReadVerseList(int file, std::uint16_t rawLength, std::uint16_t* list, std::uint32_t offset) {
@@ -278,12 +351,25 @@ std::uint32_t ReadBlockWords(DatabaseRecord& db, std::uint32_t entry, std::uint3
   char replay[kWordTextSize] = {};
   std::size_t from = 0;
   const std::uint32_t blockStart = entry & ~31u;
+  // In the layout of 16-bit lengths an item's offset is the sum of the
+  // lengths before it: summed as the block is walked, not anew for each.
+  const bool lengthSteps = listPart != 35 && listPart != 51;
+  const PartView lists{block + 35, listPart};
+  std::uint32_t listOffset = lists.U24(0);
   for (std::uint32_t k = 0; k < 32 && blockStart + k < end; ++k) {
     ReplayWord(db.spellingBlock, db.spellingBlockSize, replay, block[3 + k], &from);
+    const std::uint16_t length = lengthSteps ? lists.U16(3 + 2 * k) : 0;
+    const std::uint32_t offset = listOffset;
+    listOffset += static_cast<std::uint32_t>(static_cast<std::int32_t>(static_cast<std::int16_t>(length)));
     if (blockStart + k < entry) continue;
     DictionaryWord word;
-    std::uint16_t item = static_cast<std::uint16_t>(blockStart + k + 1);
-    word.xrefLength = DecodeBlockItem(listPart, item, &word.xrefOffset, block + 35, 255);
+    if (lengthSteps) {
+      word.xrefOffset = offset;
+      word.xrefLength = length;
+    } else {
+      std::uint16_t item = static_cast<std::uint16_t>(blockStart + k + 1);
+      word.xrefLength = DecodeBlockItem(listPart, item, &word.xrefOffset, block + 35, 255);
+    }
     word.tokensOffset = tokensOffset;
     std::memcpy(word.wordText, replay, sizeof replay);
     FinishSpelling(db, word.wordText, &word.spellingLength);

@@ -80,6 +80,11 @@ std::uint16_t LocateItem(std::uint16_t item, int file, std::uint32_t* offset);
 // stored in list[0]. `raw` must not overlap `list`.
 std::uint16_t ExpandVerseList(std::uint16_t* list, std::uint16_t rawLength, const unsigned char* raw);
 
+// The count ExpandVerseList stores in list[0] for the same raw bytes
+// (kListDidNotFit for a list of more than 32000 numbers), without
+// expanding the list: for a caller that needs only the lengths of many.
+std::uint16_t VerseListCount(std::uint16_t rawLength, const unsigned char* raw);
+
 // Reads the verse list of `rawLength` bytes at `offset` of list file `file`
 // (XREF.DAT, CXREF.DAT) and expands it into `list` (kVerseListElements
 // elements). A raw length of 0 gives count 0 without a read.

@@ -54,49 +54,60 @@ bool ReadWordFile(const std::string& path, std::uint64_t& size, std::vector<unsi
   return true;
 }
 
-// Reads the verse lists of words taken in dictionary order, which lie one
-// after the other in XREF.DAT, through a window of the file: one read for
-// many lists instead of one each. What a list gets is what ReadVerseList
-// gives it (bytes past the end of the file read as zeros).
+// Reads the raw verse lists of words taken in dictionary order, which lie
+// one after the other in XREF.DAT, through a window of the file: one read
+// for many lists instead of one each. The bytes a list gets are those
+// ReadVerseList reads for it (bytes past the end of the file read as zeros).
 class ListWindow {
  public:
-  void Read(std::uint16_t length, std::uint32_t offset, std::uint16_t* list) {
-    if (length == 0) {
-      list[0] = 0;
-      return;
-    }
+  // The `length` bytes at `offset`, valid until the next call.
+  const unsigned char* Read(std::uint16_t length, std::uint32_t offset) {
     std::uint64_t end = std::uint64_t{offset} + length;
-    if (!held_ || offset < start_ || end > start_ + kWindow) {
-      // Lists scattered over the file would make every window a waste.
-      if (loads_ >= 16 && loads_ * 4 > hits_) {
-        olb::ReadVerseList(olb::kXrefSlot, length, list, offset);
-        return;
-      }
-      olb::ReadDatabaseFileAt(olb::kXrefSlot, kWindow, window_.data(), offset);
-      start_ = offset;
-      held_ = true;
-      ++loads_;
-    } else {
+    if (held_ && offset >= start_ && end <= start_ + kWindow) {
       ++hits_;
+      return window_.data() + (offset - start_);
     }
-    olb::ExpandVerseList(list, length, window_.data() + (offset - start_));
+    // Lists scattered over the file would make every window a waste.
+    if (loads_ >= 16 && loads_ * 4 > hits_) {
+      single_.resize(std::size_t{0xFFFF} + 1);
+      olb::ReadDatabaseFileAt(olb::kXrefSlot, length, single_.data(), offset);
+      return single_.data();
+    }
+    olb::ReadDatabaseFileAt(olb::kXrefSlot, kWindow, window_.data(), offset);
+    start_ = offset;
+    held_ = true;
+    ++loads_;
+    return window_.data();
   }
 
  private:
   // A list is at most 65535 bytes: a window read at its offset holds it.
-  static constexpr std::size_t kWindow = std::size_t{1} << 18;
+  // A larger window saves few reads and costs its pages in every check.
+  static constexpr std::size_t kWindow = std::size_t{1} << 16;
   std::vector<unsigned char> window_ = std::vector<unsigned char>(kWindow + 1, 0);
+  std::vector<unsigned char> single_;  // for lists read one by one
   std::uint64_t start_ = 0;
   bool held_ = false;
   std::size_t loads_ = 0;  // windows read
   std::size_t hits_ = 0;   // lists found in the window held
 };
 
+// The entry's spelling as the text shows it, for a message.
+std::string ShownSpelling(std::uint32_t entry) {
+  std::string shown;
+  wordindex::WalkEntries(entry, entry + 1, [&](std::uint32_t) {
+    const olb::DatabaseRecord& db = *olb::currentDatabase;
+    shown.assign(db.wordText, strnlen(db.wordText, olb::kWordTextSize));
+    return false;
+  });
+  return shown;
+}
+
 // Each word's map is half a byte per verse of its list: a word file made
-// for another database of as many words gives other lengths.
-void CheckMapLengths(WordIndex& index, const wordindex::WordRun& run, const std::vector<unsigned char>& bytes) {
-  olb::DatabaseRecord& db = *olb::currentDatabase;
-  std::vector<std::uint16_t> list(olb::kVerseListElements);
+// for another database of as many words gives other lengths. Only the
+// lists' counts matter, which their raw bytes give without expanding them.
+void CheckMapLengths(WordIndex& index, const wordindex::WordRun& run, const std::vector<olb::DictionaryWord>& entries,
+                     const std::vector<unsigned char>& bytes) {
   ListWindow lists;
   std::size_t wrong = 0;
   std::string first;
@@ -104,21 +115,21 @@ void CheckMapLengths(WordIndex& index, const wordindex::WordRun& run, const std:
   // Entries 2 + 4k and the one after it must be in the bytes held.
   const std::uint32_t words = static_cast<std::uint32_t>(
       std::min<std::uint64_t>(run.words, bytes.size() >= 10 ? (bytes.size() - 6) / 4 : 0));
-  wordindex::WalkEntries(firstEntry, firstEntry + words, [&](std::uint32_t entry) {
-    std::size_t k = entry - firstEntry;
-    lists.Read(db.xrefLength, db.xrefOffset, list.data());
-    if (list[0] == olb::kListDidNotFit) return true;  // tallygen indexes no such database
-    std::uint64_t need = (std::uint64_t{list[0]} + 1) / 2;
+  for (std::uint32_t k = 0; k < words && firstEntry + k < entries.size(); ++k) {
+    const olb::DictionaryWord& word = entries[firstEntry + k];
+    std::uint16_t count =
+        word.xrefLength == 0 ? 0 : olb::VerseListCount(word.xrefLength, lists.Read(word.xrefLength, word.xrefOffset));
+    if (count == olb::kListDidNotFit) continue;  // tallygen indexes no such database
+    std::uint64_t need = (std::uint64_t{count} + 1) / 2;
     std::uint32_t start = platform::LoadU32(bytes.data() + 2 + 4 * k);
     std::uint32_t end = platform::LoadU32(bytes.data() + 2 + 4 * (k + 1));
-    if (end >= start && end - start == need) return true;
+    if (end >= start && end - start == need) continue;
     if (wrong++ == 0) {
-      first = "the map of '" + std::string(db.wordText, strnlen(db.wordText, olb::kWordTextSize)) + "' is " +
+      first = "the map of '" + ShownSpelling(firstEntry + k) + "' is " +
               (end >= start ? std::to_string(end - start) : std::string("less than no")) + " bytes where its " +
-              std::to_string(list[0]) + " verses need " + std::to_string(need);
+              std::to_string(count) + " verses need " + std::to_string(need);
     }
-    return true;
-  });
+  }
   if (wrong == 0) return;
   if (wrong > 1) first += " (and " + std::to_string(wrong - 1) + " more maps of the wrong length)";
   index.problems.push_back(first);
@@ -134,7 +145,8 @@ void CheckWordFile(WordIndex& index, std::uint64_t size, const std::vector<unsig
     index.problems.push_back("it is only " + std::to_string(size) + " bytes long");
     return;
   }
-  wordindex::WordRun run = wordindex::FindWordRun();
+  std::vector<olb::DictionaryWord> entries;
+  wordindex::WordRun run = wordindex::FindWordRun(entries);
   if (!run.found) {
     index.problems.push_back("tallygen makes no word index for this database (no word begins with a letter)");
     return;
@@ -145,7 +157,7 @@ void CheckWordFile(WordIndex& index, std::uint64_t size, const std::vector<unsig
                              std::to_string(run.firstToken));
   }
   std::uint64_t expected = 2 + 4 * (std::uint64_t{run.words} + 1);
-  if (size == expected && firstToken == run.firstToken) CheckMapLengths(index, run, bytes);
+  if (size == expected && firstToken == run.firstToken) CheckMapLengths(index, run, entries, bytes);
   if (size != expected) {
     if ((size - 2) % 4 == 0) {
       index.problems.push_back("it holds " + std::to_string((size - 2) / 4 - 1) + " words where tallygen writes " +
@@ -223,7 +235,7 @@ ContentKey KeyOf(const std::string& databaseDir, std::uint64_t size, const std::
   return key;
 }
 
-// The content checks walk the whole dictionary and every verse list. A
+// The content checks read the whole dictionary and every verse list. A
 // process that runs many commands on one database (a program linking the
 // commands, the tests) would walk them again for each: the last verdict is
 // kept with its key and reused while nothing it was made from changed.

@@ -656,6 +656,26 @@ WordRun FindWordRun() {
   return run;
 }
 
+WordRun FindWordRun(std::vector<olb::DictionaryWord>& entries) {
+  WordRun run;
+  entries.clear();
+  olb::DatabaseRecord* db = olb::currentDatabase;
+  if (db == nullptr) return run;
+  const std::uint32_t end = std::min<std::uint32_t>(db->dictionarySize, kEntryLimit);
+  olb::ReadWords(0, end, entries);
+  // ReadWords may give a first letter in capitals where the text shows it
+  // small: a letter either way, as the build's test needs.
+  std::uint32_t firstEntry = 0;
+  while (firstEntry < entries.size() && !IsLetter(entries[firstEntry].wordText[0])) ++firstEntry;
+  if (firstEntry >= entries.size()) return run;
+  std::uint32_t last = firstEntry + 1;
+  while (last < entries.size() && IsLetter(entries[last].wordText[0])) ++last;
+  run.found = true;
+  run.firstToken = static_cast<std::uint16_t>(firstEntry + olb::kFirstWordToken);
+  run.words = last - firstEntry;
+  return run;
+}
+
 BuildOutcome WriteWordIndex(platform::Console& console, platform::BufferedWriter& wds, platform::BufferedWriter& xrf,
                             const BuildOptions& options) {
   Builder builder(console, wds, xrf, options);

@@ -27,6 +27,9 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
+
+#include "olbroutines/decoding.h"
 
 #include "platform/console.h"
 #include "platform/files.h"
@@ -65,6 +68,11 @@ struct WordRun {
 // Walks the dictionary of the current database (selected, main files open)
 // as the build does, without reading a verse.
 WordRun FindWordRun();
+
+// The same run, from the entries a build walks read into `entries` first
+// (entry s at entries[s], each as olb::ReadWords gives it): for a caller
+// that goes on to look at every entry of the run.
+WordRun FindWordRun(std::vector<olb::DictionaryWord>& entries);
 
 // Calls visit(entry) for the dictionary entries from `first` up to `end` - 1
 // in turn, each made the current word first (its verse list's place as

@@ -138,6 +138,8 @@ TEST(VerseListTest, Expansion) {
     EXPECT_EQ(count, c.numbers.size());
     EXPECT_EQ(list[0], c.numbers.size());
     EXPECT_EQ(std::vector<std::uint16_t>(list.begin() + 1, list.begin() + 1 + list[0]), c.numbers);
+    // The count alone, without the expansion, is the same.
+    EXPECT_EQ(olb::VerseListCount(static_cast<std::uint16_t>(c.raw.size()), c.raw.data()), c.numbers.size());
   }
 }
 
@@ -148,6 +150,7 @@ TEST(VerseListTest, CapacityIs32000Numbers) {
     std::vector<std::uint16_t> list(olb::kVerseListElements);
     std::uint16_t count = olb::ExpandVerseList(list.data(), static_cast<std::uint16_t>(packed.size()), packed.data());
     EXPECT_EQ(count, n <= 32000 ? n : 0xFFFFu) << n;
+    EXPECT_EQ(olb::VerseListCount(static_cast<std::uint16_t>(packed.size()), packed.data()), count) << n;
     if (n >= 32000) {
       EXPECT_EQ(list[32000], 32000) << n;  // the numbers that fit are in place
     }
@@ -159,6 +162,32 @@ TEST(VerseListTest, CapacityIs32000Numbers) {
     if (plain.size() > 0xFFFF) continue;
     count = olb::ExpandVerseList(list.data(), static_cast<std::uint16_t>(plain.size()), plain.data());
     EXPECT_EQ(count, n <= 32000 ? n : 0xFFFFu) << n;
+    EXPECT_EQ(olb::VerseListCount(static_cast<std::uint16_t>(plain.size()), plain.data()), count) << n;
+  }
+}
+
+// Lists of every length up to 40 bytes with bytes of 128 or more at every
+// density, in runs of any length and at every place against the eight-byte
+// steps of the count: the count alone is what the expansion stores.
+TEST(VerseListTest, CountAgreesWithTheExpansion) {
+  std::uint32_t seed = 12345;
+  auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return seed >> 16;
+  };
+  std::vector<std::uint16_t> list(olb::kVerseListElements);
+  for (unsigned density : {0u, 1u, 3u, 5u, 7u, 8u}) {  // eighths of the bytes that are 128 or more
+    for (std::size_t length = 1; length <= 40; ++length) {
+      for (int trial = 0; trial < 50; ++trial) {
+        std::vector<unsigned char> raw(length);
+        for (unsigned char& b : raw) b = static_cast<unsigned char>((next() % 8 < density ? 0x80 : 0) | (next() & 0x7F));
+        raw[0] = static_cast<unsigned char>(raw[0] | 0x80);  // packed
+        auto rawLength = static_cast<std::uint16_t>(raw.size());
+        std::uint16_t expanded = olb::ExpandVerseList(list.data(), rawLength, raw.data());
+        ASSERT_EQ(olb::VerseListCount(rawLength, raw.data()), expanded)
+            << "density " << density << ", length " << length << ", trial " << trial;
+      }
+    }
   }
 }
 

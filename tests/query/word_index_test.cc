@@ -43,6 +43,8 @@ class WordIndexTest : public ::testing::Test {
     ASSERT_FALSE(wds_.empty());
     testsupport::RemoveTree(db_ + "/MYBIBLE.WDS");
     testsupport::RemoveTree(db_ + "/MYBIBLE.XRF");
+    // A test before may leave its databases open: this one must be the first.
+    olb::ResetDatabases();
     ASSERT_TRUE(olb::OpenDatabase(db_));
     olb::SelectDatabase(0, 1);
   }

@@ -254,6 +254,40 @@ TEST(WordIndexBuild, EveryLayoutMatchesTheWriterAndTheReference) {
   }
 }
 
+// The run found from the entries read first is the run the walk finds, in
+// every layout and with marks before, after and in place of the letters.
+TEST(WordIndexBuild, TheRunFromReadEntriesIsTheWalksRun) {
+  struct Case {
+    std::string name;
+    std::vector<std::string> verses;
+    std::vector<std::string> extraWords;
+    Layout layout;
+  };
+  std::vector<Case> cases;
+  for (const NamedLayout& named : EveryLayout()) {
+    cases.push_back({named.name, PlainVerses(300, 1), {"Nowhere", "nowhen"}, named.layout});
+  }
+  cases.push_back({"marks before and after", {"abel , cain ;", "zuz ."}, {"!one", "~two"}, Layout()});
+  cases.push_back({"no letter word", {", . ;", ";"}, {"!one", "#two"}, Layout()});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir tmp;
+    std::string dir = tmp / "Bible";
+    WriteTextDatabase(dir, c.verses, c.layout, c.extraWords);
+    olb::ResetDatabases();
+    ASSERT_TRUE(olb::OpenDatabase(dir));
+    olb::SelectDatabase(0, 1);
+    wordindex::WordRun walked = wordindex::FindWordRun();
+    std::vector<olb::DictionaryWord> entries;
+    wordindex::WordRun read = wordindex::FindWordRun(entries);
+    EXPECT_EQ(entries.size(), olb::currentDatabase->dictionarySize);
+    EXPECT_EQ(read.found, walked.found);
+    EXPECT_EQ(read.firstToken, walked.firstToken);
+    EXPECT_EQ(read.words, walked.words);
+    olb::ResetDatabases();
+  }
+}
+
 // Verses full of alternation and phase tokens, many of them left open at
 // the verse's end so that the next verse of a list starts inside them.
 std::vector<std::string> AlternatingVerses(unsigned count, unsigned seed) {
