@@ -666,10 +666,10 @@ WordRun FindWordRun(std::vector<olb::DictionaryWord>& entries) {
   // ReadWords may give a first letter in capitals where the text shows it
   // small: a letter either way, as the build's test needs.
   std::uint32_t firstEntry = 0;
-  while (firstEntry < entries.size() && !IsLetter(entries[firstEntry].wordText[0])) ++firstEntry;
+  while (firstEntry < entries.size() && !platform::IsAsciiLetter(entries[firstEntry].wordText[0])) ++firstEntry;
   if (firstEntry >= entries.size()) return run;
   std::uint32_t last = firstEntry + 1;
-  while (last < entries.size() && IsLetter(entries[last].wordText[0])) ++last;
+  while (last < entries.size() && platform::IsAsciiLetter(entries[last].wordText[0])) ++last;
   run.found = true;
   run.firstToken = static_cast<std::uint16_t>(firstEntry + olb::kFirstWordToken);
   run.words = last - firstEntry;
