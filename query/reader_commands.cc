@@ -98,6 +98,9 @@ std::string TextOfTokens(const std::vector<std::uint16_t>& list, const ReadReque
   return OneLineText(text);
 }
 
+// From this many verses on, a passage is read with every word's text held.
+constexpr std::size_t kManyVerses = 200;
+
 // The longest run of consecutive verses read from TEXT.DAT at once.
 constexpr std::size_t kLongestRun = 1024;
 
@@ -224,6 +227,9 @@ bool CommandRead(Context& ctx, const std::vector<std::string>& args) {
   const bool withNotes = !request.withPair.empty();
   if (withNotes && !OpenNotes(ctx, request.withPair, &notes)) return false;
   if (verses.size() > 1) CacheIndexFiles(ctx, true);
+  // A book or more: every word's text formed once rather than a spelling
+  // block decoded for each of its tokens (the same text either way).
+  if (verses.size() >= kManyVerses) olb::LoadWordTexts();
   std::string out;
   std::string note;
   std::uint8_t keepNumbers = request.numbers ? 1 : 0;
