@@ -36,20 +36,6 @@ std::string EntryIgnoringCase(const std::string& dir, const std::string& name) {
   return std::string();
 }
 
-// Whether XREFNDXS.DAT lists any verse: a writer may leave it with no item
-// or with empty ones. Reads the items' lengths until one is not empty.
-bool HasNumberedLists(const olb::DatabaseRecord& db, const std::string& directory) {
-  if (!db.hasXrefndxs || db.entrySize[olb::kXrefndxsSlot] == 0) return false;
-  std::int64_t size = platform::FileSize(platform::FindPath(platform::JoinPath(directory, "XREFNDXS.DAT")));
-  std::int64_t blocks = size / db.entrySize[olb::kXrefndxsSlot] - 1;  // the first block's place holds the header
-  std::int64_t items = std::min<std::int64_t>(blocks * 32, 65535);
-  for (std::int64_t item = 1; item <= items; ++item) {
-    std::uint32_t offset = 0;
-    if (olb::LocateItem(static_cast<std::uint16_t>(item), olb::kXrefndxsSlot, &offset) != 0) return true;
-  }
-  return false;
-}
-
 // Opens the database in a fresh table and reads what --list shows; false
 // when it does not open.
 bool Summarise(const std::string& directory, const std::string& name, DatabaseSummary* summary) {
@@ -84,6 +70,20 @@ bool Summarise(const std::string& directory, const std::string& name, DatabaseSu
 }
 
 }  // namespace
+
+// Whether XREFNDXS.DAT lists any verse: a writer may leave it with no item
+// or with empty ones. Reads the items' lengths until one is not empty.
+bool HasNumberedLists(const olb::DatabaseRecord& db, const std::string& directory) {
+  if (!db.hasXrefndxs || db.entrySize[olb::kXrefndxsSlot] == 0) return false;
+  std::int64_t size = platform::FileSize(platform::FindPath(platform::JoinPath(directory, "XREFNDXS.DAT")));
+  std::int64_t blocks = size / db.entrySize[olb::kXrefndxsSlot] - 1;  // the first block's place holds the header
+  std::int64_t items = std::min<std::int64_t>(blocks * 32, 65535);
+  for (std::int64_t item = 1; item <= items; ++item) {
+    std::uint32_t offset = 0;
+    if (olb::LocateItem(static_cast<std::uint16_t>(item), olb::kXrefndxsSlot, &offset) != 0) return true;
+  }
+  return false;
+}
 
 std::vector<std::string> SplitSearchPath(const std::string& value, char separator) {
   std::vector<std::string> dirs;

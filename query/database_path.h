@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "olbroutines/database.h"
+
 namespace query {
 
 // The directories of a search path's value, in order; empty entries are
@@ -22,6 +24,11 @@ std::string ResolveDatabaseDirectory(const std::string& given, const std::vector
 
 // Why a DBDIR was not found, naming where it was looked for.
 std::string NotFoundMessage(const std::string& given, const std::vector<std::string>& searchPath, bool pathSet);
+
+// Whether the database's XREFNDXS.DAT lists any verse: a writer may leave
+// it with no item or with empty ones (a database made without Strong's
+// numbers).
+bool HasNumberedLists(const olb::DatabaseRecord& db, const std::string& directory);
 
 // One database of --list.
 struct DatabaseSummary {

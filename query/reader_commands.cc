@@ -4,6 +4,7 @@
 
 #include "olbroutines/database.h"
 #include "olbroutines/decoding.h"
+#include "query/database_path.h"
 #include "query/find_pattern.h"
 #include "query/json_output.h"
 #include "query/passages.h"
@@ -280,6 +281,11 @@ bool CommandFind(Context& ctx, const std::vector<std::string>& args) {
   for (const FindPattern& p : request.patterns) {
     if (p.strongs && !olb::currentDatabase->hasXrefndxs) {
       Note(ctx, "the database has no usable XREFNDXS.DAT: no Strong's numbers, so " + p.text + " has no verses");
+      break;
+    }
+    if (p.strongs && !HasNumberedLists(*olb::currentDatabase, ctx.directory)) {
+      Note(ctx, "the database's XREFNDXS.DAT lists no verse (it was made without Strong's numbers), so " + p.text +
+                    " has no verses");
       break;
     }
   }

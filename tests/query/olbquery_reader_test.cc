@@ -379,6 +379,35 @@ TEST(ReadWithNotes, EachVersesNoteStandsUnderIt) {
   EXPECT_EQ(Query({dir / "BIBLE", "read", "--with"}).status, 2);
 }
 
+// A Strong's number on a database without numbered lists has no verses,
+// and a note says why rather than a bare "0 verses": XREFNDXS.DAT missing,
+// or written without any list (made without --numbers).
+TEST(StrongsWithoutNumbers, ANoteSaysWhyThereAreNoVerses) {
+  TempDir dir;
+  struct Case {
+    const char* name;
+    std::vector<std::string> options;
+    const char* note;
+  } cases[] = {
+      {"Plain", {}, "lists no verse (it was made without Strong's numbers), so H7225 has no verses"},
+      {"Bare", {"--no-xrefndxs"}, "no usable XREFNDXS.DAT: no Strong's numbers, so H7225 has no verses"},
+      {"Numbered", {"--numbers"}, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string db = MakeDatabase(dir.Path(), c.name, "Genesis\t1\t1\tIn {H7225} the beginning.\n", c.options);
+    Result r = Query({db, "find", "--count", "H7225"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    if (c.note == nullptr) {
+      EXPECT_EQ(r.out, "1 verses\n");
+      EXPECT_EQ(r.err, "");
+    } else {
+      EXPECT_EQ(r.out, "0 verses\n");
+      EXPECT_NE(r.err.find(c.note), std::string::npos) << r.err;
+    }
+  }
+}
+
 // OLB_PATH: directories of databases, looked up by name in any case.
 TEST(DatabasesByName, LookedUpInTheDirectoriesOfOlbPath) {
   TempDir dir;
