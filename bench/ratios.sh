@@ -81,7 +81,7 @@ query_text() { "$bin/olbquery" "$kjv" text "John 3:16"; }
 row "olbquery export / info" 10 nothing query_info query_export
 # `read` of the whole Bible and of one verse, when the build has the command
 # and it takes a range of two references.
-query_read() { "$bin/olbquery" "$kjv" read "Genesis 1:1" "Revelation 22:21"; }
+query_read() { "$bin/olbquery" "$kjv" read Gen-Rev; }
 query_read_one() { "$bin/olbquery" "$kjv" read "John 3:16"; }
 if "$bin/olbquery" --help 2>&1 | grep -q '^  read ' && query_read >/dev/null 2>&1; then
   row "olbquery read (Bible) / info" 10 nothing query_info query_read
