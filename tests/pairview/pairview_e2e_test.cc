@@ -15,7 +15,7 @@
 
 #include "recordpair/record_pair_reader.h"
 #include "tests/support/compare.h"
-#include "tests/support/json_check.h"
+#include "tests/support/json_parser.h"
 #include "tests/support/pair_writer.h"
 #include "tests/support/run_program.h"
 #include "tests/support/shared_data.h"

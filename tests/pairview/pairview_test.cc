@@ -11,7 +11,7 @@
 #include "pairview/pairview.h"
 #include "recordpair/record_pair_reader.h"
 #include "tests/support/fake_console.h"
-#include "tests/support/json_check.h"
+#include "tests/support/json_parser.h"
 #include "tests/support/pair_writer.h"
 #include "tests/support/temp_dir.h"
 

@@ -295,4 +295,25 @@ bool ParseJson(const std::string& text, JsonValue* value, std::string* error) {
   return parser.ParseDocument(value, error);
 }
 
+bool ParseJsonLines(const std::string& text, std::vector<JsonValue>* values, std::string* error) {
+  values->clear();
+  std::size_t line = 1;
+  for (std::size_t start = 0; start < text.size(); ++line) {
+    const std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) {
+      *error = "line " + std::to_string(line) + " has no line end";
+      return false;
+    }
+    JsonValue value;
+    std::string why;
+    if (!ParseJson(text.substr(start, end - start), &value, &why)) {
+      *error = "line " + std::to_string(line) + ": " + why;
+      return false;
+    }
+    values->push_back(std::move(value));
+    start = end + 1;
+  }
+  return true;
+}
+
 }  // namespace testsupport

@@ -30,4 +30,8 @@ struct JsonValue {
 // and why in *error.
 bool ParseJson(const std::string& text, JsonValue* value, std::string* error);
 
+// Parses every line of JSON Lines output (each line one value, each ended
+// by a line end). False with the line's number and the reason in *error.
+bool ParseJsonLines(const std::string& text, std::vector<JsonValue>* values, std::string* error);
+
 }  // namespace testsupport
