@@ -92,7 +92,8 @@ TEST_P(SearchKjvMapsTest, EveryWordsMapInEveryPartOnTheWholeBible) {
   ASSERT_GT(last, first + 10000);
   std::size_t checked = 0;
   for (std::size_t e = first + static_cast<std::size_t>(GetParam()); e <= last; e += kMapShares) {
-    if (!testsupport::InSample(e - first)) continue;
+    // Sampled within the share, so that every share takes its part.
+    if (!testsupport::InSample((e - first) / kMapShares)) continue;
     auto token = static_cast<std::uint16_t>(e + 257);
     for (std::uint16_t part = 1; part <= 4; ++part) {
       olb::VerseBitmap expected{}, bitmap;

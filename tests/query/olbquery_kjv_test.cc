@@ -185,7 +185,8 @@ TEST_P(KjvQueryWords, EveryWordsMapsAgreeWithTheWriter) {
   for (std::size_t e = share; e < written->dictionary.size() && wrong < 10; e += kWordShares) {
     const dbwriter::WrittenEntry& entry = written->dictionary[e];
     auto token = static_cast<std::uint16_t>(e + 257);
-    if (entry.filler || entry.verses.empty() || !testsupport::InSample(e)) continue;
+    // Sampled within the share, so that every share takes its part.
+    if (entry.filler || entry.verses.empty() || !testsupport::InSample(e / kWordShares)) continue;
     const auto& places = maps[token];
     // A sample of the parts for the common words keeps the run short; every
     // word gets part 1 and one other part.
