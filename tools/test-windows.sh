@@ -81,7 +81,10 @@ echo "== The test suite under wine"
 . tools/shared-data.sh
 # The tests under wine spend much of their time waiting for its server:
 # twice as many at once as there are processors.
-ctest --test-dir "$build/project" -j "$((jobs * 2 > 8 ? 8 : jobs * 2))" --output-on-failure
+# A test that fails is run once more before it counts: under wine a test
+# process now and then dies as it starts (in a hundredth of a second, with
+# no output) on a loaded machine; a real failure fails both runs.
+ctest --test-dir "$build/project" -j "$((jobs * 2 > 8 ? 8 : jobs * 2))" --output-on-failure --repeat until-pass:2
 
 echo "== The same bytes as the Linux programs"
 if [ ! -x build/bin/notepack_pairgen ]; then
