@@ -13,6 +13,7 @@
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "platform/version.h"
+#include "query/json_output.h"
 #include "query/versification.h"
 #include "recordpair/record_pair_reader.h"
 
@@ -69,55 +70,9 @@ int Usage(Context& ctx, const std::string& text) {
   return kExitUsage;
 }
 
-void AppendJsonString(std::string& out, std::string_view text) {
-  static const char kHex[] = "0123456789abcdef";
-  out += '"';
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const unsigned char c = static_cast<unsigned char>(text[i]);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += static_cast<char>(c);
-    } else if (c == '\n') {
-      out += "\\n";
-    } else if (c == '\r') {
-      out += "\\r";
-    } else if (c == '\t') {
-      out += "\\t";
-    } else if (c < 0x20 || c == 0x7f) {
-      out += "\\u00";
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    } else if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else {
-      // Valid UTF-8 passes; any other byte is taken as the Latin-1 character
-      // of its value, so that the line stays valid JSON.
-      std::size_t length = c >= 0xf0 && c < 0xf5 ? 4 : c >= 0xe0 ? 3 : c >= 0xc2 && c < 0xe0 ? 2 : 0;
-      if (c >= 0xf5) length = 0;
-      bool valid = length > 0 && i + length <= text.size();
-      for (std::size_t k = 1; valid && k < length; ++k) {
-        valid = (static_cast<unsigned char>(text[i + k]) & 0xc0) == 0x80;
-      }
-      if (valid && length == 3) {
-        const unsigned char d = static_cast<unsigned char>(text[i + 1]);
-        valid = !(c == 0xe0 && d < 0xa0) && !(c == 0xed && d >= 0xa0);
-      }
-      if (valid && length == 4) {
-        const unsigned char d = static_cast<unsigned char>(text[i + 1]);
-        valid = !(c == 0xf0 && d < 0x90) && !(c == 0xf4 && d >= 0x90);
-      }
-      if (valid) {
-        out.append(text.substr(i, length));
-        i += length - 1;
-      } else {
-        out += "\\u00";
-        out += kHex[c >> 4];
-        out += kHex[c & 15];
-      }
-    }
-  }
-  out += '"';
-}
+// Strings for --json are escaped as olbquery escapes them: valid UTF-8 as
+// it is, any other byte as the character of its value.
+using query::AppendJsonString;
 
 // The record text with its CR line breaks as line ends.
 std::string Lines(std::string_view text) {

@@ -10,7 +10,7 @@ namespace {
 const char kHex[] = "0123456789ABCDEF";
 
 // The length of the well-formed UTF-8 sequence at `at`, 0 when there is none.
-std::size_t Utf8SequenceLength(const std::string& bytes, std::size_t at) {
+std::size_t Utf8SequenceLength(std::string_view bytes, std::size_t at) {
   auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
   unsigned char c = byte(at);
   if (c < 0x80) return 1;
@@ -54,7 +54,7 @@ bool IsValidUtf8(const std::string& bytes) {
   return true;
 }
 
-void AppendJsonString(std::string& out, const std::string& bytes) {
+void AppendJsonString(std::string& out, std::string_view bytes) {
   out += '"';
   for (std::size_t at = 0; at < bytes.size();) {
     unsigned char c = static_cast<unsigned char>(bytes[at]);

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace query {
@@ -17,7 +18,7 @@ bool IsValidUtf8(const std::string& bytes);
 // that are not valid UTF-8 are each written as the character of the same
 // value (U+0080 to U+00FF), so pass only text known to be valid, or use
 // JsonObject::AddText, which records the bytes beside it.
-void AppendJsonString(std::string& out, const std::string& bytes);
+void AppendJsonString(std::string& out, std::string_view bytes);
 
 // The upper-case hexadecimal digits of the bytes.
 std::string HexBytes(const std::string& bytes);
