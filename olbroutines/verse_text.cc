@@ -248,6 +248,8 @@ void JoinVerseText(const std::vector<std::uint16_t>& list, std::string& text) {
   AppendJoinedText(list, text);
 }
 
+void AppendJoinedVerseText(const std::vector<std::uint16_t>& list, std::string& text) { AppendJoinedText(list, text); }
+
 const std::string& NextTextPiece(std::uint16_t& position, const std::vector<std::uint16_t>& list) {
   pieceText.clear();
   // The position is 16-bit: a list is read up to its 65534th token, so that
