@@ -399,6 +399,73 @@ void ReadWords(std::uint32_t first, std::uint32_t count, std::vector<DictionaryW
   RestoreCurrentWord(*db, saved);
 }
 
+namespace {
+
+// The entries from `entry` to the end of its block or to `end`, appended
+// to `places` as ReadBlockWords would give them, but with only the first
+// character of each spelling followed through the replay. Returns the
+// entry after the last one appended.
+std::uint32_t ReadBlockPlaces(DatabaseRecord& db, std::uint32_t entry, std::uint32_t end,
+                              std::vector<WordPlace>& places) {
+  const std::uint16_t size = EntrySizeOf(kXrefndxSlot);
+  const std::uint16_t listPart = static_cast<std::uint16_t>(size - 35);
+  unsigned char block[kBlockBufferSize] = {};
+  ReadIndexBlock(kXrefndxSlot, static_cast<std::uint16_t>(entry + 1), block, size);
+  ReadDatabaseFileAt(kTokensSlot, db.spellingBlockSize, db.spellingBlockBuffer, LoadU24(block));
+  const std::size_t blockSize = db.spellingBlockSize;
+  // The replay's first character: a word that keeps none of the previous
+  // one starts with its first new character, or is empty.
+  char first = 0;
+  std::size_t from = 0;
+  const std::uint32_t blockStart = entry & ~31u;
+  const bool lengthSteps = listPart != 35 && listPart != 51;
+  const PartView lists{block + 35, listPart};
+  std::uint32_t listOffset = lists.U24(0);
+  for (std::uint32_t k = 0; k < 32 && blockStart + k < end; ++k) {
+    const unsigned c = block[3 + k];
+    const std::size_t added = std::min<std::size_t>(c & 31u, blockSize - from);
+    if ((c >> 5) == 0) first = added > 0 ? static_cast<char>(db.spellingBlock[from]) : '\0';
+    from += added;
+    const std::uint16_t length = lengthSteps ? lists.U16(3 + 2 * k) : 0;
+    const std::uint32_t offset = listOffset;
+    listOffset += static_cast<std::uint32_t>(static_cast<std::int32_t>(static_cast<std::int16_t>(length)));
+    if (blockStart + k < entry) continue;
+    WordPlace place;
+    if (lengthSteps) {
+      place.xrefOffset = offset;
+      place.xrefLength = length;
+    } else {
+      std::uint16_t item = static_cast<std::uint16_t>(blockStart + k + 1);
+      place.xrefLength = DecodeBlockItem(listPart, item, &place.xrefOffset, block + 35, 255);
+    }
+    // As FinishSpelling presents it.
+    place.firstCharacter = platform::IsAsciiSmall(first) && !db.caseSensitive() ? static_cast<char>(first - 32) : first;
+    places.push_back(place);
+  }
+  return std::min<std::uint32_t>(blockStart + 32, end);
+}
+
+}  // namespace
+
+void ReadWordPlaces(std::uint32_t first, std::uint32_t count, std::vector<WordPlace>& places) {
+  places.clear();
+  DatabaseRecord* db = currentDatabase;
+  if (db == nullptr) return;
+  const std::uint32_t end = std::min<std::uint32_t>(first + count, 0x10000);
+  places.reserve(end > first ? end - first : 0);
+  const DictionaryWord saved = CurrentWord(*db);
+  for (std::uint32_t entry = first; entry < end;) {
+    if (BlockWalkApplies(*db, entry)) {
+      entry = ReadBlockPlaces(*db, entry, end, places);
+    } else {
+      ReadWord(static_cast<std::uint16_t>(entry));
+      places.push_back(WordPlace{db->xrefOffset, db->xrefLength, db->wordText[0]});
+      ++entry;
+    }
+  }
+  RestoreCurrentWord(*db, saved);
+}
+
 void NormalizeWord(char* spelling) {
   if (std::strstr(spelling, "LORD") != nullptr) return;
   if (std::strstr(spelling, "GOD") != nullptr) return;
