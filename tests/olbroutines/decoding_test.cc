@@ -541,8 +541,17 @@ TEST_F(DecodingTest, ReadWordsGivesWhatReadWordGivesForEveryLayout) {
       olb::ReadWords(first, count, words);
       ASSERT_EQ(words.size(), count);
       EXPECT_EQ(Text(), before) << "the current word is left as it was";
+      // The places alone: the lists' places and the spellings' first
+      // characters, as ReadWord leaves them.
+      std::vector<olb::WordPlace> places;
+      olb::ReadWordPlaces(first, count, places);
+      ASSERT_EQ(places.size(), count);
+      EXPECT_EQ(Text(), before) << "the current word is left as it was";
       for (std::uint32_t k = 0; k < count; ++k) {
         olb::ReadWord(static_cast<std::uint16_t>(first + k));
+        ASSERT_EQ(places[k].firstCharacter, db->wordText[0]) << "entry " << first + k;
+        ASSERT_EQ(places[k].xrefOffset, db->xrefOffset) << "entry " << first + k;
+        ASSERT_EQ(places[k].xrefLength, db->xrefLength) << "entry " << first + k;
         const olb::DictionaryWord& w = words[k];
         ASSERT_EQ(std::string(w.wordText), Text()) << "entry " << first + k;
         ASSERT_EQ(0, std::memcmp(w.wordText, db->wordText, olb::kWordTextSize)) << "entry " << first + k;
