@@ -131,6 +131,9 @@ void FormTokenTexts(DatabaseRecord& db, TokenTexts& texts) {
   const std::size_t tokens = std::min<std::size_t>(std::size_t{kFirstWordToken} + words, 0x10000);
   texts.starts.assign(tokens, 0);
   texts.lengths.assign(tokens, kTextNotHeld);
+  // Sized for the dictionary at once: spellings average well under 16
+  // characters, special texts have at most 9.
+  texts.pool.reserve(std::size_t{words} * 16 + 128 * 9 + kCopySlack);
   auto isNumber = [&](std::size_t t) { return db.numberTokensShown() && t >= db.firstNumberToken(); };
   char saved[kWordTextSize];
   std::memcpy(saved, db.wordText, sizeof saved);
@@ -156,9 +159,10 @@ void FormTokenTexts(DatabaseRecord& db, TokenTexts& texts) {
 // The piece at `position` (from 1) of a list of n tokens, written at `out`
 // (room for kRoomPerToken bytes for each token from the position on, and
 // kCopySlack more), which moves past it; the position moves to the next
-// piece's first token, n + 1 at the end.
-void ReadPiece(std::size_t& position, const std::vector<std::uint16_t>& list, std::size_t n, const HeldTexts& held,
-               char*& out) {
+// piece's first token, n + 1 at the end. Inline: called once a piece, it
+// would otherwise cost a call for every word of a verse.
+inline void ReadPiece(std::size_t& position, const std::vector<std::uint16_t>& list, std::size_t n,
+                      const HeldTexts& held, char*& out) {
   DatabaseRecord* db = currentDatabase;
   if (position < 1) position = 1;
   if (position > n || db == nullptr) {

@@ -97,15 +97,20 @@ TEST_F(DatabaseTest, OpenCurrentDatabaseIsOpenThenSelect) {
     std::vector<bool> openSlots;
     std::string firstWord;
     if (opened == 1) {
-      for (int slot = 0; slot < olb::kFileSlots; ++slot) openSlots.push_back(olb::currentDatabase->fileHandle[slot].IsOpen());
+      for (int slot = 0; slot < olb::kFileSlots; ++slot) {
+        openSlots.push_back(olb::currentDatabase->fileHandle[slot].IsOpen());
+      }
       olb::ReadWord(0);
       firstWord = olb::currentDatabase->wordText;
     }
     const olb::DatabaseRecord* before = opened == 1 ? olb::currentDatabase : nullptr;
-    std::vector<unsigned char> versionData, entrySizes;
+    std::vector<unsigned char> versionData;
+    std::vector<std::uint16_t> entrySizes;
     if (before != nullptr) {
       versionData.assign(before->versionData, before->versionData + olb::kVersionDataSize);
-      for (int slot = 0; slot < olb::kFileSlots; ++slot) entrySizes.push_back(static_cast<unsigned char>(before->entrySize[slot]));
+      for (int slot = 0; slot < olb::kFileSlots; ++slot) {
+        entrySizes.push_back(before->entrySize[slot]);
+      }
     }
     const std::uint8_t hadXrefndxs = before != nullptr ? before->hasXrefndxs : 0;
     const std::uint16_t words = before != nullptr ? before->dictionarySize : 0;
