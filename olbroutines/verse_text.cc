@@ -71,15 +71,20 @@ char* CopyText(char* to, const char* from, std::size_t length) {
   return to + std::min(length, kTextCopy);
 }
 
+// A copy of wordText with kCopySlack bytes after it (which stay zero), so
+// that a text formed by TokenToText can be copied as the held texts are.
+char spareText[kWordTextSize + kCopySlack];
+
 // The text of a token as TokenToText gives it: from the held texts when
-// they hold the token's, otherwise TokenToText's wordText copied into
-// `spare` (2 * kWordTextSize bytes), so that it can be copied as the held
-// texts are.
-std::string_view TokenText(const DatabaseRecord& db, const HeldTexts& held, std::uint16_t t, char* spare) {
-  if (t < held.count && held.lengths[t] != kTextNotHeld) return std::string_view(held.pool + held.starts[t], held.lengths[t]);
+// they hold the token's, otherwise TokenToText's wordText, by way of
+// spareText (valid until the next token is read).
+std::string_view TokenText(const DatabaseRecord& db, const HeldTexts& held, std::uint16_t t) {
+  if (t < held.count && held.lengths[t] != kTextNotHeld) {
+    return std::string_view(held.pool + held.starts[t], held.lengths[t]);
+  }
   TokenToText(t);
-  std::memcpy(spare, db.wordText, kWordTextSize);
-  return std::string_view(spare, strnlen(db.wordText, kWordTextSize));
+  std::memcpy(spareText, db.wordText, kWordTextSize);
+  return std::string_view(spareText, strnlen(db.wordText, kWordTextSize));
 }
 
 // A word's text with the capitals its control tokens ask for, written at
@@ -174,7 +179,6 @@ inline void ReadPiece(std::size_t& position, const std::vector<std::uint16_t>& l
   bool capitalFirst = false;
   bool allCapitals = false;
   bool wordSeen = false;
-  char spare[2 * kWordTextSize];
   for (std::size_t k = position;;) {
     std::uint16_t t = list[k];
     if (t == separator) {
@@ -187,7 +191,7 @@ inline void ReadPiece(std::size_t& position, const std::vector<std::uint16_t>& l
       }
       return;
     }
-    std::string_view w = TokenText(*db, held, t, spare);
+    std::string_view w = TokenText(*db, held, t);
     if (t < firstPrinted) {
       if (wordSeen) {
         position = k;
