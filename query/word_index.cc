@@ -70,9 +70,9 @@ class ListWindow {
     }
     // Lists scattered over the file would make every window a waste.
     if (loads_ >= 16 && loads_ * 4 > hits_) {
-      single_.resize(std::size_t{0xFFFF} + 1);
-      olb::ReadDatabaseFileAt(olb::kXrefSlot, length, single_.data(), offset);
-      return single_.data();
+      std::vector<unsigned char>& single = SingleBuffer();
+      olb::ReadDatabaseFileAt(olb::kXrefSlot, length, single.data(), offset);
+      return single.data();
     }
     olb::ReadDatabaseFileAt(olb::kXrefSlot, kWindow, window_.data(), offset);
     start_ = offset;
@@ -85,8 +85,23 @@ class ListWindow {
   // A list is at most 65535 bytes: a window read at its offset holds it.
   // A larger window saves few reads and costs its pages in every check.
   static constexpr std::size_t kWindow = std::size_t{1} << 16;
-  std::vector<unsigned char> window_ = std::vector<unsigned char>(kWindow + 1, 0);
-  std::vector<unsigned char> single_;  // for lists read one by one
+  // The buffers are kept from one check to the next: --list checks one
+  // database after another, and fresh pages for each cost more than the
+  // reads. Each read fills what it hands out.
+  static std::vector<unsigned char>& HeldBuffer(std::vector<unsigned char>& buffer, std::size_t size) {
+    if (buffer.size() < size) buffer.resize(size);
+    return buffer;
+  }
+  static std::vector<unsigned char>& WindowBuffer() {
+    static std::vector<unsigned char> buffer;
+    return HeldBuffer(buffer, kWindow + 1);
+  }
+  // For lists read one by one.
+  static std::vector<unsigned char>& SingleBuffer() {
+    static std::vector<unsigned char> buffer;
+    return HeldBuffer(buffer, std::size_t{0xFFFF} + 1);
+  }
+  std::vector<unsigned char>& window_ = WindowBuffer();
   std::uint64_t start_ = 0;
   bool held_ = false;
   std::size_t loads_ = 0;  // windows read
@@ -168,7 +183,8 @@ void CheckWordFile(WordIndex& index, std::uint64_t size, const std::vector<unsig
     index.problems.push_back("it is only " + std::to_string(size) + " bytes long");
     return;
   }
-  std::vector<olb::WordPlace> entries;
+  // Kept from one check to the next, as the list windows are.
+  static std::vector<olb::WordPlace> entries;
   wordindex::WordRun run = FindWordRun(entries);
   if (!run.found) {
     index.problems.push_back("tallygen makes no word index for this database (no word begins with a letter)");
