@@ -158,6 +158,45 @@ unsigned TopBitsOf(const unsigned char* bytes) {
   return static_cast<unsigned>((ones * 0x0102040810204080ull) >> 56);
 }
 
+// The top bits of 64 bytes, bit k of the result for byte k.
+std::uint64_t TopBitsOf64(const unsigned char* bytes) {
+  std::uint64_t bits = 0;
+  for (unsigned j = 0; j < 8; ++j) bits |= std::uint64_t{TopBitsOf(bytes + 8 * j)} << (8 * j);
+  return bits;
+}
+
+// The number of bits set.
+unsigned CountBits(std::uint64_t x) {
+  x = x - ((x >> 1) & 0x5555555555555555ull);
+  x = (x & 0x3333333333333333ull) + ((x >> 2) & 0x3333333333333333ull);
+  x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+  return static_cast<unsigned>((x * 0x0101010101010101ull) >> 56);
+}
+
+// Of 64 bytes of a packed list whose top bits are `high`, the bytes that
+// start a pair (bit k for byte k). `*odd` tells whether the first of them
+// is the second byte of a pair begun before them (the bytes before end in
+// a run of odd length), and becomes whether the byte after them is. In a
+// run of bytes of 128 or more, pairs start at the run's first byte (unless
+// it is a second byte) and at every other byte after it, so which places
+// hold second bytes depends on whether the run starts at an odd or an even
+// place: adding the starts at odd places to the runs carries a bit through
+// each such run to the place after it, which marks the runs of the two
+// kinds for all 64 bytes at once.
+std::uint64_t PairStarts(std::uint64_t high, unsigned* odd) {
+  constexpr std::uint64_t kEvenPlaces = 0x5555555555555555ull;
+  const std::uint64_t carried = *odd;
+  const std::uint64_t candidates = high & ~carried;  // a second byte starts nothing
+  const std::uint64_t afterCandidate = (candidates << 1) | carried;
+  const std::uint64_t oddRunStarts = candidates & ~kEvenPlaces & ~afterCandidate;
+  const std::uint64_t evenRuns = candidates + oddRunStarts;  // odd runs carried past their end
+  *odd = evenRuns < candidates ? 1u : 0u;                      // carried past the 64th byte
+  // The second bytes: after a candidate, at the places whose parity is
+  // not that of its run's start.
+  const std::uint64_t seconds = (kEvenPlaces ^ (evenRuns << 1)) & afterCandidate;
+  return high & ~seconds;
+}
+
 }  // namespace
 
 std::uint16_t VerseListCount(std::uint16_t rawLength, const unsigned char* raw) {
@@ -180,6 +219,9 @@ std::uint16_t VerseListCount(std::uint16_t rawLength, const unsigned char* raw) 
   unsigned pairs = 0;  // pairs within runs of them
   unsigned odd = 0;    // 1 when the bytes so far end in a run of odd length
   std::size_t i = 0;
+  // Long lists 64 bytes at a time. Of their bytes of 128 or more only those
+  // that start a pair are counted in `high` (high - pairs is what counts).
+  for (; i + 64 <= rawLength; i += 64) high += CountBits(PairStarts(TopBitsOf64(raw + i), &odd));
   for (; i + 8 <= rawLength; i += 8) {
     unsigned step = table[(TopBitsOf(raw + i) << 1) | odd];
     pairs += step & 7u;
@@ -430,7 +472,9 @@ std::uint32_t ReadBlockPlaces(DatabaseRecord& db, std::uint32_t entry, std::uint
     const std::uint32_t offset = listOffset;
     listOffset += static_cast<std::uint32_t>(static_cast<std::int32_t>(static_cast<std::int16_t>(length)));
     if (blockStart + k < entry) continue;
-    WordPlace place;
+    // Filled in place: a place put together first and then copied in
+    // stalls on its parts' stores, for every entry.
+    WordPlace& place = places.emplace_back();
     if (lengthSteps) {
       place.xrefOffset = offset;
       place.xrefLength = length;
@@ -440,7 +484,6 @@ std::uint32_t ReadBlockPlaces(DatabaseRecord& db, std::uint32_t entry, std::uint
     }
     // As FinishSpelling presents it.
     place.firstCharacter = platform::IsAsciiSmall(first) && !db.caseSensitive() ? static_cast<char>(first - 32) : first;
-    places.push_back(place);
   }
   return std::min<std::uint32_t>(blockStart + 32, end);
 }
