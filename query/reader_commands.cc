@@ -151,7 +151,7 @@ void AppendPassageLine(const Context& ctx, std::string& out, std::uint16_t verse
 
 // The passage line of a verse's token list of all parts, formed in the
 // output itself: the text joined behind the reference and its blank, then
-// made one line there (the blank goes again when the text is empty).
+// made one line there (the blank is taken back when the text is empty).
 void AppendWholeVerseLine(const Context& ctx, std::string& out, std::uint16_t verse,
                           const std::vector<std::uint16_t>& list) {
   AppendPassageReference(ctx, out, verse);
