@@ -189,7 +189,11 @@ bool UsableEntrySizes(const DatabaseRecord& db) {
 
 }  // namespace
 
-int OpenDatabase(const std::string& directory) {
+namespace {
+
+// OpenDatabase; with keepFiles the main files stay open, as SelectDatabase
+// (n, 1) would open them again.
+int OpenRecord(const std::string& directory, bool keepFiles) {
   const int n = openDatabaseCount;
   DatabaseRecord* previous = currentDatabase;
   DatabaseRecord* db = NewRecord(n, directory);
@@ -209,9 +213,15 @@ int OpenDatabase(const std::string& directory) {
   if (!countGiven) db->dictionarySize = CountDictionaryEntries(*db, xrefndxSizes[n]);
   db->partSeparator = kSeparatorToken;
   ReadDatabaseId(n);
-  CloseDatabaseFiles(n);
+  if (!keepFiles) CloseDatabaseFiles(n);
   return 1;
 }
+
+}  // namespace
+
+int OpenDatabase(const std::string& directory) { return OpenRecord(directory, false); }
+
+int OpenCurrentDatabase(const std::string& directory) { return OpenRecord(directory, true); }
 
 void SelectDatabase(int number, int switchFiles) {
   if (number < 0 || number >= openDatabaseCount || databaseTable[number] == nullptr) return;

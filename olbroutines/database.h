@@ -128,6 +128,13 @@ extern std::uint32_t xrefndxSizes[kMaxDatabases];
 // On 0 nothing stays open and `openDatabaseCount` is unchanged.
 int OpenDatabase(const std::string& directory);
 
+// OpenDatabase followed by SelectDatabase(n, 1) on the new database, with
+// its main files opened once instead of opened, closed and opened again:
+// for a caller that goes on to read the database at once. Returns what
+// OpenDatabase returns; on 1 the new database is current with its main
+// files open.
+int OpenCurrentDatabase(const std::string& directory);
+
 // Makes databaseTable[number] current; with switchFiles nonzero first closes
 // the main files of the database that was current and opens those of the new
 // one. A number outside the open databases changes nothing.

@@ -158,6 +158,45 @@ unsigned TopBitsOf(const unsigned char* bytes) {
   return static_cast<unsigned>((ones * 0x0102040810204080ull) >> 56);
 }
 
+// The top bits of 64 bytes, bit k of the result for byte k.
+std::uint64_t TopBitsOf64(const unsigned char* bytes) {
+  std::uint64_t bits = 0;
+  for (unsigned j = 0; j < 8; ++j) bits |= std::uint64_t{TopBitsOf(bytes + 8 * j)} << (8 * j);
+  return bits;
+}
+
+// The number of bits set.
+unsigned CountBits(std::uint64_t x) {
+  x = x - ((x >> 1) & 0x5555555555555555ull);
+  x = (x & 0x3333333333333333ull) + ((x >> 2) & 0x3333333333333333ull);
+  x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+  return static_cast<unsigned>((x * 0x0101010101010101ull) >> 56);
+}
+
+// Of 64 bytes of a packed list whose top bits are `high`, the bytes that
+// start a pair (bit k for byte k). `*odd` tells whether the first of them
+// is the second byte of a pair begun before them (the bytes before end in
+// a run of odd length), and becomes whether the byte after them is. In a
+// run of bytes of 128 or more, pairs start at the run's first byte (unless
+// it is a second byte) and at every other byte after it, so which places
+// hold second bytes depends on whether the run starts at an odd or an even
+// place: adding the starts at odd places to the runs carries a bit through
+// each such run to the place after it, which marks the runs of the two
+// kinds for all 64 bytes at once.
+std::uint64_t PairStarts(std::uint64_t high, unsigned* odd) {
+  constexpr std::uint64_t kEvenPlaces = 0x5555555555555555ull;
+  const std::uint64_t carried = *odd;
+  const std::uint64_t candidates = high & ~carried;  // a second byte starts nothing
+  const std::uint64_t afterCandidate = (candidates << 1) | carried;
+  const std::uint64_t oddRunStarts = candidates & ~kEvenPlaces & ~afterCandidate;
+  const std::uint64_t evenRuns = candidates + oddRunStarts;  // odd runs carried past their end
+  *odd = evenRuns < candidates ? 1u : 0u;                      // carried past the 64th byte
+  // The second bytes: after a candidate, at the places whose parity is
+  // not that of its run's start.
+  const std::uint64_t seconds = (kEvenPlaces ^ (evenRuns << 1)) & afterCandidate;
+  return high & ~seconds;
+}
+
 }  // namespace
 
 std::uint16_t VerseListCount(std::uint16_t rawLength, const unsigned char* raw) {
@@ -180,6 +219,9 @@ std::uint16_t VerseListCount(std::uint16_t rawLength, const unsigned char* raw) 
   unsigned pairs = 0;  // pairs within runs of them
   unsigned odd = 0;    // 1 when the bytes so far end in a run of odd length
   std::size_t i = 0;
+  // Long lists 64 bytes at a time. Of their bytes of 128 or more only those
+  // that start a pair are counted in `high` (high - pairs is what counts).
+  for (; i + 64 <= rawLength; i += 64) high += CountBits(PairStarts(TopBitsOf64(raw + i), &odd));
   for (; i + 8 <= rawLength; i += 8) {
     unsigned step = table[(TopBitsOf(raw + i) << 1) | odd];
     pairs += step & 7u;
@@ -393,6 +435,74 @@ void ReadWords(std::uint32_t first, std::uint32_t count, std::vector<DictionaryW
     } else {
       ReadWord(static_cast<std::uint16_t>(entry));
       words.push_back(CurrentWord(*db));
+      ++entry;
+    }
+  }
+  RestoreCurrentWord(*db, saved);
+}
+
+namespace {
+
+// The entries from `entry` to the end of its block or to `end`, appended
+// to `places` as ReadBlockWords would give them, but with only the first
+// character of each spelling followed through the replay. Returns the
+// entry after the last one appended.
+std::uint32_t ReadBlockPlaces(DatabaseRecord& db, std::uint32_t entry, std::uint32_t end,
+                              std::vector<WordPlace>& places) {
+  const std::uint16_t size = EntrySizeOf(kXrefndxSlot);
+  const std::uint16_t listPart = static_cast<std::uint16_t>(size - 35);
+  unsigned char block[kBlockBufferSize] = {};
+  ReadIndexBlock(kXrefndxSlot, static_cast<std::uint16_t>(entry + 1), block, size);
+  ReadDatabaseFileAt(kTokensSlot, db.spellingBlockSize, db.spellingBlockBuffer, LoadU24(block));
+  const std::size_t blockSize = db.spellingBlockSize;
+  // The replay's first character: a word that keeps none of the previous
+  // one starts with its first new character, or is empty.
+  char first = 0;
+  std::size_t from = 0;
+  const std::uint32_t blockStart = entry & ~31u;
+  const bool lengthSteps = listPart != 35 && listPart != 51;
+  const PartView lists{block + 35, listPart};
+  std::uint32_t listOffset = lists.U24(0);
+  for (std::uint32_t k = 0; k < 32 && blockStart + k < end; ++k) {
+    const unsigned c = block[3 + k];
+    const std::size_t added = std::min<std::size_t>(c & 31u, blockSize - from);
+    if ((c >> 5) == 0) first = added > 0 ? static_cast<char>(db.spellingBlock[from]) : '\0';
+    from += added;
+    const std::uint16_t length = lengthSteps ? lists.U16(3 + 2 * k) : 0;
+    const std::uint32_t offset = listOffset;
+    listOffset += static_cast<std::uint32_t>(static_cast<std::int32_t>(static_cast<std::int16_t>(length)));
+    if (blockStart + k < entry) continue;
+    // Filled in place: a place put together first and then copied in
+    // stalls on its parts' stores, for every entry.
+    WordPlace& place = places.emplace_back();
+    if (lengthSteps) {
+      place.xrefOffset = offset;
+      place.xrefLength = length;
+    } else {
+      std::uint16_t item = static_cast<std::uint16_t>(blockStart + k + 1);
+      place.xrefLength = DecodeBlockItem(listPart, item, &place.xrefOffset, block + 35, 255);
+    }
+    // As FinishSpelling presents it.
+    place.firstCharacter = platform::IsAsciiSmall(first) && !db.caseSensitive() ? static_cast<char>(first - 32) : first;
+  }
+  return std::min<std::uint32_t>(blockStart + 32, end);
+}
+
+}  // namespace
+
+void ReadWordPlaces(std::uint32_t first, std::uint32_t count, std::vector<WordPlace>& places) {
+  places.clear();
+  DatabaseRecord* db = currentDatabase;
+  if (db == nullptr) return;
+  const std::uint32_t end = std::min<std::uint32_t>(first + count, 0x10000);
+  places.reserve(end > first ? end - first : 0);
+  const DictionaryWord saved = CurrentWord(*db);
+  for (std::uint32_t entry = first; entry < end;) {
+    if (BlockWalkApplies(*db, entry)) {
+      entry = ReadBlockPlaces(*db, entry, end, places);
+    } else {
+      ReadWord(static_cast<std::uint16_t>(entry));
+      places.push_back(WordPlace{db->xrefOffset, db->xrefLength, db->wordText[0]});
       ++entry;
     }
   }

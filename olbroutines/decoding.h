@@ -147,6 +147,21 @@ struct DictionaryWord {
 // instead of once for each. The current word is left as it was.
 void ReadWords(std::uint32_t first, std::uint32_t count, std::vector<DictionaryWord>& words);
 
+// Where a dictionary entry's verse list lies and how its spelling begins,
+// as ReadWord leaves them in the current word.
+struct WordPlace {
+  std::uint32_t xrefOffset = 0;
+  std::uint16_t xrefLength = 0;
+  char firstCharacter = 0;  // wordText[0]: 0 for an empty spelling
+};
+
+// Entries first to first + count - 1 into `places`, each as ReadWords gives
+// it, for a caller that needs only where the lists lie and the first
+// character of each spelling (which entries begin with a letter): no
+// spelling is formed beyond its first character. The current word is left
+// as it was.
+void ReadWordPlaces(std::uint32_t first, std::uint32_t count, std::vector<WordPlace>& places);
+
 // Replays the compressed words 0 to (entry & 31) of a block into
 // `destination` (kWordTextSize bytes), leaving the last of them: each control
 // byte c keeps (c >> 5) characters of the previous word and appends the next

@@ -221,6 +221,10 @@ void AppendVerseText(std::string& text, std::uint16_t verse, std::uint16_t partF
 // empty list).
 void JoinVerseText(const std::vector<std::uint16_t>& list, std::string& text);
 
+// As JoinVerseText, but the text is appended to what `text` holds: for a
+// caller that collects many verses' lines in one buffer.
+void AppendJoinedVerseText(const std::vector<std::uint16_t>& list, std::string& text);
+
 // The piece that starts at `position`: control tokens, at most one word and
 // the attachments after it (a part separator at the start is "\r\n").
 // Moves `position` to the first token of the next piece, n + 1 at the end

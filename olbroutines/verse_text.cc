@@ -44,33 +44,67 @@ HeldTexts CurrentHeldTexts() {
                    db->tokenTextPool.data()};
 }
 
-// The text of a token as TokenToText gives it: from the held texts when
-// they hold the token's, otherwise TokenToText's wordText, valid until the
-// next token is read.
-std::string_view TokenText(const DatabaseRecord& db, const HeldTexts& held, std::uint16_t t) {
-  if (t < held.count && held.lengths[t] != kTextNotHeld) return std::string_view(held.pool + held.starts[t], held.lengths[t]);
-  TokenToText(t);
-  return std::string_view(db.wordText, strnlen(db.wordText, kWordTextSize));
+// Text is assembled in room made for a whole list beforehand, and every
+// piece of text is copied as kTextCopy bytes whatever its length (one
+// move for the processor instead of a call): each token adds at most
+// kRoomPerToken bytes (a blank before its piece and a text of at most 32),
+// and kCopySlack bytes lie past the room and past the held texts, so that
+// the copies stay inside both.
+constexpr std::size_t kTextCopy = kWordTextSize;
+constexpr std::size_t kRoomPerToken = kWordTextSize + 2;
+constexpr std::size_t kCopySlack = 2 * kWordTextSize;
+
+// The room for the text of a list, grown to the longest list.
+std::vector<char> textRoom;
+
+// Room for `tokens` tokens' text; its first byte.
+char* TextRoom(std::size_t tokens) {
+  const std::size_t size = tokens * kRoomPerToken + kCopySlack;
+  if (textRoom.size() < size) textRoom.resize(size);
+  return textRoom.data();
 }
 
-// A word's text with the capitals its control tokens ask for, appended.
-void AppendWord(std::string_view text, bool capitalFirst, bool allCapitals, std::string& out) {
-  const bool hashed = text.size() > 1 && text[0] == '#';
-  if (!capitalFirst && !allCapitals && !hashed) {
-    out.append(text.data(), text.size());
-    return;
+// Copies a text of at most kTextCopy bytes (whose source has kTextCopy
+// bytes readable, see above) and returns the end of the copy.
+char* CopyText(char* to, const char* from, std::size_t length) {
+  std::memcpy(to, from, kTextCopy);
+  return to + std::min(length, kTextCopy);
+}
+
+// A copy of wordText with kCopySlack bytes after it (which stay zero), so
+// that a text formed by TokenToText can be copied as the held texts are.
+char spareText[kWordTextSize + kCopySlack];
+
+// The text of a token as TokenToText gives it: from the held texts when
+// they hold the token's, otherwise TokenToText's wordText, by way of
+// spareText (valid until the next token is read).
+std::string_view TokenText(const DatabaseRecord& db, const HeldTexts& held, std::uint16_t t) {
+  if (t < held.count && held.lengths[t] != kTextNotHeld) {
+    return std::string_view(held.pool + held.starts[t], held.lengths[t]);
   }
-  std::string w(text);
+  TokenToText(t);
+  std::memcpy(spareText, db.wordText, kWordTextSize);
+  return std::string_view(spareText, strnlen(db.wordText, kWordTextSize));
+}
+
+// A word's text with the capitals its control tokens ask for, written at
+// `out`, which moves past it.
+void AppendWord(std::string_view text, bool capitalFirst, bool allCapitals, char*& out) {
+  char* word = out;
+  std::size_t length = std::min(text.size(), kTextCopy);
+  CopyText(word, text.data(), length);
   if (capitalFirst) {
-    if (!w.empty()) w[0] = platform::AsciiCapital(w[0]);
+    if (length > 0) word[0] = platform::AsciiCapital(word[0]);
   } else if (allCapitals) {
-    for (char& c : w) c = platform::AsciiCapital(c);
+    for (std::size_t i = 0; i < length; ++i) word[i] = platform::AsciiCapital(word[i]);
   }
-  if (w.size() > 1 && w[0] == '#') {
-    w.erase(0, 1);
-    for (char& c : w) c = platform::AsciiCapital(c);
+  // A word written "#word" is shown in capitals without its mark.
+  if (length > 1 && word[0] == '#') {
+    std::memmove(word, word + 1, length - 1);
+    --length;
+    for (std::size_t i = 0; i < length; ++i) word[i] = platform::AsciiCapital(word[i]);
   }
-  out += w;
+  out = word + length;
 }
 
 // The text TokenToText leaves for a word that ReadWord gives as `word`.
@@ -102,6 +136,9 @@ void FormTokenTexts(DatabaseRecord& db, TokenTexts& texts) {
   const std::size_t tokens = std::min<std::size_t>(std::size_t{kFirstWordToken} + words, 0x10000);
   texts.starts.assign(tokens, 0);
   texts.lengths.assign(tokens, kTextNotHeld);
+  // Sized for the dictionary at once: spellings average well under 16
+  // characters, special texts have at most 9.
+  texts.pool.reserve(std::size_t{words} * 16 + 128 * 9 + kCopySlack);
   auto isNumber = [&](std::size_t t) { return db.numberTokensShown() && t >= db.firstNumberToken(); };
   char saved[kWordTextSize];
   std::memcpy(saved, db.wordText, sizeof saved);
@@ -120,12 +157,17 @@ void FormTokenTexts(DatabaseRecord& db, TokenTexts& texts) {
       texts.Add(static_cast<std::uint16_t>(token), DisplayText(db, batch[k]));
     }
   }
+  // The copies of CopyText read past the last text.
+  texts.pool.append(kCopySlack, '\0');
 }
 
-// The piece at `position` (from 1) of a list of n tokens, appended to `out`;
-// the position moves to the next piece's first token, n + 1 at the end.
-void ReadPiece(std::size_t& position, const std::vector<std::uint16_t>& list, std::size_t n, const HeldTexts& held,
-               std::string& out) {
+// The piece at `position` (from 1) of a list of n tokens, written at `out`
+// (room for kRoomPerToken bytes for each token from the position on, and
+// kCopySlack more), which moves past it; the position moves to the next
+// piece's first token, n + 1 at the end. Inline: called once a piece, it
+// would otherwise cost a call for every word of a verse.
+inline void ReadPiece(std::size_t& position, const std::vector<std::uint16_t>& list, std::size_t n,
+                      const HeldTexts& held, char*& out) {
   DatabaseRecord* db = currentDatabase;
   if (position < 1) position = 1;
   if (position > n || db == nullptr) {
@@ -142,7 +184,8 @@ void ReadPiece(std::size_t& position, const std::vector<std::uint16_t>& list, st
     if (t == separator) {
       if (k == position) {
         position = k + 1;
-        out += "\r\n";
+        *out++ = '\r';
+        *out++ = '\n';
       } else {
         position = k;
       }
@@ -163,7 +206,7 @@ void ReadPiece(std::size_t& position, const std::vector<std::uint16_t>& list, st
         position = k;
         return;
       }
-      if (w.size() > 2) out.append(w.data() + 2, w.size() - 2);
+      if (w.size() > 2) out = CopyText(out, w.data() + 2, w.size() - 2);
       if (code == ' ') {
         position = k + 1;
         return;
@@ -218,12 +261,16 @@ namespace {
 // The list's pieces, each behind one blank, appended to `text`.
 void AppendJoinedText(const std::vector<std::uint16_t>& list, std::string& text) {
   std::size_t n = ListCount(list);
+  if (n == 0) return;
+  char* const start = TextRoom(n);
+  char* out = start;
   std::size_t position = 1;
   const HeldTexts held = CurrentHeldTexts();
   while (position <= n) {
-    text += ' ';
-    ReadPiece(position, list, n, held, text);
+    *out++ = ' ';
+    ReadPiece(position, list, n, held, out);
   }
+  text.append(start, static_cast<std::size_t>(out - start));
 }
 
 // The filtered tokens of the verse GetVerseText reads, kept between calls.
@@ -248,13 +295,19 @@ void JoinVerseText(const std::vector<std::uint16_t>& list, std::string& text) {
   AppendJoinedText(list, text);
 }
 
+void AppendJoinedVerseText(const std::vector<std::uint16_t>& list, std::string& text) { AppendJoinedText(list, text); }
+
 const std::string& NextTextPiece(std::uint16_t& position, const std::vector<std::uint16_t>& list) {
   pieceText.clear();
   // The position is 16-bit: a list is read up to its 65534th token, so that
   // the position past the end still fits.
   std::size_t n = std::min<std::size_t>(ListCount(list), 0xFFFE);
   std::size_t p = position;
-  ReadPiece(p, list, n, CurrentHeldTexts(), pieceText);
+  // A piece may reach the end of the list.
+  char* const start = TextRoom(p <= n ? n - std::max<std::size_t>(p, 1) + 1 : 0);
+  char* out = start;
+  ReadPiece(p, list, n, CurrentHeldTexts(), out);
+  pieceText.assign(start, static_cast<std::size_t>(out - start));
   position = static_cast<std::uint16_t>(p);
   return pieceText;
 }

@@ -213,6 +213,16 @@ std::optional<std::int64_t> ModificationTime(const std::string& path) {
   return info.modified;
 }
 
+FileStamp StampOf(const std::string& path) {
+  FileInfo info;
+  FileStamp stamp;
+  if (!Files().Stat(path, info) || info.kind == FileKind::Missing) return stamp;
+  stamp.size = static_cast<std::int64_t>(info.size);
+  stamp.modified = info.modified;
+  stamp.known = true;
+  return stamp;
+}
+
 Status DeleteFile(const std::string& path) { return Files().Delete(path); }
 
 Status RenameFile(const std::string& from, const std::string& to) { return Files().Rename(from, to); }

@@ -88,6 +88,15 @@ std::int64_t FileSize(const std::string& path);
 // The time of the last change of a file, in seconds since 1970 (UTC); none
 // when the path names nothing or cannot be examined.
 std::optional<std::int64_t> ModificationTime(const std::string& path);
+// FileSize and ModificationTime from one look at the file's status, for a
+// caller that needs both: -1 for each when the path names nothing or cannot
+// be examined.
+struct FileStamp {
+  std::int64_t size = -1;
+  std::int64_t modified = -1;
+  bool known = false;  // false: the path names nothing or cannot be examined
+};
+FileStamp StampOf(const std::string& path);
 
 Status DeleteFile(const std::string& path);
 // Replaces `to` atomically when it exists.

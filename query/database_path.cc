@@ -40,8 +40,8 @@ std::string EntryIgnoringCase(const std::string& dir, const std::string& name) {
 // when it does not open.
 bool Summarise(const std::string& directory, const std::string& name, DatabaseSummary* summary) {
   olb::ResetDatabases();
-  if (!olb::OpenDatabase(directory)) return false;
-  olb::SelectDatabase(olb::openDatabaseCount - 1, 1);
+  // Opened once: its files stay open for the summary.
+  if (!olb::OpenCurrentDatabase(directory)) return false;
   if (olb::currentDatabase == nullptr || !olb::currentDatabase->filesOpen) {
     olb::ResetDatabases();
     return false;
@@ -62,9 +62,13 @@ bool Summarise(const std::string& directory, const std::string& name, DatabaseSu
                                                           : "does not fit";
   std::string cxref;
   olb::SiblingFilePath(olb::kCxrefndxSlot, cxref, directory);
-  std::string data;
-  olb::SiblingFilePath(olb::kCxrefSlot, data, directory);
-  summary->crossReferences = platform::IsRegularFile(cxref) && platform::IsRegularFile(data);
+  // Without the index the data file is not looked for.
+  summary->crossReferences = false;
+  if (platform::IsRegularFile(cxref)) {
+    std::string data;
+    olb::SiblingFilePath(olb::kCxrefSlot, data, directory);
+    summary->crossReferences = platform::IsRegularFile(data);
+  }
   olb::ResetDatabases();
   return true;
 }

@@ -2,8 +2,11 @@
 // and prints verse lines (or JSON Lines).
 #include "query/reader_commands.h"
 
+#include <charconv>
+
 #include "olbroutines/database.h"
 #include "olbroutines/decoding.h"
+#include "olbroutines/search.h"
 #include "query/database_path.h"
 #include "query/find_pattern.h"
 #include "query/json_output.h"
@@ -62,10 +65,10 @@ PassageDatabase OpenPassageDatabase(const Context& ctx) {
 }
 
 // The tokens of one verse part (part 4: parts 3 and later, with the breaks
-// between them) as a token list of their own.
-std::vector<std::uint16_t> PartTokens(const std::vector<std::uint16_t>& list, std::uint16_t part,
-                                      std::uint16_t separator) {
-  std::vector<std::uint16_t> kept(1, 0);
+// between them) as a token list of their own, in `kept`.
+void PartTokens(const std::vector<std::uint16_t>& list, std::uint16_t part, std::uint16_t separator,
+                std::vector<std::uint16_t>& kept) {
+  kept.assign(1, 0);
   std::size_t n = list.empty() ? 0 : list[0];
   if (n + 1 > list.size()) n = list.size() - (list.empty() ? 0 : 1);
   unsigned index = 0;
@@ -83,20 +86,6 @@ std::vector<std::uint16_t> PartTokens(const std::vector<std::uint16_t>& list, st
   // A break left at the end belongs to no text of the part.
   while (kept.size() > 1 && kept.back() == separator) kept.pop_back();
   kept[0] = static_cast<std::uint16_t>(kept.size() - 1);
-  return kept;
-}
-
-// The one-line text of a verse's token list (all parts, filtered as
-// ReadFilteredVerse with flags and mode 0 filters it).
-std::string TextOfTokens(const std::vector<std::uint16_t>& list, const ReadRequest& request) {
-  std::string text;
-  if (request.part == 0) {
-    olb::JoinVerseText(list, text);
-  } else {
-    olb::JoinVerseText(PartTokens(list, request.part, olb::currentDatabase->partSeparator), text);
-  }
-  // A part break is written " | ", as export writes it.
-  return OneLineText(text);
 }
 
 // From this many verses on, a passage is read with every word's text held.
@@ -105,12 +94,12 @@ constexpr std::size_t kManyVerses = 200;
 // The longest run of consecutive verses read from TEXT.DAT at once.
 constexpr std::size_t kLongestRun = 1024;
 
-// The token lists of the verses first to first + count - 1 from one read of
-// TEXT.DAT, each as ReadFilteredVerse gives it; false when the verses do not
-// lie back to back in TEXT.DAT or the read falls short (then each verse is
-// read on its own, as the library defines it).
-bool ReadFilteredRun(std::uint16_t first, std::size_t count, std::uint8_t keepNumbers,
-                     std::vector<std::vector<std::uint16_t>>& lists) {
+// The token bytes of the verses first to first + count - 1 from one read of
+// TEXT.DAT, with each verse's length; false when the verses do not lie back
+// to back in TEXT.DAT or the read falls short (then each verse is read on
+// its own, as the library defines it).
+bool ReadRun(std::uint16_t first, std::size_t count, std::vector<unsigned char>& bytes,
+             std::vector<std::uint16_t>& lengths) {
   std::vector<std::uint16_t> located(count);
   std::uint32_t next = 0;
   for (std::size_t i = 0; i < count; ++i) {
@@ -119,40 +108,58 @@ bool ReadFilteredRun(std::uint16_t first, std::size_t count, std::uint8_t keepNu
     if (i != 0 && offset != next) return false;
     next = offset + located[i];
   }
-  std::vector<unsigned char> bytes;
-  std::vector<std::uint16_t> lengths;
   olb::ReadVerseRun(bytes, lengths, first, static_cast<std::uint16_t>(count));
   if (lengths != located) return false;
-  lists.resize(count);
-  std::size_t at = 0;
-  for (std::size_t i = 0; i < count; ++i) {
-    if (at + lengths[i] > bytes.size()) return false;
-    olb::RestoreFilterState(olb::FilterState{});
-    std::vector<std::uint16_t>& list = lists[i];
-    list.resize(std::size_t{lengths[i]} + 1);
-    olb::FilterTokenBytes(bytes.data() + at, lengths[i], 7, keepNumbers, list.data());
-    list.resize(std::size_t{list[0]} + 1);
-    at += lengths[i];
-  }
-  return true;
+  std::size_t sum = 0;
+  for (std::uint16_t length : lengths) sum += length;
+  return sum <= bytes.size();
 }
 
-// A passage line: the reference (the number without the canon), a blank
-// and the text.
+// The token list of a verse's bytes as ReadFilteredVerse gives it: the
+// filter started afresh, all parts, numbers as asked.
+void FilterVerseBytes(const unsigned char* bytes, std::uint16_t length, std::uint8_t keepNumbers,
+                      std::vector<std::uint16_t>& list) {
+  olb::RestoreFilterState(olb::FilterState{});
+  list.resize(std::size_t{length} + 1);
+  olb::FilterTokenBytes(bytes, length, 7, keepNumbers, list.data());
+  list.resize(std::size_t{list[0]} + 1);
+}
+
+// A passage line's start: the reference (the number without the canon).
+void AppendPassageReference(const Context& ctx, std::string& out, std::uint16_t verse) {
+  if (ctx.canon) {
+    AppendReference(out, verse);
+  } else {
+    char number[8];
+    out.append(number, static_cast<std::size_t>(std::to_chars(number, number + sizeof number, verse).ptr - number));
+  }
+}
+
+// A passage line: the reference, a blank and the text.
 void AppendPassageLine(const Context& ctx, std::string& out, std::uint16_t verse, const std::string& text) {
   if (ctx.json) {
     AppendVerseSetLine(ctx, out, verse, &text);
     return;
   }
-  if (ctx.canon) {
-    AppendReference(out, verse);
-  } else {
-    out += std::to_string(verse);
-  }
+  AppendPassageReference(ctx, out, verse);
   if (!text.empty()) {
     out += ' ';
     out += text;
   }
+  out += '\n';
+}
+
+// The passage line of a verse's token list of all parts, formed in the
+// output itself: the text joined behind the reference and its blank, then
+// made one line there (the blank is taken back when the text is empty).
+void AppendWholeVerseLine(const Context& ctx, std::string& out, std::uint16_t verse,
+                          const std::vector<std::uint16_t>& list) {
+  AppendPassageReference(ctx, out, verse);
+  out += ' ';
+  const std::size_t start = out.size();
+  olb::AppendJoinedVerseText(list, out);
+  MakeOneLine(out, start);
+  if (out.size() == start) out.pop_back();
   out += '\n';
 }
 
@@ -214,6 +221,40 @@ void AppendNote(const Context& ctx, std::string& out, std::uint16_t verse, const
   }
 }
 
+// The reading of one `read`: the request, the notes and the buffers that
+// every verse reuses.
+struct PassageReader {
+  Context& ctx;
+  const ReadRequest& request;
+  recordpair::PairReader* notes;  // null without --with
+  std::string& out;
+  std::vector<std::uint16_t> partList;
+  std::string text;
+  std::string note;
+
+  // The verse's line (and note) from its token list of all parts.
+  void AppendVerse(std::uint16_t verse, const std::vector<std::uint16_t>& list) {
+    const bool withNote = notes != nullptr && recordpair::VerseNote(*notes, verse, &note) && !note.empty();
+    if (request.part == 0 && !ctx.json && !withNote) {
+      AppendWholeVerseLine(ctx, out, verse, list);
+      return;
+    }
+    if (request.part == 0) {
+      olb::JoinVerseText(list, text);
+    } else {
+      PartTokens(list, request.part, olb::currentDatabase->partSeparator, partList);
+      olb::JoinVerseText(partList, text);
+    }
+    // A part break is written " | ", as export writes it.
+    MakeOneLine(text, 0);
+    if (withNote) {
+      AppendNote(ctx, out, verse, text, note);
+    } else {
+      AppendPassageLine(ctx, out, verse, text);
+    }
+  }
+};
+
 }  // namespace
 
 bool CommandRead(Context& ctx, const std::vector<std::string>& args) {
@@ -231,26 +272,35 @@ bool CommandRead(Context& ctx, const std::vector<std::string>& args) {
   // A book or more: every word's text formed once rather than a spelling
   // block decoded for each of its tokens (the same text either way).
   if (verses.size() >= kManyVerses) olb::LoadWordTexts();
+  // A large share of the database: TEXT.DAT read once, as export reads it,
+  // and each verse taken from memory.
+  const std::uint16_t last = olb::currentDatabase->lastVerse();
+  const bool wholeText = verses.size() >= kManyVerses && verses.size() * 4 >= last &&
+                         olb::LoadWholeFileCache(olb::kTextSlot) == 1;
   std::string out;
-  std::string note;
-  std::uint8_t keepNumbers = request.numbers ? 1 : 0;
+  PassageReader reader{ctx, request, withNotes ? &notes : nullptr, out, {}, {}, {}};
+  const std::uint8_t keepNumbers = request.numbers ? 1 : 0;
   std::vector<std::uint16_t> list;
-  std::vector<std::vector<std::uint16_t>> run;
+  std::vector<unsigned char> bytes;
+  std::vector<std::uint16_t> lengths;
   for (std::size_t i = 0; i < verses.size();) {
     // Chapters and books are runs of verses, read from TEXT.DAT at once.
     std::size_t count = 1;
-    while (i + count < verses.size() && count < kLongestRun && verses[i + count] == verses[i] + count) ++count;
-    bool together = count > 1 && ReadFilteredRun(verses[i], count, keepNumbers, run);
+    while (!wholeText && i + count < verses.size() && count < kLongestRun && verses[i + count] == verses[i] + count) {
+      ++count;
+    }
+    const bool together = count > 1 && ReadRun(verses[i], count, bytes, lengths);
+    std::size_t at = 0;
     for (std::size_t k = 0; k < (together ? count : 1); ++k) {
-      std::uint16_t verse = verses[i + k];
+      const std::uint16_t verse = verses[i + k];
       ReadingVerse(ctx, verse);
-      if (!together) olb::ReadFilteredVerse(verse, list, 7, 0, 0, keepNumbers);
-      std::string text = TextOfTokens(together ? run[k] : list, request);
-      if (withNotes && recordpair::VerseNote(notes, verse, &note) && !note.empty()) {
-        AppendNote(ctx, out, verse, text, note);
+      if (together) {
+        FilterVerseBytes(bytes.data() + at, lengths[k], keepNumbers, list);
+        at += lengths[k];
       } else {
-        AppendPassageLine(ctx, out, verse, text);
+        olb::ReadFilteredVerse(verse, list, 7, 0, 0, keepNumbers);
       }
+      reader.AppendVerse(verse, list);
     }
     i += together ? count : 1;
     if (out.size() >= kOutputPiece) {

@@ -11,6 +11,7 @@
 #include "olbroutines/database.h"
 #include "olbroutines/decoding.h"
 #include "olbroutines/search.h"
+#include "platform/ascii.h"
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "wordindex/start_builder.h"
@@ -69,9 +70,9 @@ class ListWindow {
     }
     // Lists scattered over the file would make every window a waste.
     if (loads_ >= 16 && loads_ * 4 > hits_) {
-      single_.resize(std::size_t{0xFFFF} + 1);
-      olb::ReadDatabaseFileAt(olb::kXrefSlot, length, single_.data(), offset);
-      return single_.data();
+      std::vector<unsigned char>& single = SingleBuffer();
+      olb::ReadDatabaseFileAt(olb::kXrefSlot, length, single.data(), offset);
+      return single.data();
     }
     olb::ReadDatabaseFileAt(olb::kXrefSlot, kWindow, window_.data(), offset);
     start_ = offset;
@@ -84,8 +85,23 @@ class ListWindow {
   // A list is at most 65535 bytes: a window read at its offset holds it.
   // A larger window saves few reads and costs its pages in every check.
   static constexpr std::size_t kWindow = std::size_t{1} << 16;
-  std::vector<unsigned char> window_ = std::vector<unsigned char>(kWindow + 1, 0);
-  std::vector<unsigned char> single_;  // for lists read one by one
+  // The buffers are kept from one check to the next: --list checks one
+  // database after another, and fresh pages for each cost more than the
+  // reads. Each read fills what it hands out.
+  static std::vector<unsigned char>& HeldBuffer(std::vector<unsigned char>& buffer, std::size_t size) {
+    if (buffer.size() < size) buffer.resize(size);
+    return buffer;
+  }
+  static std::vector<unsigned char>& WindowBuffer() {
+    static std::vector<unsigned char> buffer;
+    return HeldBuffer(buffer, kWindow + 1);
+  }
+  // For lists read one by one.
+  static std::vector<unsigned char>& SingleBuffer() {
+    static std::vector<unsigned char> buffer;
+    return HeldBuffer(buffer, std::size_t{0xFFFF} + 1);
+  }
+  std::vector<unsigned char>& window_ = WindowBuffer();
   std::uint64_t start_ = 0;
   bool held_ = false;
   std::size_t loads_ = 0;  // windows read
@@ -103,10 +119,32 @@ std::string ShownSpelling(std::uint32_t entry) {
   return shown;
 }
 
+// The run of words tallygen indexes, found as its build finds it (from the
+// first entry that begins with a letter to the next that does not, within
+// the entries whose tokens fit 16 bits), from the places of the entries,
+// which it reads into `entries` (entry s at entries[s]).
+wordindex::WordRun FindWordRun(std::vector<olb::WordPlace>& entries) {
+  wordindex::WordRun run;
+  entries.clear();
+  const olb::DatabaseRecord* db = olb::currentDatabase;
+  if (db == nullptr) return run;
+  constexpr std::uint32_t kEntryLimit = 65536 - olb::kFirstWordToken;
+  olb::ReadWordPlaces(0, std::min<std::uint32_t>(db->dictionarySize, kEntryLimit), entries);
+  std::uint32_t firstEntry = 0;
+  while (firstEntry < entries.size() && !platform::IsAsciiLetter(entries[firstEntry].firstCharacter)) ++firstEntry;
+  if (firstEntry >= entries.size()) return run;
+  std::uint32_t last = firstEntry + 1;
+  while (last < entries.size() && platform::IsAsciiLetter(entries[last].firstCharacter)) ++last;
+  run.found = true;
+  run.firstToken = static_cast<std::uint16_t>(firstEntry + olb::kFirstWordToken);
+  run.words = last - firstEntry;
+  return run;
+}
+
 // Each word's map is half a byte per verse of its list: a word file made
 // for another database of as many words gives other lengths. Only the
 // lists' counts matter, which their raw bytes give without expanding them.
-void CheckMapLengths(WordIndex& index, const wordindex::WordRun& run, const std::vector<olb::DictionaryWord>& entries,
+void CheckMapLengths(WordIndex& index, const wordindex::WordRun& run, const std::vector<olb::WordPlace>& entries,
                      const std::vector<unsigned char>& bytes) {
   ListWindow lists;
   std::size_t wrong = 0;
@@ -116,7 +154,7 @@ void CheckMapLengths(WordIndex& index, const wordindex::WordRun& run, const std:
   const std::uint32_t words = static_cast<std::uint32_t>(
       std::min<std::uint64_t>(run.words, bytes.size() >= 10 ? (bytes.size() - 6) / 4 : 0));
   for (std::uint32_t k = 0; k < words && firstEntry + k < entries.size(); ++k) {
-    const olb::DictionaryWord& word = entries[firstEntry + k];
+    const olb::WordPlace& word = entries[firstEntry + k];
     std::uint16_t count =
         word.xrefLength == 0 ? 0 : olb::VerseListCount(word.xrefLength, lists.Read(word.xrefLength, word.xrefOffset));
     if (count == olb::kListDidNotFit) continue;  // tallygen indexes no such database
@@ -145,8 +183,9 @@ void CheckWordFile(WordIndex& index, std::uint64_t size, const std::vector<unsig
     index.problems.push_back("it is only " + std::to_string(size) + " bytes long");
     return;
   }
-  std::vector<olb::DictionaryWord> entries;
-  wordindex::WordRun run = wordindex::FindWordRun(entries);
+  // Kept from one check to the next, as the list windows are.
+  static std::vector<olb::WordPlace> entries;
+  wordindex::WordRun run = FindWordRun(entries);
   if (!run.found) {
     index.problems.push_back("tallygen makes no word index for this database (no word begins with a letter)");
     return;
@@ -188,16 +227,32 @@ void CheckVerseMapFile(WordIndex& index, const std::vector<unsigned char>& bytes
   }
 }
 
+// The status of the database files the checks hold the index against, each
+// looked at once: the files a build reads and VERSION.DAT.
+struct DatabaseStamps {
+  std::string paths[olb::kVersionSlot + 1];
+  platform::FileStamp stamps[olb::kVersionSlot + 1];
+};
+
+DatabaseStamps StampsOf(const std::string& databaseDir) {
+  DatabaseStamps files;
+  for (int slot = olb::kTextSlot; slot <= olb::kVersionSlot; ++slot) {
+    if (slot == olb::kXrefndxsSlot) continue;  // no check looks at it
+    files.paths[slot] = olb::DatabaseFilePath(databaseDir, slot);
+    files.stamps[slot] = platform::StampOf(files.paths[slot]);
+  }
+  return files;
+}
+
 // Either file older than the newest database file a build reads.
-void CheckTimes(WordIndex& index, const std::string& databaseDir) {
+void CheckTimes(WordIndex& index, const DatabaseStamps& files) {
   std::int64_t newest = 0;
   std::string newestName;
   for (int slot : kBuildInputs) {
-    std::string path = olb::DatabaseFilePath(databaseDir, slot);
-    std::optional<std::int64_t> time = platform::ModificationTime(path);
-    if (time && (newestName.empty() || *time > newest)) {
-      newest = *time;
-      newestName = platform::FileNamePart(path);
+    const platform::FileStamp& stamp = files.stamps[slot];
+    if (stamp.known && (newestName.empty() || stamp.modified > newest)) {
+      newest = stamp.modified;
+      newestName = platform::FileNamePart(files.paths[slot]);
     }
   }
   if (newestName.empty()) return;
@@ -222,13 +277,13 @@ struct ContentKey {
   }
 };
 
-ContentKey KeyOf(const std::string& databaseDir, std::uint64_t size, const std::vector<unsigned char>& bytes) {
+ContentKey KeyOf(const std::string& databaseDir, const DatabaseStamps& files, std::uint64_t size,
+                 const std::vector<unsigned char>& bytes) {
   ContentKey key;
   key.databaseDir = databaseDir;
   for (int slot : {olb::kTokensSlot, olb::kXrefSlot, olb::kXrefndxSlot, olb::kVersionSlot}) {
-    std::string path = olb::DatabaseFilePath(databaseDir, slot);
-    key.stamps.push_back(platform::FileSize(path));
-    key.stamps.push_back(platform::ModificationTime(path).value_or(-1));
+    key.stamps.push_back(files.stamps[slot].size);
+    key.stamps.push_back(files.stamps[slot].modified);
   }
   key.size = size;
   key.bytes = bytes;
@@ -239,12 +294,12 @@ ContentKey KeyOf(const std::string& databaseDir, std::uint64_t size, const std::
 // process that runs many commands on one database (a program linking the
 // commands, the tests) would walk them again for each: the last verdict is
 // kept with its key and reused while nothing it was made from changed.
-void CheckWordFileOnce(WordIndex& index, const std::string& databaseDir, std::uint64_t size,
-                       const std::vector<unsigned char>& bytes) {
+void CheckWordFileOnce(WordIndex& index, const std::string& databaseDir, const DatabaseStamps& files,
+                       std::uint64_t size, const std::vector<unsigned char>& bytes) {
   static ContentKey lastKey;
   static std::vector<std::string> lastProblems;
   static bool held = false;
-  ContentKey key = KeyOf(databaseDir, size, bytes);
+  ContentKey key = KeyOf(databaseDir, files, size, bytes);
   if (held && key == lastKey) {
     index.problems.insert(index.problems.end(), lastProblems.begin(), lastProblems.end());
     return;
@@ -289,15 +344,16 @@ WordIndex FindWordIndex(const std::string& databaseDir, const std::string& suppl
   }
   if (index.wdsPath.empty()) return index;
 
+  const DatabaseStamps files = StampsOf(databaseDir);
   std::uint64_t size = 0;
   std::vector<unsigned char> bytes;
   if (!ReadWordFile(index.wdsPath, size, bytes)) {
     index.problems.push_back("it cannot be read");
   } else {
-    CheckWordFileOnce(index, databaseDir, size, bytes);
+    CheckWordFileOnce(index, databaseDir, files, size, bytes);
     CheckVerseMapFile(index, bytes);
   }
-  CheckTimes(index, databaseDir);
+  CheckTimes(index, files);
   index.state = index.problems.empty() ? WordIndexState::kFits : WordIndexState::kDoesNotFit;
   return index;
 }

@@ -70,6 +70,83 @@ TEST_F(DatabaseTest, OpensClosedThenSelectOpensTheMainFiles) {
   EXPECT_EQ(OpenFiles(), 0);
 }
 
+// Opening with the files kept open leaves what opening and selecting
+// leave: the same record, the same files open, the same reads; a database
+// that does not open leaves nothing open and the current one current.
+TEST_F(DatabaseTest, OpenCurrentDatabaseIsOpenThenSelect) {
+  struct Case {
+    const char* name;
+    bool withXrefndxs;
+    const char* damagedFile;  // emptied before opening, or null
+  };
+  const Case cases[] = {
+      {"all files", true, nullptr},
+      {"no XREFNDXS.DAT", false, nullptr},
+      {"an empty XREFNDXS.DAT", true, "XREFNDXS.DAT"},
+      {"an empty TEXTNDX.DAT", true, "TEXTNDX.DAT"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    olb::ResetDatabases();
+    dbwriter::Layout layout;
+    layout.withXrefndxs = c.withXrefndxs;
+    std::string dir = Write(layout);
+    if (c.damagedFile != nullptr) WriteFile(dir_ / c.damagedFile, "");
+    const int opened = olb::OpenDatabase(dir);
+    if (opened == 1) olb::SelectDatabase(0, 1);
+    std::vector<bool> openSlots;
+    std::string firstWord;
+    if (opened == 1) {
+      for (int slot = 0; slot < olb::kFileSlots; ++slot) {
+        openSlots.push_back(olb::currentDatabase->fileHandle[slot].IsOpen());
+      }
+      olb::ReadWord(0);
+      firstWord = olb::currentDatabase->wordText;
+    }
+    const olb::DatabaseRecord* before = opened == 1 ? olb::currentDatabase : nullptr;
+    std::vector<unsigned char> versionData;
+    std::vector<std::uint16_t> entrySizes;
+    if (before != nullptr) {
+      versionData.assign(before->versionData, before->versionData + olb::kVersionDataSize);
+      for (int slot = 0; slot < olb::kFileSlots; ++slot) {
+        entrySizes.push_back(before->entrySize[slot]);
+      }
+    }
+    const std::uint8_t hadXrefndxs = before != nullptr ? before->hasXrefndxs : 0;
+    const std::uint16_t words = before != nullptr ? before->dictionarySize : 0;
+
+    // Once more, with one open, as a second database beside the first.
+    EXPECT_EQ(olb::OpenCurrentDatabase(dir), opened);
+    if (opened != 1) {
+      EXPECT_EQ(olb::openDatabaseCount, 0);
+      EXPECT_EQ(olb::currentDatabase, nullptr);
+      continue;
+    }
+    ASSERT_EQ(olb::openDatabaseCount, 2);
+    olb::DatabaseRecord* db = olb::currentDatabase;
+    ASSERT_EQ(db, olb::databaseTable[1]);
+    EXPECT_EQ(db->filesOpen, 1);
+    for (int slot = 0; slot < olb::kFileSlots; ++slot) {
+      EXPECT_EQ(db->fileHandle[slot].IsOpen(), openSlots[static_cast<std::size_t>(slot)]) << "slot " << slot;
+      EXPECT_EQ(db->entrySize[slot], entrySizes[static_cast<std::size_t>(slot)]) << "slot " << slot;
+      EXPECT_EQ(db->cacheState[slot], 0) << "slot " << slot;
+    }
+    EXPECT_EQ(db->hasXrefndxs, hadXrefndxs);
+    EXPECT_EQ(db->dictionarySize, words);
+    EXPECT_EQ(std::vector<unsigned char>(db->versionData, db->versionData + olb::kVersionDataSize), versionData);
+    EXPECT_EQ(olb::textndxSizes[1], olb::textndxSizes[0]);
+    olb::ReadWord(0);
+    EXPECT_EQ(std::string(db->wordText), firstWord);
+    // The first database's files are as selecting the second left them.
+    EXPECT_EQ(olb::databaseTable[0]->filesOpen, 1);
+  }
+  // A directory that is no database.
+  olb::ResetDatabases();
+  TempDir empty;
+  EXPECT_EQ(olb::OpenCurrentDatabase(empty.Path()), 0);
+  EXPECT_EQ(olb::openDatabaseCount, 0);
+}
+
 TEST_F(DatabaseTest, WithoutXrefndxsSlotFiveStaysClosed) {
   dbwriter::Layout layout;
   layout.withXrefndxs = false;

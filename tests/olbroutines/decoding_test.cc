@@ -166,9 +166,10 @@ TEST(VerseListTest, CapacityIs32000Numbers) {
   }
 }
 
-// Lists of every length up to 40 bytes with bytes of 128 or more at every
-// density, in runs of any length and at every place against the eight-byte
-// steps of the count: the count alone is what the expansion stores.
+// Lists of every length up to 40 bytes, and longer ones of many eight-byte
+// steps, with bytes of 128 or more at every density, in runs of any length
+// and at every place against the eight-byte steps of the count: the count
+// alone is what the expansion stores.
 TEST(VerseListTest, CountAgreesWithTheExpansion) {
   std::uint32_t seed = 12345;
   auto next = [&seed] {
@@ -177,7 +178,12 @@ TEST(VerseListTest, CountAgreesWithTheExpansion) {
   };
   std::vector<std::uint16_t> list(olb::kVerseListElements);
   for (unsigned density : {0u, 1u, 3u, 5u, 7u, 8u}) {  // eighths of the bytes that are 128 or more
-    for (std::size_t length = 1; length <= 40; ++length) {
+    std::vector<std::size_t> lengths;
+    for (std::size_t length = 1; length <= 40; ++length) lengths.push_back(length);
+    for (std::size_t length : {63u, 64u, 65u, 71u, 72u, 127u, 128u, 129u, 191u, 200u, 256u, 1000u}) {
+      lengths.push_back(length);
+    }
+    for (std::size_t length : lengths) {
       for (int trial = 0; trial < 50; ++trial) {
         std::vector<unsigned char> raw(length);
         for (unsigned char& b : raw) b = static_cast<unsigned char>((next() % 8 < density ? 0x80 : 0) | (next() & 0x7F));
@@ -541,8 +547,17 @@ TEST_F(DecodingTest, ReadWordsGivesWhatReadWordGivesForEveryLayout) {
       olb::ReadWords(first, count, words);
       ASSERT_EQ(words.size(), count);
       EXPECT_EQ(Text(), before) << "the current word is left as it was";
+      // The places alone: the lists' places and the spellings' first
+      // characters, as ReadWord leaves them.
+      std::vector<olb::WordPlace> places;
+      olb::ReadWordPlaces(first, count, places);
+      ASSERT_EQ(places.size(), count);
+      EXPECT_EQ(Text(), before) << "the current word is left as it was";
       for (std::uint32_t k = 0; k < count; ++k) {
         olb::ReadWord(static_cast<std::uint16_t>(first + k));
+        ASSERT_EQ(places[k].firstCharacter, db->wordText[0]) << "entry " << first + k;
+        ASSERT_EQ(places[k].xrefOffset, db->xrefOffset) << "entry " << first + k;
+        ASSERT_EQ(places[k].xrefLength, db->xrefLength) << "entry " << first + k;
         const olb::DictionaryWord& w = words[k];
         ASSERT_EQ(std::string(w.wordText), Text()) << "entry " << first + k;
         ASSERT_EQ(0, std::memcmp(w.wordText, db->wordText, olb::kWordTextSize)) << "entry " << first + k;

@@ -88,6 +88,15 @@ void ReadEverything(Invariants& check) {
           w.tokensOffset != db->tokensOffset || w.xrefOffset != db->xrefOffset || w.xrefLength != db->xrefLength)
         check.Note("ReadWords differs from ReadWord at entry " + std::to_string(first + k));
     }
+    std::vector<olb::WordPlace> places;
+    olb::ReadWordPlaces(first, entries, places);
+    if (places.size() != words.size()) check.Note("ReadWordPlaces gives another count than ReadWords");
+    for (std::uint32_t k = 0; k < places.size() && k < words.size(); ++k) {
+      const olb::WordPlace& p = places[k];
+      const olb::DictionaryWord& w = words[k];
+      if (p.firstCharacter != w.wordText[0] || p.xrefOffset != w.xrefOffset || p.xrefLength != w.xrefLength)
+        check.Note("ReadWordPlaces differs from ReadWord at entry " + std::to_string(first + k));
+    }
   }
   std::uint8_t found = 0;
   for (const char* spelling : {"the", "zuz", "zzz", "", "LORD", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"}) {

@@ -281,6 +281,9 @@ TEST_F(VerseTextTest, HeldTokenTextsAssembleWhatTokenToTextDoes) {
       std::string text;
       olb::JoinVerseText(list, text);
       decoded.push_back(text);
+      std::string appended = "before";
+      olb::AppendJoinedVerseText(list, appended);
+      ASSERT_EQ(appended, "before" + text);
     }
     ASSERT_EQ(olb::LoadWordTexts(), 1);
     for (std::size_t i = 0; i < lists.size(); ++i) {

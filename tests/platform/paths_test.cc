@@ -92,6 +92,16 @@ TEST(PathsTest, FileTestsAndFreeSpace) {
   EXPECT_TRUE(IsReadWrite(dir / "f"));
   EXPECT_EQ(FileSize(dir / "f"), 3);
   EXPECT_EQ(FileSize(dir / "none"), -1);
+  // Size and time from one look: what the two calls give one by one.
+  platform::FileStamp stamp = StampOf(dir / "f");
+  EXPECT_TRUE(stamp.known);
+  EXPECT_EQ(stamp.size, 3);
+  EXPECT_EQ(stamp.modified, ModificationTime(dir / "f").value_or(-1));
+  EXPECT_GT(stamp.modified, 0);
+  platform::FileStamp none = StampOf(dir / "none");
+  EXPECT_FALSE(none.known);
+  EXPECT_EQ(none.size, -1);
+  EXPECT_EQ(none.modified, -1);
   EXPECT_FALSE(PathExists(dir / "none"));
   auto free = FreeSpace(dir.Path());
   ASSERT_TRUE(free.has_value());

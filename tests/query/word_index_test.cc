@@ -14,6 +14,7 @@
 #include "platform/paths.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
+#include "tools/olbmake/database_writer.h"
 #include "wordindex/word_index_build.h"
 
 namespace {
@@ -164,6 +165,80 @@ TEST_F(WordIndexTest, WhatMakesAnIndexNotFit) {
   query::WordIndex index = query::FindWordIndex(db_, "");
   EXPECT_EQ(index.state, query::WordIndexState::kDoesNotFit);
   EXPECT_NE(query::WordIndexNote(index, db_, "").find("no readable MYBIBLE.XRF"), std::string::npos);
+}
+
+// The run of words the check expects is the run tallygen indexes, in every
+// layout of the dictionary and with marks sorted before and after the
+// letters: tallygen's files fit, and a word file one word longer or with
+// another first token does not. A dictionary with no word that begins with
+// a letter gets no index from tallygen, and any word file misfits.
+TEST(WordIndexRunTest, TallygensIndexFitsInEveryLayout) {
+  struct Case {
+    const char* name;
+    int xrefndxEntrySize;
+    bool compressed;
+    bool caseSensitive;
+    dbwriter::ListForm lists;
+    std::vector<std::string> verses;
+    std::vector<std::string> extraWords;
+  };
+  const std::vector<std::string> letters = {"abel went to Cain", "and Zuz saw the LORD", "grace and peace"};
+  const std::vector<std::string> marks = {"!one", "#two", "~three"};
+  const std::vector<Case> cases = {
+      {"blocks of 16-bit lengths", 102, true, false, dbwriter::ListForm::kPacked, letters, marks},
+      {"blocks of 12-bit lengths", 86, true, false, dbwriter::ListForm::kMixed, letters, marks},
+      {"byte lengths, whole spellings", 70, false, false, dbwriter::ListForm::kPlain, letters, marks},
+      {"case-sensitive", 102, true, true, dbwriter::ListForm::kPacked, letters, marks},
+      {"fixed entries, compressed", 7, true, false, dbwriter::ListForm::kPacked, letters, marks},
+      {"fixed entries, whole", 7, false, false, dbwriter::ListForm::kPlain, letters, marks},
+      {"no marks", 102, true, false, dbwriter::ListForm::kPacked, letters, {}},
+      {"no letter word", 102, true, false, dbwriter::ListForm::kPacked, {", ;"}, {"!one", "#two"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir tmp;
+    const std::string db = tmp / "MYBIBLE";
+    testsupport::MakeDirectories(db);
+    dbwriter::DatabaseSpec spec;
+    for (const std::string& text : c.verses) {
+      dbwriter::Verse verse;
+      ASSERT_TRUE(dbwriter::ParseVerseText(text, spec, &verse)) << text;
+      spec.verses.push_back(verse);
+    }
+    spec.extraWords = c.extraWords;
+    dbwriter::Layout layout;
+    layout.xrefndxEntrySize = c.xrefndxEntrySize;
+    layout.compressedSpellings = c.compressed;
+    layout.caseSensitive = c.caseSensitive;
+    layout.lists = c.lists;
+    std::string error;
+    ASSERT_TRUE(dbwriter::WriteDatabase(db, spec, layout, nullptr, &error)) << error;
+    const bool indexed = RunProgram(ProgramPath("tallygen"), {db}).exitCode == 0;
+    olb::ResetDatabases();
+    ASSERT_TRUE(olb::OpenDatabase(db));
+    olb::SelectDatabase(0, 1);
+    if (!indexed) {
+      ASSERT_FALSE(wordindex::FindWordRun().found);
+      WriteFile(db + "/MYBIBLE.WDS", std::string("\x01\x01\0\0\0\0\0\0\0\0", 10));
+      WriteFile(db + "/MYBIBLE.XRF", "");
+      query::WordIndex index = query::FindWordIndex(db, "");
+      EXPECT_EQ(index.state, query::WordIndexState::kDoesNotFit);
+      EXPECT_NE(query::WordIndexNote(index, db, "").find("no word begins with a letter"), std::string::npos);
+      olb::ResetDatabases();
+      continue;
+    }
+    const std::string wds = ReadFile(db + "/MYBIBLE.WDS");
+    query::WordIndex index = query::FindWordIndex(db, "");
+    EXPECT_EQ(index.state, query::WordIndexState::kFits) << query::WordIndexNote(index, db, "");
+    std::string otherToken = wds;
+    otherToken[0] = static_cast<char>(otherToken[0] + 1);
+    WriteFile(db + "/MYBIBLE.WDS", otherToken);
+    EXPECT_NE(query::WordIndexNote(query::FindWordIndex(db, ""), db, "").find("its first token is"), std::string::npos);
+    WriteFile(db + "/MYBIBLE.WDS", wds + wds.substr(wds.size() - 4));
+    EXPECT_NE(query::WordIndexNote(query::FindWordIndex(db, ""), db, "").find("words where tallygen writes"),
+              std::string::npos);
+    olb::ResetDatabases();
+  }
 }
 
 // The verdict on the same word file is made anew when the database it was
