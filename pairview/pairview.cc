@@ -85,24 +85,38 @@ std::string_view FirstLine(std::string_view text) { return text.substr(0, text.f
 
 // ---- Keys and labels ----
 
-std::string Label(RecordClass c, const Record& record) {
+// Appends the label of a record: its reference, its lexicon number, its
+// title, or "#KEY" for a key that its class gives no name.
+void AppendLabel(std::string& out, RecordClass c, const Record& record) {
   const int key = record.key;
   switch (c) {
     case RecordClass::VerseKeyed:
       if (key >= 0 && key < recordpair::kVerseKeyedRecords) {
-        return query::ReferenceText(static_cast<std::uint16_t>(key + 1));
+        query::AppendReference(out, static_cast<std::uint16_t>(key + 1));
+        return;
       }
       break;
     case RecordClass::Lexicon:
-      if (key >= 1 && key <= recordpair::kGreekKeyBase) return "H" + std::to_string(key);
+      if (key >= 1 && key <= recordpair::kGreekKeyBase) {
+        out.append("H").append(std::to_string(key));
+        return;
+      }
       if (key > recordpair::kGreekKeyBase && key <= recordpair::kLexiconRecords) {
-        return "G" + std::to_string(key - recordpair::kGreekKeyBase);
+        out.append("G").append(std::to_string(key - recordpair::kGreekKeyBase));
+        return;
       }
       break;
     case RecordClass::Topics:
-      return std::string(FirstLine(record.text));
+      out.append(FirstLine(record.text));
+      return;
   }
-  return "#" + std::to_string(key);
+  out.append("#").append(std::to_string(key));
+}
+
+std::string Label(RecordClass c, const Record& record) {
+  std::string label;
+  AppendLabel(label, c, record);
+  return label;
 }
 
 bool AllDigits(const std::string& text) {
@@ -194,9 +208,9 @@ void AppendRecordLine(Context& ctx, const Record& record, bool wholeText) {
 }
 
 // One pass over the data file for the commands that look at every record.
-bool Scan(Context& ctx, recordpair::ScanTexts texts = recordpair::ScanTexts::kPointedAt) {
+bool Scan(Context& ctx) {
   std::string error;
-  if (recordpair::ScanData(ctx.pair, &ctx.scan, &error, texts)) return true;
+  if (recordpair::ScanData(ctx.pair, &ctx.scan, &error)) return true;
   Message(ctx, kExitFailure, error);
   return false;
 }
@@ -210,7 +224,7 @@ std::string PlacementText(int shift) { return shift == recordpair::kKeyIsEntry ?
 // ---- info ----
 
 int CommandInfo(Context& ctx, const std::vector<std::string>&) {
-  if (!Scan(ctx, recordpair::ScanTexts::kNone)) return kExitFailure;
+  if (!Scan(ctx)) return kExitFailure;
   const long live = static_cast<long>(ctx.scan.records.size());
   const long dead = ctx.scan.deadRecords;
   const std::uint64_t deadBytes = ctx.scan.deadBytes;
@@ -487,9 +501,7 @@ void AppendUnreachedNotes(Context& ctx, const std::vector<char>& reached, bool f
   for (std::size_t i = 0; i < ctx.scan.records.size(); ++i) {
     const recordpair::ScannedRecord& record = ctx.scan.records[i];
     if (reached[i]) continue;
-    // Only a topic's label needs its text, read where the record lies.
-    Record labelled = ctx.scan.RecordOf(record);
-    if (ctx.pair.Class() == RecordClass::Topics) ctx.pair.ReadRecordAt(record.offset, &labelled);
+    const Record labelled = ctx.scan.RecordOf(record);
     fact.assign("the live record at offset ");
     fact.append(std::to_string(record.offset)).append(" (key ").append(std::to_string(record.key)).append(", ");
     fact.append(Label(ctx.pair.Class(), labelled)).append(") is reached by no entry; notepack would index it again");
@@ -505,7 +517,7 @@ void AppendUnreachedNotes(Context& ctx, const std::vector<char>& reached, bool f
 }
 
 int CommandCheck(Context& ctx, const std::vector<std::string>&) {
-  if (!Scan(ctx, recordpair::ScanTexts::kNone)) return kExitFailure;
+  if (!Scan(ctx)) return kExitFailure;
   Findings f;
   const recordpair::Placement placement = recordpair::FindPlacement(ctx.pair, ctx.scan);
   CheckIndexSize(ctx, f);
@@ -555,44 +567,61 @@ int CommandCheck(Context& ctx, const std::vector<std::string>&) {
 
 // ---- export ----
 
-// The next of the four bytes that a TSV field escapes, found with memchr
-// (which is fast on long texts) and remembered per byte until passed.
-class EscapeFinder {
- public:
-  explicit EscapeFinder(std::string_view text) : text_(text) {
-    for (std::size_t k = 0; k < kCount; ++k) next_[k] = Find(k, 0);
+// The letter that follows the backslash of the escape of a byte in a TSV
+// field, or 0 for a byte that stands as it is.
+char TsvEscapeLetter(char c) {
+  switch (c) {
+    case '\r':
+      return 'r';
+    case '\n':
+      return 'n';
+    case '\t':
+      return 't';
+    case '\\':
+      return '\\';
+    default:
+      return 0;
   }
-  // The position of the next escaped byte at or after `from`, or the size.
-  std::size_t Next(std::size_t from) {
-    std::size_t nearest = text_.size();
-    for (std::size_t k = 0; k < kCount; ++k) {
-      if (next_[k] < from) next_[k] = Find(k, from);
-      nearest = std::min(nearest, next_[k]);
-    }
-    return nearest;
-  }
+}
 
- private:
-  static constexpr std::size_t kCount = 4;
-  static constexpr char kBytes[kCount] = {'\r', '\n', '\t', '\\'};
-  std::size_t Find(std::size_t k, std::size_t from) const {
-    if (from >= text_.size()) return text_.size();
-    const void* at = std::memchr(text_.data() + from, kBytes[k], text_.size() - from);
-    return at == nullptr ? text_.size() : static_cast<std::size_t>(static_cast<const char*>(at) - text_.data());
-  }
-  std::string_view text_;
-  std::size_t next_[kCount];
-};
+// Whether any of the eight bytes of `word` may be CR, LF, tab or
+// backslash: (x - 0x0E..) & ~x & 0x80.. is non-zero when a byte of x is below
+// 0x0E (CR is the highest of the three control bytes), and with x = word ^
+// 0x5C.. when one is a backslash. It may also answer yes for another control
+// byte, never no for an escaped one.
+bool MayHoldTsvEscape(std::uint64_t word) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101u;
+  constexpr std::uint64_t kHighs = 0x8080808080808080u;
+  const std::uint64_t belowCr = (word - kOnes * 0x0E) & ~word & kHighs;
+  const std::uint64_t x = word ^ (kOnes * static_cast<unsigned char>('\\'));
+  const std::uint64_t backslash = (x - kOnes) & ~x & kHighs;
+  return (belowCr | backslash) != 0;
+}
 
+// The fields are short (a reference, a note of a few lines): eight bytes
+// are looked at together, and only a word that holds an escaped byte is
+// looked at byte by byte.
 void AppendTsvField(std::string& out, std::string_view text) {
-  EscapeFinder escapes(text);
   std::size_t run = 0;  // the start of the bytes not yet appended
-  for (std::size_t i = escapes.Next(0); i < text.size(); i = escapes.Next(run)) {
-    const char c = text[i];
-    out.append(text.data() + run, i - run);
-    out += '\\';
-    out += c == '\r' ? 'r' : c == '\n' ? 'n' : c == '\t' ? 't' : '\\';
-    run = i + 1;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    if (text.size() - i >= sizeof(std::uint64_t)) {
+      std::uint64_t word;
+      std::memcpy(&word, text.data() + i, sizeof word);
+      if (!MayHoldTsvEscape(word)) {
+        i += sizeof word;
+        continue;
+      }
+    }
+    const std::size_t end = std::min(text.size(), i + sizeof(std::uint64_t));
+    for (; i < end; ++i) {
+      const char letter = TsvEscapeLetter(text[i]);
+      if (letter == 0) continue;
+      out.append(text.data() + run, i - run);
+      out += '\\';
+      out += letter;
+      run = i + 1;
+    }
   }
   out.append(text.data() + run, text.size() - run);
 }
@@ -622,6 +651,10 @@ bool SameFile(const std::string& a, const std::string& b) {
   return !ra.empty() && ra == platform::ResolvedPath(b);
 }
 
+// How many entries ahead of the one being written export asks for the
+// record from memory.
+constexpr long kFetchedAhead = 8;
+
 int ExportTsv(Context& ctx, const std::string& file) {
   if (!file.empty() && (SameFile(file, ctx.location.dataPath) || SameFile(file, ctx.location.indexPath))) {
     return Message(ctx, kExitFailure, file + " is a file of the pair; it is not overwritten");
@@ -630,15 +663,20 @@ int ExportTsv(Context& ctx, const std::string& file) {
   std::string& out = file.empty() ? ctx.buffer : text;
   // The records as Reached gives them, taken entry by entry.
   const int shift = PairShift(ctx);
+  std::string label;
   const long last = std::min<long>(ctx.pair.RecordCountN(), ctx.pair.EntryCount() - 1);
   for (long e = 0; e <= last; ++e) {
+    const recordpair::ScannedRecord* ahead = recordpair::EntryRecord(ctx.scan, e + kFetchedAhead);
+    if (ahead != nullptr) recordpair::FetchRecordEarly(ctx.scan, *ahead);
     const recordpair::ScannedRecord* scanned = recordpair::ReachedRecordAt(ctx.scan, e, shift);
     if (scanned == nullptr) continue;
     const Record record = ctx.scan.RecordOf(*scanned);
     if (ctx.json) {
       AppendRecordObject(ctx, out, record, true, false);
     } else {
-      AppendTsvField(out, Label(ctx.pair.Class(), record));
+      label.clear();
+      AppendLabel(label, ctx.pair.Class(), record);
+      AppendTsvField(out, label);
       out += '\t';
       AppendTsvField(out, record.text);
       out += '\n';

@@ -11,6 +11,7 @@
 #include "pairview/pairview.h"
 #include "recordpair/record_pair_reader.h"
 #include "tests/support/fake_console.h"
+#include "tests/support/faulty_file_system.h"
 #include "tests/support/json_parser.h"
 #include "tests/support/pair_writer.h"
 #include "tests/support/temp_dir.h"
@@ -37,6 +38,17 @@ Outcome Pairview(const std::vector<std::string>& args) {
   run.out = console.output;
   run.err = err.str();
   return run;
+}
+
+// The same run with the data file read into memory, not mapped: a file
+// system of the tests maps nothing.
+Outcome PairviewReadingWhole(const std::vector<std::string>& args) {
+  auto unmapped = platform::ScopedFaultHook([](platform::FileOp, const std::string&) { return false; });
+  return Pairview(args);
+}
+
+bool operator==(const Outcome& a, const Outcome& b) {
+  return a.status == b.status && a.out == b.out && a.err == b.err;
 }
 
 std::vector<testsupport::JsonValue> JsonLines(const std::string& text) {
@@ -315,6 +327,10 @@ TEST_P(CheckDamage, IsNamedAsAProblem) {
   EXPECT_TRUE(named);
   // Every other command reads the damaged pair without failing on it.
   for (const char* command : {"info", "list", "export"}) EXPECT_EQ(Pairview({pair, command}).status, 0) << command;
+  // Mapped or read whole, the data file gives the same answers.
+  for (const char* command : {"check", "info", "list", "export"}) {
+    EXPECT_TRUE(Pairview({pair, command}) == PairviewReadingWhole({pair, command})) << command;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Pairs, CheckDamage, testing::ValuesIn(kDamages),
@@ -382,6 +398,41 @@ TEST(Export, WritesLabelAndEscapedTextPerRecord) {
   Outcome own = Pairview({pair, "export", dir / "LEX.DAT"});
   EXPECT_EQ(own.status, pairview::kExitFailure);
   EXPECT_EQ(testsupport::ReadFile(dir / "LEX.DAT"), data);
+}
+
+// Every byte that a field escapes, at each place of an eight-byte word and
+// after texts of every length up to two words, alone among letters and next
+// to the bytes that are close to them but stand as they are (the other
+// control bytes, '[' and ']', bytes of UTF-8).
+TEST(Export, EscapesEachEscapedByteWhereverItStands) {
+  struct Escape {
+    char byte;
+    const char* escaped;
+  };
+  const Escape escapes[] = {{'\r', "\\r"}, {'\n', "\\n"}, {'\t', "\\t"}, {'\\', "\\\\"}};
+  const std::string letters = "bcdefghijklmnopq";
+  const std::string nearby = std::string("\x01\x08\x0b\x0c\x0e\x1f[]\x7f\xc3\xa9z", 13);
+  std::vector<TextRecord> records;
+  std::string expected;
+  int key = 1;
+  auto add = [&](const std::string& text, const std::string& escaped) {
+    records.push_back({key, text});
+    expected += "H" + std::to_string(key++) + "\t" + escaped + "\n";
+  };
+  for (const Escape& e : escapes) {
+    for (std::size_t before = 0; before <= 16; ++before) {
+      const std::string lead(before, 'a');
+      add(lead + e.byte + letters, lead + e.escaped + letters);
+      const std::string mixed = (nearby + nearby).substr(0, before);
+      add(mixed + e.byte + nearby, mixed + e.escaped + nearby);
+    }
+  }
+  add(nearby + nearby, nearby + nearby);
+  TempDir dir;
+  const std::string pair = WritePair(dir, "LEX", ".DAT", testsupport::ConvertedPair(PairKind::Lexicon, records));
+  const Outcome run = Pairview({pair, "export"});
+  EXPECT_EQ(run.status, pairview::kExitOk) << run.err;
+  EXPECT_EQ(run.out, expected);
 }
 
 TEST(Export, ModuleIsRefusedForPairsModconvDoesNotWrite) {
