@@ -3,6 +3,7 @@
 #include "pairview/pairview.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 #include <map>
 #include <set>
@@ -584,46 +585,74 @@ char TsvEscapeLetter(char c) {
   }
 }
 
-// Whether any of the eight bytes of `word` may be CR, LF, tab or
-// backslash: (x - 0x0E..) & ~x & 0x80.. is non-zero when a byte of x is below
-// 0x0E (CR is the highest of the three control bytes), and with x = word ^
-// 0x5C.. when one is a backslash. It may also answer yes for another control
-// byte, never no for an escaped one.
-bool MayHoldTsvEscape(std::uint64_t word) {
+// For a word of eight bytes, a non-zero value when one of them may be CR,
+// LF, tab or backslash: in a word x, (x - 0x0E..) & ~x & 0x80.. is non-zero
+// when a byte is below 0x0E (CR is the highest of the three control bytes
+// escaped), and with x the word ^ 0x5C.. when a byte is a backslash. It may
+// also be non-zero for another control byte, never zero for an escaped one.
+std::uint64_t EscapeCandidates(const char* bytes) {
   constexpr std::uint64_t kOnes = 0x0101010101010101u;
   constexpr std::uint64_t kHighs = 0x8080808080808080u;
+  std::uint64_t word;
+  std::memcpy(&word, bytes, sizeof word);
   const std::uint64_t belowCr = (word - kOnes * 0x0E) & ~word & kHighs;
   const std::uint64_t x = word ^ (kOnes * static_cast<unsigned char>('\\'));
   const std::uint64_t backslash = (x - kOnes) & ~x & kHighs;
-  return (belowCr | backslash) != 0;
+  return belowCr | backslash;
 }
 
-// The fields are short (a reference, a note of a few lines): eight bytes
-// are looked at together, and only a word that holds an escaped byte is
-// looked at byte by byte.
-void AppendTsvField(std::string& out, std::string_view text) {
-  std::size_t run = 0;  // the start of the bytes not yet appended
-  std::size_t i = 0;
-  while (i < text.size()) {
-    if (text.size() - i >= sizeof(std::uint64_t)) {
-      std::uint64_t word;
-      std::memcpy(&word, text.data() + i, sizeof word);
-      if (!MayHoldTsvEscape(word)) {
-        i += sizeof word;
-        continue;
-      }
-    }
-    const std::size_t end = std::min(text.size(), i + sizeof(std::uint64_t));
-    for (; i < end; ++i) {
-      const char letter = TsvEscapeLetter(text[i]);
-      if (letter == 0) continue;
-      out.append(text.data() + run, i - run);
-      out += '\\';
-      out += letter;
-      run = i + 1;
+constexpr std::size_t kWord = sizeof(std::uint64_t);
+constexpr std::size_t kBlockWords = 4;
+
+// Whether the block of kBlockWords words at `bytes` may hold an escaped
+// byte; the words are looked at together, with one decision for all.
+bool BlockMayHoldEscape(const char* bytes) {
+  std::uint64_t candidates = 0;
+  for (std::size_t w = 0; w < kBlockWords; ++w) candidates |= EscapeCandidates(bytes + w * kWord);
+  return candidates != 0;
+}
+
+// Copies `n` bytes of `from` to `to` with their escapes; returns the end.
+char* EscapeBytes(char* to, const char* from, std::size_t n) {
+  for (const char* end = from + n; from < end; ++from) {
+    const char letter = TsvEscapeLetter(*from);
+    if (letter == 0) {
+      *to++ = *from;
+    } else {
+      *to++ = '\\';
+      *to++ = letter;
     }
   }
-  out.append(text.data() + run, text.size() - run);
+  return to;
+}
+
+// Appends the field with its escapes. The fields are short (a reference, a
+// note of a few lines) and mostly without escapes: a block of words without
+// a byte that may need an escape is copied as it is, then a word, and only
+// a word that may hold one is looked at byte by byte. The output grows once
+// per field, by the most the escapes can make of it.
+void AppendTsvField(std::string& out, std::string_view text) {
+  const std::size_t start = out.size();
+  out.resize(start + 2 * text.size());
+  char* to = &out[start];
+  const char* from = text.data();
+  const char* const end = from + text.size();
+  while (static_cast<std::size_t>(end - from) >= kWord) {
+    if (static_cast<std::size_t>(end - from) >= kBlockWords * kWord && !BlockMayHoldEscape(from)) {
+      std::memcpy(to, from, kBlockWords * kWord);
+      to += kBlockWords * kWord;
+      from += kBlockWords * kWord;
+    } else if (EscapeCandidates(from) == 0) {
+      std::memcpy(to, from, kWord);
+      to += kWord;
+      from += kWord;
+    } else {
+      to = EscapeBytes(to, from, kWord);
+      from += kWord;
+    }
+  }
+  to = EscapeBytes(to, from, static_cast<std::size_t>(end - from));
+  out.resize(static_cast<std::size_t>(to - out.data()));
 }
 
 // Writes `bytes` into a new file; false with a message (the file removed).
@@ -655,6 +684,45 @@ bool SameFile(const std::string& a, const std::string& b) {
 // record from memory.
 constexpr long kFetchedAhead = 8;
 
+// The labels of records in key order, made with the least work: verse
+// labels share "Book chapter:" with the verse before, so that part is made
+// once per chapter.
+class LabelMaker {
+ public:
+  explicit LabelMaker(RecordClass c) : class_(c) {}
+  // The label of the record, valid until the next call.
+  const std::string& LabelOf(const Record& record) {
+    query::Reference reference;
+    if (class_ != RecordClass::VerseKeyed || record.key < 0 || record.key >= recordpair::kVerseKeyedRecords ||
+        !query::VerseReference(static_cast<std::uint16_t>(record.key + 1), &reference)) {
+      chapterStart_ = 0;
+      label_.clear();
+      AppendLabel(label_, class_, record);
+      return label_;
+    }
+    const int chapterStart = record.key + 1 - (reference.verse - 1);
+    if (chapterStart != chapterStart_) {
+      // "Book chapter:" is the label of the chapter's first verse less its "1".
+      label_.clear();
+      query::AppendReference(label_, static_cast<std::uint16_t>(chapterStart));
+      label_.pop_back();
+      prefixSize_ = label_.size();
+      chapterStart_ = chapterStart;
+    }
+    char number[8];
+    const char* end = std::to_chars(number, number + sizeof number, reference.verse).ptr;
+    label_.resize(prefixSize_);
+    label_.append(number, static_cast<std::size_t>(end - number));
+    return label_;
+  }
+
+ private:
+  RecordClass class_;
+  std::string label_;
+  int chapterStart_ = 0;  // the verse number of the chapter's first verse; 0: none made
+  std::size_t prefixSize_ = 0;
+};
+
 int ExportTsv(Context& ctx, const std::string& file) {
   if (!file.empty() && (SameFile(file, ctx.location.dataPath) || SameFile(file, ctx.location.indexPath))) {
     return Message(ctx, kExitFailure, file + " is a file of the pair; it is not overwritten");
@@ -663,7 +731,7 @@ int ExportTsv(Context& ctx, const std::string& file) {
   std::string& out = file.empty() ? ctx.buffer : text;
   // The records as Reached gives them, taken entry by entry.
   const int shift = PairShift(ctx);
-  std::string label;
+  LabelMaker labels(ctx.pair.Class());
   const long last = std::min<long>(ctx.pair.RecordCountN(), ctx.pair.EntryCount() - 1);
   for (long e = 0; e <= last; ++e) {
     const recordpair::ScannedRecord* ahead = recordpair::EntryRecord(ctx.scan, e + kFetchedAhead);
@@ -674,9 +742,7 @@ int ExportTsv(Context& ctx, const std::string& file) {
     if (ctx.json) {
       AppendRecordObject(ctx, out, record, true, false);
     } else {
-      label.clear();
-      AppendLabel(label, ctx.pair.Class(), record);
-      AppendTsvField(out, label);
+      AppendTsvField(out, labels.LabelOf(record));
       out += '\t';
       AppendTsvField(out, record.text);
       out += '\n';

@@ -284,7 +284,7 @@ void SortPointed(std::vector<std::uint64_t>& pointed) {
 }
 
 constexpr std::size_t kCacheLine = 64;
-constexpr std::size_t kFetchAhead = 16384;
+constexpr std::size_t kFetchAhead = 1024;
 
 // A hint that the byte will be read soon; nothing where the compiler has no
 // way to say so.
@@ -334,10 +334,15 @@ bool PairReader::ScanInto(DataScan* scan, std::string* error) {
   const char* bytes = data_.data();
   const std::size_t size = data_.size();
   std::size_t at = 0;
+  // Counted here, not in *scan, which the compiler would have to update in
+  // memory at every record.
+  long deadRecords = 0;
+  std::uint64_t deadBytes = 0;
   std::size_t fetched = 0;  // the bytes before this are asked for from memory
   for (;;) {
-    // Each header is found through the length of the one before, so each
-    // would wait for memory in turn: the lines ahead are asked for early.
+    // Each header is found through the length of the one before, and would
+    // wait for memory in turn: every line ahead is asked for early, which
+    // also keeps the processor's own fetching ahead on the file.
     for (const std::size_t ahead = std::min(size, at + kFetchAhead); fetched < ahead; fetched += kCacheLine)
       FetchEarly(bytes + fetched);
     if (size - at < static_cast<std::size_t>(kHeaderSize)) {
@@ -354,8 +359,8 @@ bool PairReader::ScanInto(DataScan* scan, std::string* error) {
     const int key = static_cast<std::int16_t>(platform::LoadU16(header));
     if (key == -1) {
       if (nextOffset <= at) markEntries(at, DataScan::kDeadRecord);
-      ++scan->deadRecords;
-      scan->deadBytes += kHeaderSize + length;
+      ++deadRecords;
+      deadBytes += kHeaderSize + length;
     } else {
       ScannedRecord record;
       record.offset = at;
@@ -372,6 +377,8 @@ bool PairReader::ScanInto(DataScan* scan, std::string* error) {
     at += kHeaderSize + static_cast<std::size_t>(length);
   }
   scan->endOfWhole = at;
+  scan->deadRecords = deadRecords;
+  scan->deadBytes = deadBytes;
   // Where every record starts is needed only to say what an entry that
   // points elsewhere points into: a second pass, for damaged pairs only.
   const bool pointsElsewhere =
