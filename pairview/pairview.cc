@@ -209,9 +209,9 @@ void AppendRecordLine(Context& ctx, const Record& record, bool wholeText) {
 }
 
 // One pass over the data file for the commands that look at every record.
-bool Scan(Context& ctx) {
+bool Scan(Context& ctx, recordpair::LineFeeds lineFeeds = recordpair::LineFeeds::kSkip) {
   std::string error;
-  if (recordpair::ScanData(ctx.pair, &ctx.scan, &error)) return true;
+  if (recordpair::ScanData(ctx.pair, &ctx.scan, &error, lineFeeds)) return true;
   Message(ctx, kExitFailure, error);
   return false;
 }
@@ -518,7 +518,7 @@ void AppendUnreachedNotes(Context& ctx, const std::vector<char>& reached, bool f
 }
 
 int CommandCheck(Context& ctx, const std::vector<std::string>&) {
-  if (!Scan(ctx)) return kExitFailure;
+  if (!Scan(ctx, recordpair::LineFeeds::kFind)) return kExitFailure;
   Findings f;
   const recordpair::Placement placement = recordpair::FindPlacement(ctx.pair, ctx.scan);
   CheckIndexSize(ctx, f);
@@ -612,47 +612,35 @@ bool BlockMayHoldEscape(const char* bytes) {
   return candidates != 0;
 }
 
-// Copies `n` bytes of `from` to `to` with their escapes; returns the end.
-char* EscapeBytes(char* to, const char* from, std::size_t n) {
-  for (const char* end = from + n; from < end; ++from) {
-    const char letter = TsvEscapeLetter(*from);
-    if (letter == 0) {
-      *to++ = *from;
-    } else {
-      *to++ = '\\';
-      *to++ = letter;
-    }
-  }
-  return to;
-}
-
 // Appends the field with its escapes. The fields are short (a reference, a
-// note of a few lines) and mostly without escapes: a block of words without
-// a byte that may need an escape is copied as it is, then a word, and only
-// a word that may hold one is looked at byte by byte. The output grows once
-// per field, by the most the escapes can make of it.
+// note of a few lines) and mostly without escapes: blocks of words, then
+// words, without a byte that may need an escape are passed over, only a
+// word that may hold one is looked at byte by byte, and the bytes between
+// escapes go to the output in one piece.
 void AppendTsvField(std::string& out, std::string_view text) {
-  const std::size_t start = out.size();
-  out.resize(start + 2 * text.size());
-  char* to = &out[start];
   const char* from = text.data();
   const char* const end = from + text.size();
-  while (static_cast<std::size_t>(end - from) >= kWord) {
-    if (static_cast<std::size_t>(end - from) >= kBlockWords * kWord && !BlockMayHoldEscape(from)) {
-      std::memcpy(to, from, kBlockWords * kWord);
-      to += kBlockWords * kWord;
+  const char* run = from;  // the start of the bytes not yet appended
+  while (from < end) {
+    const std::size_t left = static_cast<std::size_t>(end - from);
+    if (left >= kBlockWords * kWord && !BlockMayHoldEscape(from)) {
       from += kBlockWords * kWord;
-    } else if (EscapeCandidates(from) == 0) {
-      std::memcpy(to, from, kWord);
-      to += kWord;
+      continue;
+    }
+    if (left >= kWord && EscapeCandidates(from) == 0) {
       from += kWord;
-    } else {
-      to = EscapeBytes(to, from, kWord);
-      from += kWord;
+      continue;
+    }
+    for (const char* stop = from + std::min(left, kWord); from < stop; ++from) {
+      const char letter = TsvEscapeLetter(*from);
+      if (letter == 0) continue;
+      out.append(run, static_cast<std::size_t>(from - run));
+      out += '\\';
+      out += letter;
+      run = from + 1;
     }
   }
-  to = EscapeBytes(to, from, static_cast<std::size_t>(end - from));
-  out.resize(static_cast<std::size_t>(to - out.data()));
+  out.append(run, static_cast<std::size_t>(end - run));
 }
 
 // Writes `bytes` into a new file; false with a message (the file removed).

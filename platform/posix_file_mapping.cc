@@ -114,7 +114,7 @@ Status MapDescriptor(int fd, std::uint64_t size, const std::string& cutMessage, 
   mapping.reset();
   InstallBusErrorHandler();
   const std::size_t length = static_cast<std::size_t>(size);
-  void* base = ::mmap(nullptr, length, PROT_READ, MAP_SHARED | MAP_POPULATE, fd, 0);
+  void* base = ::mmap(nullptr, length, PROT_READ, MAP_SHARED, fd, 0);
   if (base == MAP_FAILED) return Status::Failure(std::strerror(errno != 0 ? errno : EIO));
   auto mapped = std::make_unique<PosixMapping>(base, length, cutMessage);
   // Unguarded it would not be safe to read: then the caller reads instead.

@@ -298,7 +298,7 @@ inline void FetchEarly(const char* byte) {
 
 }  // namespace
 
-bool PairReader::ScanInto(DataScan* scan, std::string* error) {
+bool PairReader::ScanInto(DataScan* scan, LineFeeds lineFeeds, std::string* error) {
   *scan = DataScan();
   if (!LoadData(error)) return false;
   scan->data = data_;
@@ -371,7 +371,8 @@ bool PairReader::ScanInto(DataScan* scan, std::string* error) {
       record.hasNul = !text.empty() && text.back() == '\0';
       if (record.hasNul) text.remove_suffix(1);
       record.textSize = static_cast<std::uint16_t>(text.size());
-      record.hasLineFeed = std::memchr(text.data(), '\n', text.size()) != nullptr;
+      record.hasLineFeed =
+          lineFeeds == LineFeeds::kFind && std::memchr(text.data(), '\n', text.size()) != nullptr;
       scan->records.push_back(record);
     }
     at += kHeaderSize + static_cast<std::size_t>(length);
@@ -399,7 +400,9 @@ bool PairReader::CollectStarts(DataScan* scan, std::string* error) {
   return true;
 }
 
-bool ScanData(PairReader& pair, DataScan* scan, std::string* error) { return pair.ScanInto(scan, error); }
+bool ScanData(PairReader& pair, DataScan* scan, std::string* error, LineFeeds lineFeeds) {
+  return pair.ScanInto(scan, lineFeeds, error);
+}
 
 void FetchRecordEarly(const DataScan& scan, const ScannedRecord& record) {
   // A few lines: most texts are shorter, and a longer one is read on from

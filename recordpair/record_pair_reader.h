@@ -82,6 +82,9 @@ inline long EntryOfKey(long key, int shift) { return key + shift; }
 int ConverterShift(RecordClass c);
 
 struct DataScan;
+// Whether a scan looks through each live record's text for a line feed,
+// which only a check of the format needs.
+enum class LineFeeds { kSkip, kFind };
 
 // An open pair: the index in memory, the data file open for reading.
 class PairReader {
@@ -117,7 +120,7 @@ class PairReader {
   // records are decoded from memory.
   bool LoadData(std::string* error);
   // One pass over the data file (ScanData).
-  bool ScanInto(DataScan* scan, std::string* error);
+  bool ScanInto(DataScan* scan, LineFeeds lineFeeds, std::string* error);
   // A pass that fills scan->starts.
   bool CollectStarts(DataScan* scan, std::string* error);
   // The data file as LoadData made it available; valid while the reader is
@@ -148,7 +151,7 @@ struct ScannedRecord {
   std::uint16_t length = 0;
   std::uint16_t textSize = 0;  // at most the length
   bool hasNul = false;
-  bool hasLineFeed = false;
+  bool hasLineFeed = false;  // found only by a scan with LineFeeds::kFind
   std::uint64_t End() const { return offset + kHeaderSize + length; }
 };
 struct DataScan {
@@ -176,7 +179,7 @@ struct DataScan {
   Record RecordOf(const ScannedRecord& scanned) const;
 };
 // False with a message in *error when the file cannot be read.
-bool ScanData(PairReader& pair, DataScan* scan, std::string* error);
+bool ScanData(PairReader& pair, DataScan* scan, std::string* error, LineFeeds lineFeeds = LineFeeds::kSkip);
 
 // Asks for the first bytes of the record from memory ahead of their use: a
 // pass in key order over an edited pair reaches records all over the file,
