@@ -612,36 +612,81 @@ bool BlockMayHoldEscape(const char* bytes) {
   return candidates != 0;
 }
 
-// Appends the field with its escapes. The fields are short (a reference, a
-// note of a few lines) and mostly without escapes: blocks of words, then
-// words, without a byte that may need an escape are passed over, only a
-// word that may hold one is looked at byte by byte, and the bytes between
-// escapes go to the output in one piece.
-void AppendTsvField(std::string& out, std::string_view text) {
-  const char* from = text.data();
-  const char* const end = from + text.size();
-  const char* run = from;  // the start of the bytes not yet appended
-  while (from < end) {
-    const std::size_t left = static_cast<std::size_t>(end - from);
-    if (left >= kBlockWords * kWord && !BlockMayHoldEscape(from)) {
-      from += kBlockWords * kWord;
-      continue;
-    }
-    if (left >= kWord && EscapeCandidates(from) == 0) {
-      from += kWord;
-      continue;
-    }
-    for (const char* stop = from + std::min(left, kWord); from < stop; ++from) {
-      const char letter = TsvEscapeLetter(*from);
-      if (letter == 0) continue;
-      out.append(run, static_cast<std::size_t>(from - run));
-      out += '\\';
-      out += letter;
-      run = from + 1;
+// Writes `n` bytes of `from` at `to` with their escapes; returns the end.
+char* EscapeBytes(char* to, const char* from, std::size_t n) {
+  for (const char* end = from + n; from < end; ++from) {
+    const char letter = TsvEscapeLetter(*from);
+    if (letter == 0) {
+      *to++ = *from;
+    } else {
+      *to++ = '\\';
+      *to++ = letter;
     }
   }
-  out.append(run, static_cast<std::size_t>(end - run));
+  return to;
 }
+
+// Writes the field with its escapes at `to`, which has room for twice its
+// bytes, and returns the end. The fields are short (a reference, a note of a
+// few lines) and mostly without escapes: a block of words without a byte
+// that may need an escape is copied as it is, then a word, and only a word
+// that may hold one is looked at byte by byte.
+char* WriteTsvField(char* to, std::string_view text) {
+  constexpr std::size_t kBlock = kBlockWords * kWord;
+  const char* from = text.data();
+  const char* const end = from + text.size();
+  // Each copy has a size the compiler knows, which it makes a few moves.
+  while (static_cast<std::size_t>(end - from) >= kBlock && !BlockMayHoldEscape(from)) {
+    std::memcpy(to, from, kBlock);
+    to += kBlock;
+    from += kBlock;
+  }
+  while (static_cast<std::size_t>(end - from) >= kWord) {
+    if (EscapeCandidates(from) == 0) {
+      std::memcpy(to, from, kWord);
+      to += kWord;
+    } else {
+      to = EscapeBytes(to, from, kWord);
+    }
+    from += kWord;
+    // Past an escape, blocks again.
+    while (static_cast<std::size_t>(end - from) >= kBlock && !BlockMayHoldEscape(from)) {
+      std::memcpy(to, from, kBlock);
+      to += kBlock;
+      from += kBlock;
+    }
+  }
+  return EscapeBytes(to, from, static_cast<std::size_t>(end - from));
+}
+
+// Output put together in place at the end of a string: room for the most a
+// line can take is made, the line is written into it, and the string is cut
+// to what was written. The room is made a piece at a time, so that the
+// string grows (and is cleared) once per piece, not once per line.
+class OutputCursor {
+ public:
+  explicit OutputCursor(std::string& out) : out_(out), used_(out.size()) {}
+  ~OutputCursor() { Finish(); }
+  OutputCursor(const OutputCursor&) = delete;
+  OutputCursor& operator=(const OutputCursor&) = delete;
+
+  // Room for n bytes, valid until the next call.
+  char* Room(std::size_t n) {
+    if (out_.size() - used_ < n) out_.resize(used_ + std::max(n, kOutputPiece));
+    return &out_[used_];
+  }
+  // The bytes up to `end` (within the last room) are written.
+  void Written(const char* end) { used_ = static_cast<std::size_t>(end - out_.data()); }
+  std::size_t Used() const { return used_; }
+  // Cuts the string to what was written; afterwards it may be used as any
+  // string, and the cursor takes up from its end.
+  void Finish() { out_.resize(used_); }
+  void Resume() { used_ = out_.size(); }
+
+ private:
+  std::string& out_;
+  std::size_t used_;
+};
 
 // Writes `bytes` into a new file; false with a message (the file removed).
 bool WriteNewFile(Context& ctx, const std::string& path, const std::string& bytes) {
@@ -711,31 +756,54 @@ class LabelMaker {
   std::size_t prefixSize_ = 0;
 };
 
+// Calls `use` with each record as Reached gives them, taken entry by entry,
+// asking for the record a few entries ahead from memory early.
+template <class Use>
+void ForEachReached(Context& ctx, Use use) {
+  const int shift = PairShift(ctx);
+  const long last = std::min<long>(ctx.pair.RecordCountN(), ctx.pair.EntryCount() - 1);
+  for (long e = 0; e <= last; ++e) {
+    const recordpair::ScannedRecord* ahead = recordpair::EntryRecord(ctx.scan, e + kFetchedAhead);
+    if (ahead != nullptr) recordpair::FetchRecordEarly(ctx.scan, *ahead);
+    const recordpair::ScannedRecord* scanned = recordpair::ReachedRecordAt(ctx.scan, e, shift);
+    if (scanned != nullptr) use(ctx.scan.RecordOf(*scanned));
+  }
+}
+
+// The TSV lines of the records at the end of `out`; with `toOutput`, what
+// gathers is written out a piece at a time.
+void AppendTsvLines(Context& ctx, std::string& out, bool toOutput) {
+  LabelMaker labels(ctx.pair.Class());
+  OutputCursor cursor(out);
+  ForEachReached(ctx, [&](const Record& record) {
+    const std::string& label = labels.LabelOf(record);
+    char* to = cursor.Room(2 * label.size() + 2 * record.text.size() + 2);
+    to = WriteTsvField(to, label);
+    *to++ = '\t';
+    to = WriteTsvField(to, record.text);
+    *to++ = '\n';
+    cursor.Written(to);
+    if (toOutput && cursor.Used() >= kOutputPiece) {
+      cursor.Finish();
+      Emit(ctx);
+      cursor.Resume();
+    }
+  });
+}
+
 int ExportTsv(Context& ctx, const std::string& file) {
   if (!file.empty() && (SameFile(file, ctx.location.dataPath) || SameFile(file, ctx.location.indexPath))) {
     return Message(ctx, kExitFailure, file + " is a file of the pair; it is not overwritten");
   }
   std::string text;
   std::string& out = file.empty() ? ctx.buffer : text;
-  // The records as Reached gives them, taken entry by entry.
-  const int shift = PairShift(ctx);
-  LabelMaker labels(ctx.pair.Class());
-  const long last = std::min<long>(ctx.pair.RecordCountN(), ctx.pair.EntryCount() - 1);
-  for (long e = 0; e <= last; ++e) {
-    const recordpair::ScannedRecord* ahead = recordpair::EntryRecord(ctx.scan, e + kFetchedAhead);
-    if (ahead != nullptr) recordpair::FetchRecordEarly(ctx.scan, *ahead);
-    const recordpair::ScannedRecord* scanned = recordpair::ReachedRecordAt(ctx.scan, e, shift);
-    if (scanned == nullptr) continue;
-    const Record record = ctx.scan.RecordOf(*scanned);
-    if (ctx.json) {
+  if (ctx.json) {
+    ForEachReached(ctx, [&](const Record& record) {
       AppendRecordObject(ctx, out, record, true, false);
-    } else {
-      AppendTsvField(out, labels.LabelOf(record));
-      out += '\t';
-      AppendTsvField(out, record.text);
-      out += '\n';
-    }
-    if (file.empty()) Emit(ctx);
+      if (file.empty()) Emit(ctx);
+    });
+  } else {
+    AppendTsvLines(ctx, out, file.empty());
   }
   if (!file.empty() && !WriteNewFile(ctx, file, text)) return kExitFailure;
   return kExitOk;
