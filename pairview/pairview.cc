@@ -604,6 +604,25 @@ std::uint64_t EscapeCandidates(const char* bytes) {
 constexpr std::size_t kWord = sizeof(std::uint64_t);
 constexpr std::size_t kBlockWords = 4;
 
+#if defined(__GNUC__)
+// Sixteen bytes in one of the processor's vector registers, where the
+// compiler offers them: a comparison looks at all of them at once.
+typedef unsigned char Bytes16 __attribute__((vector_size(16)));
+
+// Whether the block of kBlockWords words at `bytes` may hold an escaped
+// byte (one below 0x0E or a backslash, as EscapeCandidates).
+bool BlockMayHoldEscape(const char* bytes) {
+  Bytes16 low;
+  Bytes16 high;
+  std::memcpy(&low, bytes, sizeof low);
+  std::memcpy(&high, bytes + sizeof low, sizeof high);
+  const auto found = (low < 0x0E) | (low == '\\') | (high < 0x0E) | (high == '\\');
+  std::uint64_t halves[2];
+  std::memcpy(halves, &found, sizeof halves);
+  return (halves[0] | halves[1]) != 0;
+}
+static_assert(kBlockWords * kWord == 2 * sizeof(Bytes16), "a block is two vectors");
+#else
 // Whether the block of kBlockWords words at `bytes` may hold an escaped
 // byte; the words are looked at together, with one decision for all.
 bool BlockMayHoldEscape(const char* bytes) {
@@ -611,6 +630,7 @@ bool BlockMayHoldEscape(const char* bytes) {
   for (std::size_t w = 0; w < kBlockWords; ++w) candidates |= EscapeCandidates(bytes + w * kWord);
   return candidates != 0;
 }
+#endif
 
 // Writes `n` bytes of `from` at `to` with their escapes; returns the end.
 char* EscapeBytes(char* to, const char* from, std::size_t n) {
@@ -725,34 +745,48 @@ class LabelMaker {
   explicit LabelMaker(RecordClass c) : class_(c) {}
   // The label of the record, valid until the next call.
   const std::string& LabelOf(const Record& record) {
-    query::Reference reference;
-    if (class_ != RecordClass::VerseKeyed || record.key < 0 || record.key >= recordpair::kVerseKeyedRecords ||
-        !query::VerseReference(static_cast<std::uint16_t>(record.key + 1), &reference)) {
-      chapterStart_ = 0;
-      label_.clear();
-      AppendLabel(label_, class_, record);
-      return label_;
-    }
-    const int chapterStart = record.key + 1 - (reference.verse - 1);
-    if (chapterStart != chapterStart_) {
-      // "Book chapter:" is the label of the chapter's first verse less its "1".
-      label_.clear();
-      query::AppendReference(label_, static_cast<std::uint16_t>(chapterStart));
-      label_.pop_back();
-      prefixSize_ = label_.size();
-      chapterStart_ = chapterStart;
+    const int verse = record.key + 1;  // verse numbers start at 1 (Genesis 1:1)
+    if (class_ != RecordClass::VerseKeyed || verse < chapterFirst_ || verse > chapterLast_) {
+      if (!StartChapter(record)) {
+        label_.clear();
+        AppendLabel(label_, class_, record);
+        return label_;
+      }
     }
     char number[8];
-    const char* end = std::to_chars(number, number + sizeof number, reference.verse).ptr;
+    const char* end = std::to_chars(number, number + sizeof number, verse - chapterFirst_ + 1).ptr;
     label_.resize(prefixSize_);
     label_.append(number, static_cast<std::size_t>(end - number));
     return label_;
   }
 
  private:
+  // Makes "Book chapter:" of the chapter of a verse-keyed record; false for
+  // a record of another class or of a key outside the verses.
+  bool StartChapter(const Record& record) {
+    chapterFirst_ = 1;
+    chapterLast_ = 0;
+    query::Reference reference;
+    if (class_ != RecordClass::VerseKeyed || record.key < 0 || record.key >= recordpair::kVerseKeyedRecords ||
+        !query::VerseReference(static_cast<std::uint16_t>(record.key + 1), &reference))
+      return false;
+    const int first = record.key + 1 - (reference.verse - 1);
+    // The label of the chapter's first verse less its "1".
+    label_.clear();
+    query::AppendReference(label_, static_cast<std::uint16_t>(first));
+    label_.pop_back();
+    prefixSize_ = label_.size();
+    chapterFirst_ = first;
+    chapterLast_ = first + query::VerseCount(reference.book, reference.chapter) - 1;
+    return true;
+  }
+
   RecordClass class_;
   std::string label_;
-  int chapterStart_ = 0;  // the verse number of the chapter's first verse; 0: none made
+  // The verse numbers of the chapter whose "Book chapter:" label_ begins
+  // with; none while chapterLast_ < chapterFirst_.
+  int chapterFirst_ = 1;
+  int chapterLast_ = 0;
   std::size_t prefixSize_ = 0;
 };
 

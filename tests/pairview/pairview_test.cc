@@ -9,6 +9,7 @@
 
 #include "compactor/notepack.h"
 #include "pairview/pairview.h"
+#include "query/versification.h"
 #include "recordpair/record_pair_reader.h"
 #include "tests/support/fake_console.h"
 #include "tests/support/faulty_file_system.h"
@@ -433,6 +434,28 @@ TEST(Export, EscapesEachEscapedByteWhereverItStands) {
   const Outcome run = Pairview({pair, "export"});
   EXPECT_EQ(run.status, pairview::kExitOk) << run.err;
   EXPECT_EQ(run.out, expected);
+}
+
+// Verse labels come a chapter at a time: each verse of a chapter, the
+// chapter's last and the next one's first, across books, the Bible's last
+// verse, and a key past it.
+TEST(Export, LabelsEveryVerseByItsReference) {
+  std::vector<TextRecord> records;
+  for (int key : {0, 1, 9, 10, 30, 31, 1532, 1533, 23144, 31100, 31101, 31102}) {
+    records.push_back({key, "v" + std::to_string(key)});
+  }
+  TempDir dir;
+  const std::string pair = WritePair(dir, "TSK", ".DAT", testsupport::ConvertedPair(PairKind::VerseKeyed, records));
+  std::string expected;
+  for (const TextRecord& r : records) {
+    const std::string label = r.key < recordpair::kVerseKeyedRecords
+                                  ? query::ReferenceText(static_cast<std::uint16_t>(r.key + 1))
+                                  : "#" + std::to_string(r.key);
+    expected += label + "\t" + r.text + "\n";
+  }
+  EXPECT_NE(expected.find("Genesis 1:31\tv30\nGenesis 2:1\tv31\n"), std::string::npos) << expected;
+  EXPECT_NE(expected.find("Genesis 50:26\tv1532\nExodus 1:1\tv1533\n"), std::string::npos) << expected;
+  EXPECT_EQ(Pairview({pair, "export"}).out, expected);
 }
 
 TEST(Export, ModuleIsRefusedForPairsModconvDoesNotWrite) {
