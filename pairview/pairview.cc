@@ -1055,6 +1055,7 @@ int RunPairview(const std::vector<std::string>& args, platform::Console& out, st
     return Usage(ctx, std::string("wrong arguments for ") + command->name + "; usage: " + usage);
   }
   std::string error;
+  ctx.pair.SetProgramName(kProgram);
   if (!recordpair::OpenPair(positional[0], hasClass ? &classGiven : nullptr, &ctx.pair, &ctx.location, &error)) {
     return Message(ctx, ctx.location.known == nullptr && !hasClass && !ctx.location.stem.empty() ? kExitUsage
                                                                                                    : kExitFailure,

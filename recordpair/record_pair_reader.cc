@@ -221,7 +221,8 @@ bool PairReader::LoadData(std::string* error) {
   // Mapped, the bytes are read where the system caches them, with no copy;
   // where the file cannot be mapped it is read whole.
   if (dataSize_ > 0) {
-    const std::string cut = "cannot read " + dataFile_.Path() + ": the file was cut short while it was read";
+    const std::string cut = (programName_.empty() ? std::string() : programName_ + ": ") + "cannot read " +
+                            dataFile_.Path() + ": the file was cut short while it was read";
     if (dataFile_.MapReadOnly(dataSize_, cut, mapping_)) {
       data_ = mapping_->Bytes();
       dataLoaded_ = true;

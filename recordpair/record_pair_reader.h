@@ -94,6 +94,10 @@ class PairReader {
   bool Open(const std::string& indexPath, const std::string& dataPath, RecordClass recordClass,
             std::string* error);
 
+  // The program whose name begins the message when the data file is cut
+  // short while mapped (see platform::FileHandle::MapReadOnly).
+  void SetProgramName(const std::string& name) { programName_ = name; }
+
   RecordClass Class() const { return class_; }
   int RecordCountN() const { return RecordCount(class_); }
   // Entries the index file holds (its size div 4).
@@ -132,6 +136,7 @@ class PairReader {
   std::string index_;
   platform::File dataFile_;
   std::uint64_t dataSize_ = 0;
+  std::string programName_;
   std::string recordBuffer_;  // the last record read by ReadRecordAt
   std::unique_ptr<platform::FileMapping> mapping_;
   std::string readData_;  // the data file where it could not be mapped
