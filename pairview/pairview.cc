@@ -809,10 +809,18 @@ void ForEachReached(Context& ctx, Use use) {
 void AppendTsvLines(Context& ctx, std::string& out, bool toOutput) {
   LabelMaker labels(ctx.pair.Class());
   OutputCursor cursor(out);
+  // Only a topic's label, its title, can hold a byte to escape: the others
+  // are references, lexicon numbers and "#KEY".
+  const bool labelsEscaped = ctx.pair.Class() == RecordClass::Topics;
   ForEachReached(ctx, [&](const Record& record) {
     const std::string& label = labels.LabelOf(record);
     char* to = cursor.Room(2 * label.size() + 2 * record.text.size() + 2);
-    to = WriteTsvField(to, label);
+    if (labelsEscaped) {
+      to = WriteTsvField(to, label);
+    } else {
+      std::memcpy(to, label.data(), label.size());
+      to += label.size();
+    }
     *to++ = '\t';
     to = WriteTsvField(to, record.text);
     *to++ = '\n';

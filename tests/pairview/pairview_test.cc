@@ -458,6 +458,14 @@ TEST(Export, LabelsEveryVerseByItsReference) {
   EXPECT_EQ(Pairview({pair, "export"}).out, expected);
 }
 
+// A topic's title is its label, escaped as its text is.
+TEST(Export, EscapesTheTitlesOfTopics) {
+  TempDir dir;
+  const std::string pair = WritePair(dir, "TOPICS", ".DAT",
+                                     testsupport::ConvertedPair(PairKind::Topics, {{1, "A\tB\\C\rthe text"}}));
+  EXPECT_EQ(Pairview({pair, "export"}).out, "A\\tB\\\\C\tA\\tB\\\\C\\rthe text\n");
+}
+
 TEST(Export, ModuleIsRefusedForPairsModconvDoesNotWrite) {
   TempDir dir;
   const std::string pair = WritePair(dir, "UXREF", ".DAT", testsupport::ConvertedPair(PairKind::VerseKeyed, kVerses));
