@@ -744,20 +744,18 @@ class LabelMaker {
  public:
   explicit LabelMaker(RecordClass c) : class_(c) {}
   // The label of the record, valid until the next call.
-  const std::string& LabelOf(const Record& record) {
+  std::string_view LabelOf(const Record& record) {
     const int verse = record.key + 1;  // verse numbers start at 1 (Genesis 1:1)
     if (class_ != RecordClass::VerseKeyed || verse < chapterFirst_ || verse > chapterLast_) {
       if (!StartChapter(record)) {
-        label_.clear();
-        AppendLabel(label_, class_, record);
-        return label_;
+        other_.clear();
+        AppendLabel(other_, class_, record);
+        return other_;
       }
     }
-    char number[8];
-    const char* end = std::to_chars(number, number + sizeof number, verse - chapterFirst_ + 1).ptr;
-    label_.resize(prefixSize_);
-    label_.append(number, static_cast<std::size_t>(end - number));
-    return label_;
+    char* const start = verseLabel_ + prefixSize_;
+    const char* end = std::to_chars(start, verseLabel_ + sizeof verseLabel_, verse - chapterFirst_ + 1).ptr;
+    return std::string_view(verseLabel_, static_cast<std::size_t>(end - verseLabel_));
   }
 
  private:
@@ -772,22 +770,27 @@ class LabelMaker {
       return false;
     const int first = record.key + 1 - (reference.verse - 1);
     // The label of the chapter's first verse less its "1".
-    label_.clear();
-    query::AppendReference(label_, static_cast<std::uint16_t>(first));
-    label_.pop_back();
-    prefixSize_ = label_.size();
+    std::string prefix;
+    query::AppendReference(prefix, static_cast<std::uint16_t>(first));
+    prefix.pop_back();
+    if (prefix.size() + kVerseDigits > sizeof verseLabel_) return false;
+    std::memcpy(verseLabel_, prefix.data(), prefix.size());
+    prefixSize_ = prefix.size();
     chapterFirst_ = first;
     chapterLast_ = first + query::VerseCount(reference.book, reference.chapter) - 1;
     return true;
   }
 
+  static constexpr std::size_t kVerseDigits = 3;  // the longest chapter has 176 verses
   RecordClass class_;
-  std::string label_;
-  // The verse numbers of the chapter whose "Book chapter:" label_ begins
-  // with; none while chapterLast_ < chapterFirst_.
+  // "Book chapter:" of the chapter whose verse numbers run from
+  // chapterFirst_ to chapterLast_ (none while chapterLast_ < chapterFirst_),
+  // with room for a verse after it.
+  char verseLabel_[64];
+  std::size_t prefixSize_ = 0;
   int chapterFirst_ = 1;
   int chapterLast_ = 0;
-  std::size_t prefixSize_ = 0;
+  std::string other_;  // any other label
 };
 
 // Calls `use` with each record as Reached gives them, taken entry by entry,
@@ -813,7 +816,7 @@ void AppendTsvLines(Context& ctx, std::string& out, bool toOutput) {
   // are references, lexicon numbers and "#KEY".
   const bool labelsEscaped = ctx.pair.Class() == RecordClass::Topics;
   ForEachReached(ctx, [&](const Record& record) {
-    const std::string& label = labels.LabelOf(record);
+    const std::string_view label = labels.LabelOf(record);
     char* to = cursor.Room(2 * label.size() + 2 * record.text.size() + 2);
     if (labelsEscaped) {
       to = WriteTsvField(to, label);
