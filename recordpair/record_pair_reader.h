@@ -4,8 +4,9 @@
 // extension; its class comes from the file name. The index is read whole
 // (at most 131 KB); records are read from the data file where an entry
 // points, or, for the passes over every record, from the whole data file
-// mapped into memory (read into memory where it cannot be mapped). Every field is checked against the bytes that are there: a
-// short or damaged pair gives a defined answer, never a read past the end.
+// mapped into memory (read into memory where it cannot be mapped). Every
+// field is checked against the bytes that are there: a short or damaged pair
+// gives a defined answer, never a read past the end.
 #pragma once
 
 #include <cstddef>
@@ -89,6 +90,11 @@ enum class LineFeeds { kSkip, kFind };
 // An open pair: the index in memory, the data file open for reading.
 class PairReader {
  public:
+  PairReader() = default;
+  // Records and scans hold views of the data in memory, which a moved
+  // reader would leave behind.
+  PairReader(const PairReader&) = delete;
+  PairReader& operator=(const PairReader&) = delete;
   // Opens both files. False with a message in *error when either cannot be
   // opened or read.
   bool Open(const std::string& indexPath, const std::string& dataPath, RecordClass recordClass,
