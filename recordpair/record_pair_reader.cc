@@ -357,7 +357,7 @@ bool PairReader::ScanInto(DataScan* scan, LineFeeds lineFeeds, std::string* erro
       scan->cutLength = length;
       break;
     }
-    const int key = static_cast<std::int16_t>(platform::LoadU16(header));
+    const std::int16_t key = static_cast<std::int16_t>(platform::LoadU16(header));
     if (key == -1) {
       if (nextOffset <= at) markEntries(at, DataScan::kDeadRecord);
       ++deadRecords;

@@ -155,16 +155,18 @@ class PairReader {
 // for each entry the record at its offset. It stops at the end of the file
 // or at the first header or text that the file cuts short. The texts stay
 // where they lie in the file.
-// Kept small (24 bytes): a scan holds one for every live record.
+// Kept small (16 bytes): a scan holds one for every live record, and a pass
+// in key order reaches them all over the list.
 struct ScannedRecord {
   std::uint64_t offset = 0;
-  int key = 0;
+  std::int16_t key = 0;  // never -1: dead records are only counted
   std::uint16_t length = 0;
   std::uint16_t textSize = 0;  // at most the length
   bool hasNul = false;
   bool hasLineFeed = false;  // found only by a scan with LineFeeds::kFind
   std::uint64_t End() const { return offset + kHeaderSize + length; }
 };
+static_assert(sizeof(ScannedRecord) == 16, "a scanned record is kept small");
 struct DataScan {
   std::vector<ScannedRecord> records;  // the live records
   // The header offsets of all records, dead ones too; filled only when an
