@@ -8,7 +8,8 @@
 // 1, every JSON line is valid JSON, check's verdict agrees with its status
 // and its last line, the records of list are whole records of the data file
 // whose keys belong to their entries, and a record read from the file where
-// an entry points is the record decoded from the file held in memory.
+// an entry points is the record decoded from the file held in memory. The
+// data file mapped and the data file read whole give the same answers.
 #include <algorithm>
 #include <cstdint>
 #include <set>
@@ -20,6 +21,7 @@
 #include "pairview/pairview.h"
 #include "recordpair/record_pair_reader.h"
 #include "tests/support/fake_console.h"
+#include "tests/support/faulty_file_system.h"
 #include "tests/support/json_parser.h"
 
 namespace {
@@ -145,6 +147,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   const Outcome check = Pairview({pair, "check"});
+  for (const char* command : {"check", "export", "info"}) {
+    const Outcome mapped = command == std::string("check") ? check : Pairview({pair, command});
+    // A file system of the tests maps nothing: the data file is read whole.
+    auto unmapped = platform::ScopedFaultHook([](platform::FileOp, const std::string&) { return false; });
+    const Outcome read = Pairview({pair, command});
+    Check(read.status == mapped.status && read.out == mapped.out,
+          std::string(command) + " answers otherwise from the data file read whole");
+  }
   const bool ok = check.out.size() >= 3 && check.out.compare(check.out.size() - 3, 3, "ok\n") == 0;
   Check(ok == (check.status == 0), "check's last line and its status disagree");
   const auto verdict = JsonLines(Pairview({"--json", pair, "check"}).out, "check");

@@ -3,6 +3,7 @@
 #include "pairview/pairview.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 #include <map>
 #include <set>
@@ -85,24 +86,38 @@ std::string_view FirstLine(std::string_view text) { return text.substr(0, text.f
 
 // ---- Keys and labels ----
 
-std::string Label(RecordClass c, const Record& record) {
+// Appends the label of a record: its reference, its lexicon number, its
+// title, or "#KEY" for a key that its class gives no name.
+void AppendLabel(std::string& out, RecordClass c, const Record& record) {
   const int key = record.key;
   switch (c) {
     case RecordClass::VerseKeyed:
       if (key >= 0 && key < recordpair::kVerseKeyedRecords) {
-        return query::ReferenceText(static_cast<std::uint16_t>(key + 1));
+        query::AppendReference(out, static_cast<std::uint16_t>(key + 1));
+        return;
       }
       break;
     case RecordClass::Lexicon:
-      if (key >= 1 && key <= recordpair::kGreekKeyBase) return "H" + std::to_string(key);
+      if (key >= 1 && key <= recordpair::kGreekKeyBase) {
+        out.append("H").append(std::to_string(key));
+        return;
+      }
       if (key > recordpair::kGreekKeyBase && key <= recordpair::kLexiconRecords) {
-        return "G" + std::to_string(key - recordpair::kGreekKeyBase);
+        out.append("G").append(std::to_string(key - recordpair::kGreekKeyBase));
+        return;
       }
       break;
     case RecordClass::Topics:
-      return std::string(FirstLine(record.text));
+      out.append(FirstLine(record.text));
+      return;
   }
-  return "#" + std::to_string(key);
+  out.append("#").append(std::to_string(key));
+}
+
+std::string Label(RecordClass c, const Record& record) {
+  std::string label;
+  AppendLabel(label, c, record);
+  return label;
 }
 
 bool AllDigits(const std::string& text) {
@@ -194,9 +209,9 @@ void AppendRecordLine(Context& ctx, const Record& record, bool wholeText) {
 }
 
 // One pass over the data file for the commands that look at every record.
-bool Scan(Context& ctx, recordpair::ScanTexts texts = recordpair::ScanTexts::kPointedAt) {
+bool Scan(Context& ctx, recordpair::LineFeeds lineFeeds = recordpair::LineFeeds::kSkip) {
   std::string error;
-  if (recordpair::ScanData(ctx.pair, &ctx.scan, &error, texts)) return true;
+  if (recordpair::ScanData(ctx.pair, &ctx.scan, &error, lineFeeds)) return true;
   Message(ctx, kExitFailure, error);
   return false;
 }
@@ -210,7 +225,7 @@ std::string PlacementText(int shift) { return shift == recordpair::kKeyIsEntry ?
 // ---- info ----
 
 int CommandInfo(Context& ctx, const std::vector<std::string>&) {
-  if (!Scan(ctx, recordpair::ScanTexts::kNone)) return kExitFailure;
+  if (!Scan(ctx)) return kExitFailure;
   const long live = static_cast<long>(ctx.scan.records.size());
   const long dead = ctx.scan.deadRecords;
   const std::uint64_t deadBytes = ctx.scan.deadBytes;
@@ -487,9 +502,7 @@ void AppendUnreachedNotes(Context& ctx, const std::vector<char>& reached, bool f
   for (std::size_t i = 0; i < ctx.scan.records.size(); ++i) {
     const recordpair::ScannedRecord& record = ctx.scan.records[i];
     if (reached[i]) continue;
-    // Only a topic's label needs its text, read where the record lies.
-    Record labelled = ctx.scan.RecordOf(record);
-    if (ctx.pair.Class() == RecordClass::Topics) ctx.pair.ReadRecordAt(record.offset, &labelled);
+    const Record labelled = ctx.scan.RecordOf(record);
     fact.assign("the live record at offset ");
     fact.append(std::to_string(record.offset)).append(" (key ").append(std::to_string(record.key)).append(", ");
     fact.append(Label(ctx.pair.Class(), labelled)).append(") is reached by no entry; notepack would index it again");
@@ -505,7 +518,7 @@ void AppendUnreachedNotes(Context& ctx, const std::vector<char>& reached, bool f
 }
 
 int CommandCheck(Context& ctx, const std::vector<std::string>&) {
-  if (!Scan(ctx, recordpair::ScanTexts::kNone)) return kExitFailure;
+  if (!Scan(ctx, recordpair::LineFeeds::kFind)) return kExitFailure;
   Findings f;
   const recordpair::Placement placement = recordpair::FindPlacement(ctx.pair, ctx.scan);
   CheckIndexSize(ctx, f);
@@ -555,47 +568,145 @@ int CommandCheck(Context& ctx, const std::vector<std::string>&) {
 
 // ---- export ----
 
-// The next of the four bytes that a TSV field escapes, found with memchr
-// (which is fast on long texts) and remembered per byte until passed.
-class EscapeFinder {
- public:
-  explicit EscapeFinder(std::string_view text) : text_(text) {
-    for (std::size_t k = 0; k < kCount; ++k) next_[k] = Find(k, 0);
+// The letter that follows the backslash of the escape of a byte in a TSV
+// field, or 0 for a byte that stands as it is.
+char TsvEscapeLetter(char c) {
+  switch (c) {
+    case '\r':
+      return 'r';
+    case '\n':
+      return 'n';
+    case '\t':
+      return 't';
+    case '\\':
+      return '\\';
+    default:
+      return 0;
   }
-  // The position of the next escaped byte at or after `from`, or the size.
-  std::size_t Next(std::size_t from) {
-    std::size_t nearest = text_.size();
-    for (std::size_t k = 0; k < kCount; ++k) {
-      if (next_[k] < from) next_[k] = Find(k, from);
-      nearest = std::min(nearest, next_[k]);
+}
+
+// For a word of eight bytes, a non-zero value when one of them may be CR,
+// LF, tab or backslash: in a word x, (x - 0x0E..) & ~x & 0x80.. is non-zero
+// when a byte is below 0x0E (CR is the highest of the three control bytes
+// escaped), and with x the word ^ 0x5C.. when a byte is a backslash. It may
+// also be non-zero for another control byte, never zero for an escaped one.
+std::uint64_t EscapeCandidates(const char* bytes) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101u;
+  constexpr std::uint64_t kHighs = 0x8080808080808080u;
+  std::uint64_t word;
+  std::memcpy(&word, bytes, sizeof word);
+  const std::uint64_t belowCr = (word - kOnes * 0x0E) & ~word & kHighs;
+  const std::uint64_t x = word ^ (kOnes * static_cast<unsigned char>('\\'));
+  const std::uint64_t backslash = (x - kOnes) & ~x & kHighs;
+  return belowCr | backslash;
+}
+
+constexpr std::size_t kWord = sizeof(std::uint64_t);
+constexpr std::size_t kBlockWords = 4;
+
+#if defined(__GNUC__)
+// Sixteen bytes in one of the processor's vector registers, where the
+// compiler offers them: a comparison looks at all of them at once.
+typedef unsigned char Bytes16 __attribute__((vector_size(16)));
+
+// Whether the block of kBlockWords words at `bytes` may hold an escaped
+// byte (one below 0x0E or a backslash, as EscapeCandidates).
+bool BlockMayHoldEscape(const char* bytes) {
+  Bytes16 low;
+  Bytes16 high;
+  std::memcpy(&low, bytes, sizeof low);
+  std::memcpy(&high, bytes + sizeof low, sizeof high);
+  const auto found = (low < 0x0E) | (low == '\\') | (high < 0x0E) | (high == '\\');
+  std::uint64_t halves[2];
+  std::memcpy(halves, &found, sizeof halves);
+  return (halves[0] | halves[1]) != 0;
+}
+static_assert(kBlockWords * kWord == 2 * sizeof(Bytes16), "a block is two vectors");
+#else
+// Whether the block of kBlockWords words at `bytes` may hold an escaped
+// byte; the words are looked at together, with one decision for all.
+bool BlockMayHoldEscape(const char* bytes) {
+  std::uint64_t candidates = 0;
+  for (std::size_t w = 0; w < kBlockWords; ++w) candidates |= EscapeCandidates(bytes + w * kWord);
+  return candidates != 0;
+}
+#endif
+
+// Writes `n` bytes of `from` at `to` with their escapes; returns the end.
+char* EscapeBytes(char* to, const char* from, std::size_t n) {
+  for (const char* end = from + n; from < end; ++from) {
+    const char letter = TsvEscapeLetter(*from);
+    if (letter == 0) {
+      *to++ = *from;
+    } else {
+      *to++ = '\\';
+      *to++ = letter;
     }
-    return nearest;
   }
+  return to;
+}
+
+// Writes the field with its escapes at `to`, which has room for twice its
+// bytes, and returns the end. The fields are short (a reference, a note of a
+// few lines) and mostly without escapes: a block of words without a byte
+// that may need an escape is copied as it is, then a word, and only a word
+// that may hold one is looked at byte by byte.
+char* WriteTsvField(char* to, std::string_view text) {
+  constexpr std::size_t kBlock = kBlockWords * kWord;
+  const char* from = text.data();
+  const char* const end = from + text.size();
+  // Each copy has a size the compiler knows, which it makes a few moves.
+  while (static_cast<std::size_t>(end - from) >= kBlock && !BlockMayHoldEscape(from)) {
+    std::memcpy(to, from, kBlock);
+    to += kBlock;
+    from += kBlock;
+  }
+  while (static_cast<std::size_t>(end - from) >= kWord) {
+    if (EscapeCandidates(from) == 0) {
+      std::memcpy(to, from, kWord);
+      to += kWord;
+    } else {
+      to = EscapeBytes(to, from, kWord);
+    }
+    from += kWord;
+    // Past an escape, blocks again.
+    while (static_cast<std::size_t>(end - from) >= kBlock && !BlockMayHoldEscape(from)) {
+      std::memcpy(to, from, kBlock);
+      to += kBlock;
+      from += kBlock;
+    }
+  }
+  return EscapeBytes(to, from, static_cast<std::size_t>(end - from));
+}
+
+// Output put together in place at the end of a string: room for the most a
+// line can take is made, the line is written into it, and the string is cut
+// to what was written. The room is made a piece at a time, so that the
+// string grows (and is cleared) once per piece, not once per line.
+class OutputCursor {
+ public:
+  explicit OutputCursor(std::string& out) : out_(out), used_(out.size()) {}
+  ~OutputCursor() { Finish(); }
+  OutputCursor(const OutputCursor&) = delete;
+  OutputCursor& operator=(const OutputCursor&) = delete;
+
+  // Room for n bytes, valid until the next call.
+  char* Room(std::size_t n) {
+    if (out_.size() - used_ < n) out_.resize(used_ + std::max(n, kOutputPiece));
+    return &out_[used_];
+  }
+  // The bytes up to `end` (within the last room) are written.
+  void Written(const char* end) { used_ = static_cast<std::size_t>(end - out_.data()); }
+  std::size_t Used() const { return used_; }
+  // Cuts the string to what was written; afterwards it may be used as any
+  // string, and the cursor takes up from its end.
+  void Finish() { out_.resize(used_); }
+  void Resume() { used_ = out_.size(); }
 
  private:
-  static constexpr std::size_t kCount = 4;
-  static constexpr char kBytes[kCount] = {'\r', '\n', '\t', '\\'};
-  std::size_t Find(std::size_t k, std::size_t from) const {
-    if (from >= text_.size()) return text_.size();
-    const void* at = std::memchr(text_.data() + from, kBytes[k], text_.size() - from);
-    return at == nullptr ? text_.size() : static_cast<std::size_t>(static_cast<const char*>(at) - text_.data());
-  }
-  std::string_view text_;
-  std::size_t next_[kCount];
+  std::string& out_;
+  std::size_t used_;
 };
-
-void AppendTsvField(std::string& out, std::string_view text) {
-  EscapeFinder escapes(text);
-  std::size_t run = 0;  // the start of the bytes not yet appended
-  for (std::size_t i = escapes.Next(0); i < text.size(); i = escapes.Next(run)) {
-    const char c = text[i];
-    out.append(text.data() + run, i - run);
-    out += '\\';
-    out += c == '\r' ? 'r' : c == '\n' ? 'n' : c == '\t' ? 't' : '\\';
-    run = i + 1;
-  }
-  out.append(text.data() + run, text.size() - run);
-}
 
 // Writes `bytes` into a new file; false with a message (the file removed).
 bool WriteNewFile(Context& ctx, const std::string& path, const std::string& bytes) {
@@ -622,28 +733,122 @@ bool SameFile(const std::string& a, const std::string& b) {
   return !ra.empty() && ra == platform::ResolvedPath(b);
 }
 
+// How many entries ahead of the one being written export asks for the
+// record from memory.
+constexpr long kFetchedAhead = 8;
+
+// The labels of records in key order, made with the least work: verse
+// labels share "Book chapter:" with the verse before, so that part is made
+// once per chapter.
+class LabelMaker {
+ public:
+  explicit LabelMaker(RecordClass c) : class_(c) {}
+  // The label of the record, valid until the next call.
+  std::string_view LabelOf(const Record& record) {
+    const int verse = record.key + 1;  // verse numbers start at 1 (Genesis 1:1)
+    if (class_ != RecordClass::VerseKeyed || verse < chapterFirst_ || verse > chapterLast_) {
+      if (!StartChapter(record)) {
+        other_.clear();
+        AppendLabel(other_, class_, record);
+        return other_;
+      }
+    }
+    char* const start = verseLabel_ + prefixSize_;
+    const char* end = std::to_chars(start, verseLabel_ + sizeof verseLabel_, verse - chapterFirst_ + 1).ptr;
+    return std::string_view(verseLabel_, static_cast<std::size_t>(end - verseLabel_));
+  }
+
+ private:
+  // Makes "Book chapter:" of the chapter of a verse-keyed record; false for
+  // a record of another class or of a key outside the verses.
+  bool StartChapter(const Record& record) {
+    chapterFirst_ = 1;
+    chapterLast_ = 0;
+    query::Reference reference;
+    if (class_ != RecordClass::VerseKeyed || record.key < 0 || record.key >= recordpair::kVerseKeyedRecords ||
+        !query::VerseReference(static_cast<std::uint16_t>(record.key + 1), &reference))
+      return false;
+    const int first = record.key + 1 - (reference.verse - 1);
+    // The label of the chapter's first verse less its "1".
+    std::string prefix;
+    query::AppendReference(prefix, static_cast<std::uint16_t>(first));
+    prefix.pop_back();
+    if (prefix.size() + kVerseDigits > sizeof verseLabel_) return false;
+    std::memcpy(verseLabel_, prefix.data(), prefix.size());
+    prefixSize_ = prefix.size();
+    chapterFirst_ = first;
+    chapterLast_ = first + query::VerseCount(reference.book, reference.chapter) - 1;
+    return true;
+  }
+
+  static constexpr std::size_t kVerseDigits = 3;  // the longest chapter has 176 verses
+  RecordClass class_;
+  // "Book chapter:" of the chapter whose verse numbers run from
+  // chapterFirst_ to chapterLast_ (none while chapterLast_ < chapterFirst_),
+  // with room for a verse after it.
+  char verseLabel_[64];
+  std::size_t prefixSize_ = 0;
+  int chapterFirst_ = 1;
+  int chapterLast_ = 0;
+  std::string other_;  // any other label
+};
+
+// Calls `use` with each record as Reached gives them, taken entry by entry,
+// asking for the record a few entries ahead from memory early.
+template <class Use>
+void ForEachReached(Context& ctx, Use use) {
+  const int shift = PairShift(ctx);
+  const long last = std::min<long>(ctx.pair.RecordCountN(), ctx.pair.EntryCount() - 1);
+  for (long e = 0; e <= last; ++e) {
+    const recordpair::ScannedRecord* ahead = recordpair::EntryRecord(ctx.scan, e + kFetchedAhead);
+    if (ahead != nullptr) recordpair::FetchRecordEarly(ctx.scan, *ahead);
+    const recordpair::ScannedRecord* scanned = recordpair::ReachedRecordAt(ctx.scan, e, shift);
+    if (scanned != nullptr) use(ctx.scan.RecordOf(*scanned));
+  }
+}
+
+// The TSV lines of the records at the end of `out`; with `toOutput`, what
+// gathers is written out a piece at a time.
+void AppendTsvLines(Context& ctx, std::string& out, bool toOutput) {
+  LabelMaker labels(ctx.pair.Class());
+  OutputCursor cursor(out);
+  // Only a topic's label, its title, can hold a byte to escape: the others
+  // are references, lexicon numbers and "#KEY".
+  const bool labelsEscaped = ctx.pair.Class() == RecordClass::Topics;
+  ForEachReached(ctx, [&](const Record& record) {
+    const std::string_view label = labels.LabelOf(record);
+    char* to = cursor.Room(2 * label.size() + 2 * record.text.size() + 2);
+    if (labelsEscaped) {
+      to = WriteTsvField(to, label);
+    } else {
+      std::memcpy(to, label.data(), label.size());
+      to += label.size();
+    }
+    *to++ = '\t';
+    to = WriteTsvField(to, record.text);
+    *to++ = '\n';
+    cursor.Written(to);
+    if (toOutput && cursor.Used() >= kOutputPiece) {
+      cursor.Finish();
+      Emit(ctx);
+      cursor.Resume();
+    }
+  });
+}
+
 int ExportTsv(Context& ctx, const std::string& file) {
   if (!file.empty() && (SameFile(file, ctx.location.dataPath) || SameFile(file, ctx.location.indexPath))) {
     return Message(ctx, kExitFailure, file + " is a file of the pair; it is not overwritten");
   }
   std::string text;
   std::string& out = file.empty() ? ctx.buffer : text;
-  // The records as Reached gives them, taken entry by entry.
-  const int shift = PairShift(ctx);
-  const long last = std::min<long>(ctx.pair.RecordCountN(), ctx.pair.EntryCount() - 1);
-  for (long e = 0; e <= last; ++e) {
-    const recordpair::ScannedRecord* scanned = recordpair::ReachedRecordAt(ctx.scan, e, shift);
-    if (scanned == nullptr) continue;
-    const Record record = ctx.scan.RecordOf(*scanned);
-    if (ctx.json) {
+  if (ctx.json) {
+    ForEachReached(ctx, [&](const Record& record) {
       AppendRecordObject(ctx, out, record, true, false);
-    } else {
-      AppendTsvField(out, Label(ctx.pair.Class(), record));
-      out += '\t';
-      AppendTsvField(out, record.text);
-      out += '\n';
-    }
-    if (file.empty()) Emit(ctx);
+      if (file.empty()) Emit(ctx);
+    });
+  } else {
+    AppendTsvLines(ctx, out, file.empty());
   }
   if (!file.empty() && !WriteNewFile(ctx, file, text)) return kExitFailure;
   return kExitOk;
@@ -861,6 +1066,7 @@ int RunPairview(const std::vector<std::string>& args, platform::Console& out, st
     return Usage(ctx, std::string("wrong arguments for ") + command->name + "; usage: " + usage);
   }
   std::string error;
+  ctx.pair.SetProgramName(kProgram);
   if (!recordpair::OpenPair(positional[0], hasClass ? &classGiven : nullptr, &ctx.pair, &ctx.location, &error)) {
     return Message(ctx, ctx.location.known == nullptr && !hasClass && !ctx.location.stem.empty() ? kExitUsage
                                                                                                    : kExitFailure,

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/status.h"
@@ -26,6 +27,17 @@ struct FileInfo {
   bool isLink = false;    // the path itself is a symbolic link (which may dangle)
   std::uint64_t size = 0; // bytes, for a regular file
   std::int64_t modified = 0;  // last modification, seconds since 1970 (UTC)
+};
+
+// The bytes of a file mapped read-only into memory; the mapping is undone
+// when it is destroyed. It stays valid after its file is closed.
+class FileMapping {
+ public:
+  virtual ~FileMapping() = default;
+  std::string_view Bytes() const { return bytes_; }
+
+ protected:
+  std::string_view bytes_;
 };
 
 // An open file. Reads and writes move the file position. Destroying a handle
@@ -53,6 +65,20 @@ class FileHandle {
   virtual Status Owner(std::uint32_t& user, std::uint32_t& group) = 0;
   virtual Status SetOwner(std::uint32_t user, std::uint32_t group) = 0;
   virtual Status Close() = 0;
+  // Maps the first `size` bytes (at least 1, at most the file's size)
+  // read-only. A handle that cannot map (a pipe, a file system that maps
+  // nothing, a test's own handle) refuses, and the caller reads instead.
+  // Should the file be cut short while the mapping lasts, a read of the lost
+  // bytes ends the process: `cutMessage` and a line end go to standard
+  // error, and the exit status is 1 (on Windows the system refuses to cut a
+  // mapped file, so this cannot happen there).
+  virtual Status MapReadOnly(std::uint64_t size, const std::string& cutMessage,
+                             std::unique_ptr<FileMapping>& mapping) {
+    static_cast<void>(size);
+    static_cast<void>(cutMessage);
+    mapping.reset();
+    return Status::Failure("the file cannot be mapped");
+  }
 };
 
 class FileSystem {

@@ -70,6 +70,14 @@ Status File::Size(std::uint64_t& size) const {
   return handle_->Size(size);
 }
 
+Status File::MapReadOnly(std::uint64_t size, const std::string& cutMessage, std::unique_ptr<FileMapping>& mapping) {
+  mapping.reset();
+  if (!handle_) return NotOpen();
+  if (size == 0 || size > static_cast<std::uint64_t>(static_cast<std::size_t>(-1)))
+    return Status::Failure("the file cannot be mapped");
+  return handle_->MapReadOnly(size, cutMessage, mapping);
+}
+
 Status File::Sync() {
   if (!handle_) return NotOpen();
   return handle_->Sync();

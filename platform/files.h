@@ -44,6 +44,9 @@ class File {
   Status Write(const void* buffer, std::size_t n);
   Status Seek(std::uint64_t position);
   Status Size(std::uint64_t& size) const;
+  // Maps the first `size` bytes read-only (see FileHandle::MapReadOnly);
+  // a refusal leaves `mapping` empty, and the file is then read instead.
+  Status MapReadOnly(std::uint64_t size, const std::string& cutMessage, std::unique_ptr<FileMapping>& mapping);
   // Flushes the file's data to the disk.
   Status Sync();
   // Gives this file the permissions of `other` (both open), so that a file

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/file_system.h"
+#include "platform/posix_file_mapping.h"
 
 namespace platform {
 
@@ -39,6 +40,11 @@ class PosixFile : public FileHandle {
   }
   PosixFile(const PosixFile&) = delete;
   PosixFile& operator=(const PosixFile&) = delete;
+
+  Status MapReadOnly(std::uint64_t size, const std::string& cutMessage,
+                     std::unique_ptr<FileMapping>& mapping) override {
+    return MapDescriptor(fd_, size, cutMessage, mapping);
+  }
 
   Status Read(void* buffer, std::size_t n, std::size_t& got) override {
     char* p = static_cast<char*>(buffer);

@@ -42,6 +42,22 @@ std::int64_t UnixSeconds(const FILETIME& time) {
   return (steps - kSteps1601To1970) / 10000000;
 }
 
+// A view of a file mapping. The system keeps the mapping while the view
+// lasts, even once its handles are closed, and refuses to cut the file short
+// meanwhile.
+class WindowsMapping : public FileMapping {
+ public:
+  WindowsMapping(const void* view, std::size_t size) : view_(view) {
+    bytes_ = std::string_view(static_cast<const char*>(view), size);
+  }
+  ~WindowsMapping() override { ::UnmapViewOfFile(view_); }
+  WindowsMapping(const WindowsMapping&) = delete;
+  WindowsMapping& operator=(const WindowsMapping&) = delete;
+
+ private:
+  const void* view_;
+};
+
 class WindowsFile : public FileHandle {
  public:
   explicit WindowsFile(HANDLE handle) : handle_(handle) {}
@@ -124,6 +140,19 @@ class WindowsFile : public FileHandle {
   }
 
   Status SetOwner(std::uint32_t, std::uint32_t) override { return Status(); }
+
+  Status MapReadOnly(std::uint64_t size, const std::string&, std::unique_ptr<FileMapping>& mapping) override {
+    mapping.reset();
+    HANDLE section = ::CreateFileMappingW(handle_, nullptr, PAGE_READONLY, static_cast<DWORD>(size >> 32),
+                                          static_cast<DWORD>(size & 0xFFFFFFFFu), nullptr);
+    if (section == nullptr) return LastErrorStatus();
+    const void* view = ::MapViewOfFile(section, FILE_MAP_READ, 0, 0, static_cast<SIZE_T>(size));
+    const Status status = view == nullptr ? LastErrorStatus() : Status();
+    ::CloseHandle(section);
+    if (view == nullptr) return status;
+    mapping = std::make_unique<WindowsMapping>(view, static_cast<std::size_t>(size));
+    return Status();
+  }
 
   Status Close() override {
     if (handle_ == INVALID_HANDLE_VALUE) return Status();

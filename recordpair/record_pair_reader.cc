@@ -141,7 +141,9 @@ bool PairReader::Open(const std::string& indexPath, const std::string& dataPath,
                       std::string* error) {
   class_ = recordClass;
   dataLoaded_ = false;
-  data_.clear();
+  mapping_.reset();
+  readData_.clear();
+  data_ = std::string_view();
   platform::File index = platform::File::Open(indexPath, platform::OpenMode::ReadOnly);
   if (!index.IsOpen()) {
     *error = "cannot open " + indexPath + ": " + index.OpenStatus().Reason();
@@ -216,17 +218,30 @@ bool PairReader::FindKey(long key, Record* record) {
 
 bool PairReader::LoadData(std::string* error) {
   if (dataLoaded_) return true;
-  data_.assign(static_cast<std::size_t>(dataSize_), '\0');
+  // Mapped, the bytes are read where the system caches them, with no copy;
+  // where the file cannot be mapped it is read whole.
+  if (dataSize_ > 0) {
+    const std::string cut = (programName_.empty() ? std::string() : programName_ + ": ") + "cannot read " +
+                            dataFile_.Path() + ": the file was cut short while it was read";
+    if (dataFile_.MapReadOnly(dataSize_, cut, mapping_)) {
+      data_ = mapping_->Bytes();
+      dataLoaded_ = true;
+      return true;
+    }
+  }
+  mapping_.reset();
+  readData_.assign(static_cast<std::size_t>(dataSize_), '\0');
   std::size_t got = 0;
   platform::Status read = dataFile_.Seek(0);
-  if (read && !data_.empty()) read = dataFile_.Read(&data_[0], data_.size(), got);
+  if (read && !readData_.empty()) read = dataFile_.Read(&readData_[0], readData_.size(), got);
   if (!read) {
     *error = "cannot read " + dataFile_.Path() + ": " + read.Reason();
-    data_.clear();
+    readData_.clear();
     return false;
   }
-  data_.resize(got);
+  readData_.resize(got);
   dataSize_ = got;
+  data_ = readData_;
   dataLoaded_ = true;
   return true;
 }
@@ -245,50 +260,11 @@ Record DataScan::RecordOf(const ScannedRecord& scanned) const {
   record.key = scanned.key;
   record.length = scanned.length;
   record.hasNul = scanned.hasNul;
-  record.text = std::string_view(texts).substr(scanned.textStart, scanned.textSize);
+  record.text = data.substr(static_cast<std::size_t>(scanned.offset) + kHeaderSize, scanned.textSize);
   return record;
 }
 
 namespace {
-
-// The data file read front to back through one buffer: Want(n) makes n
-// bytes from the read position available (false at the end of the file).
-class SequentialReader {
- public:
-  explicit SequentialReader(platform::File& file) : file_(file), buffer_(kCapacity, '\0') {}
-
-  bool Want(std::size_t n) {
-    if (end_ - start_ >= n) return true;
-    if (start_ > 0) {
-      std::memmove(&buffer_[0], buffer_.data() + start_, end_ - start_);
-      end_ -= start_;
-      start_ = 0;
-    }
-    while (end_ < n && !eof_) {
-      std::size_t got = 0;
-      status_ = file_.Read(&buffer_[end_], kCapacity - end_, got);
-      if (!status_ || got == 0) eof_ = true;
-      end_ += got;
-    }
-    return end_ - start_ >= n;
-  }
-  const char* Bytes() const { return buffer_.data() + start_; }
-  std::size_t Available() const { return end_ - start_; }
-  void Consume(std::size_t n) { start_ += n; }
-  const platform::Status& Status() const { return status_; }
-
-  // Holds the longest record (a 16-bit length and its header) with room to
-  // spare; reads of this size keep the bytes read in the cache.
-  static constexpr std::size_t kCapacity = 1 << 17;
-
- private:
-  platform::File& file_;
-  std::string buffer_;
-  std::size_t start_ = 0;
-  std::size_t end_ = 0;
-  bool eof_ = false;
-  platform::Status status_;
-};
 
 // Sorts the entries' offsets, each the offset in the high 32 bits and the
 // entry in the low ones, into the order of the whole numbers. The entries
@@ -308,10 +284,25 @@ void SortPointed(std::vector<std::uint64_t>& pointed) {
   }
 }
 
+constexpr std::size_t kCacheLine = 64;
+constexpr std::size_t kFetchAhead = 1024;
+
+// A hint that the byte will be read soon; nothing where the compiler has no
+// way to say so.
+inline void FetchEarly(const char* byte) {
+#if defined(__GNUC__)
+  __builtin_prefetch(byte);
+#else
+  static_cast<void>(byte);
+#endif
+}
+
 }  // namespace
 
-bool PairReader::ScanInto(DataScan* scan, ScanTexts texts, std::string* error) {
+bool PairReader::ScanInto(DataScan* scan, LineFeeds lineFeeds, std::string* error) {
   *scan = DataScan();
+  if (!LoadData(error)) return false;
+  scan->data = data_;
   // The offsets the entries point at, in file order, to pick out their
   // records as the scan passes them.
   const long lastEntry = std::min<long>(RecordCountN(), EntryCount() - 1);
@@ -327,86 +318,69 @@ bool PairReader::ScanInto(DataScan* scan, ScanTexts texts, std::string* error) {
   scan->entryRecords.assign(static_cast<std::size_t>(std::max<long>(lastEntry + 1, 0)), DataScan::kEmptyEntry);
   for (std::size_t i = 0; i < pointed.size(); ++i) scan->entryRecords[entryOf(i)] = DataScan::kNotAtHeader;
   std::size_t next = 0;  // the first of `pointed` not yet passed
-  if (!dataFile_.Seek(0)) {
-    *error = "cannot read " + dataFile_.Path();
-    return false;
-  }
   // Reserved, not touched: the pages are only used as records arrive. An
   // edited pair holds live records that no entry reaches besides those that
   // one does; twice the entries saves growing (and copying) in most pairs.
   const std::uint64_t recordGuess = 2 * static_cast<std::uint64_t>(std::max<long>(lastEntry + 16, 16));
-  scan->records.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(recordGuess, dataSize_ / kHeaderSize + 1)));
-  if (texts == ScanTexts::kPointedAt)
-    scan->texts.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(dataSize_, 1u << 26)));
-  SequentialReader in(dataFile_);
-  std::uint64_t offset = 0;
+  scan->records.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(recordGuess, data_.size() / kHeaderSize + 1)));
   // The offset of pointed[next], past the last when all are passed.
   std::uint64_t nextOffset = pointed.empty() ? ~std::uint64_t{0} : offsetOf(0);
   // Gives each entry that points at the record header at `header` the place
-  // `value` and passes those that point before it; true when there was one.
+  // `value` and passes those that point before it.
   auto markEntries = [&](std::uint64_t header, long value) {
     while (next < pointed.size() && offsetOf(next) < header) ++next;
-    bool any = false;
-    for (; next < pointed.size() && offsetOf(next) == header; ++next) {
-      scan->entryRecords[entryOf(next)] = value;
-      any = true;
-    }
+    for (; next < pointed.size() && offsetOf(next) == header; ++next) scan->entryRecords[entryOf(next)] = value;
     nextOffset = next < pointed.size() ? offsetOf(next) : ~std::uint64_t{0};
-    return any;
   };
+  const char* bytes = data_.data();
+  const std::size_t size = data_.size();
+  std::size_t at = 0;
+  // Counted here, not in *scan, which the compiler would have to update in
+  // memory at every record.
+  long deadRecords = 0;
+  std::uint64_t deadBytes = 0;
+  std::size_t fetched = 0;  // the bytes before this are asked for from memory
   for (;;) {
-    if (!in.Want(kHeaderSize)) {
-      scan->stop = in.Want(1) ? DecodeResult::kNoHeader : DecodeResult::kOk;
+    // Each header is found through the length of the one before, and would
+    // wait for memory in turn: every line ahead is asked for early, which
+    // also keeps the processor's own fetching ahead on the file.
+    for (const std::size_t ahead = std::min(size, at + kFetchAhead); fetched < ahead; fetched += kCacheLine)
+      FetchEarly(bytes + fetched);
+    if (size - at < static_cast<std::size_t>(kHeaderSize)) {
+      scan->stop = at == size ? DecodeResult::kOk : DecodeResult::kNoHeader;
       break;
     }
-    const std::uint16_t frontLength = platform::LoadU16(reinterpret_cast<const unsigned char*>(in.Bytes()) + 2);
-    if (!in.Want(kHeaderSize + static_cast<std::size_t>(frontLength))) {
+    const auto* header = reinterpret_cast<const unsigned char*>(bytes + at);
+    const std::uint16_t length = platform::LoadU16(header + 2);
+    if (size - at - kHeaderSize < length) {
       scan->stop = DecodeResult::kCut;
-      scan->cutLength = frontLength;
+      scan->cutLength = length;
       break;
     }
-    // Every record that lies wholly in the buffer, read where it lies: at
-    // least the one at the front.
-    const char* bytes = in.Bytes();
-    const std::size_t available = in.Available();
-    std::size_t at = 0;
-    while (available - at >= static_cast<std::size_t>(kHeaderSize)) {
-      const auto* header = reinterpret_cast<const unsigned char*>(bytes + at);
-      const std::uint16_t length = platform::LoadU16(header + 2);
-      if (available - at - kHeaderSize < length) break;
-      const int key = static_cast<std::int16_t>(platform::LoadU16(header));
-      if (key == -1) {
-        if (nextOffset <= offset) markEntries(offset, DataScan::kDeadRecord);
-        ++scan->deadRecords;
-        scan->deadBytes += kHeaderSize + length;
-      } else {
-        ScannedRecord record;
-        record.offset = offset;
-        record.key = key;
-        record.length = length;
-        const bool isPointedAt =
-            nextOffset <= offset && markEntries(offset, static_cast<long>(scan->records.size()));
-        std::string_view text(bytes + at + kHeaderSize, length);
-        record.hasNul = !text.empty() && text.back() == '\0';
-        if (record.hasNul) text.remove_suffix(1);
-        record.hasLineFeed = std::memchr(text.data(), '\n', text.size()) != nullptr;
-        if (texts == ScanTexts::kPointedAt && isPointedAt) {
-          record.textStart = static_cast<std::uint32_t>(scan->texts.size());
-          record.textSize = static_cast<std::uint16_t>(text.size());
-          scan->texts.append(text);
-        }
-        scan->records.push_back(record);
-      }
-      at += kHeaderSize + static_cast<std::size_t>(length);
-      offset += kHeaderSize + static_cast<std::uint64_t>(length);
+    const std::int16_t key = static_cast<std::int16_t>(platform::LoadU16(header));
+    if (key == -1) {
+      if (nextOffset <= at) markEntries(at, DataScan::kDeadRecord);
+      ++deadRecords;
+      deadBytes += kHeaderSize + length;
+    } else {
+      ScannedRecord record;
+      record.offset = at;
+      record.key = key;
+      record.length = length;
+      if (nextOffset <= at) markEntries(at, static_cast<long>(scan->records.size()));
+      std::string_view text(bytes + at + kHeaderSize, length);
+      record.hasNul = !text.empty() && text.back() == '\0';
+      if (record.hasNul) text.remove_suffix(1);
+      record.textSize = static_cast<std::uint16_t>(text.size());
+      record.hasLineFeed =
+          lineFeeds == LineFeeds::kFind && std::memchr(text.data(), '\n', text.size()) != nullptr;
+      scan->records.push_back(record);
     }
-    in.Consume(at);
+    at += kHeaderSize + static_cast<std::size_t>(length);
   }
-  if (!in.Status()) {
-    *error = "cannot read " + dataFile_.Path() + ": " + in.Status().Reason();
-    return false;
-  }
-  scan->endOfWhole = offset;
+  scan->endOfWhole = at;
+  scan->deadRecords = deadRecords;
+  scan->deadBytes = deadBytes;
   // Where every record starts is needed only to say what an entry that
   // points elsewhere points into: a second pass, for damaged pairs only.
   const bool pointsElsewhere =
@@ -416,28 +390,27 @@ bool PairReader::ScanInto(DataScan* scan, ScanTexts texts, std::string* error) {
 }
 
 bool PairReader::CollectStarts(DataScan* scan, std::string* error) {
-  if (!dataFile_.Seek(0)) {
-    *error = "cannot read " + dataFile_.Path();
-    return false;
-  }
-  SequentialReader in(dataFile_);
-  for (std::uint64_t offset = 0; offset < scan->endOfWhole;) {
-    if (!in.Want(kHeaderSize)) break;
-    const std::uint16_t length = platform::LoadU16(reinterpret_cast<const unsigned char*>(in.Bytes()) + 2);
-    if (!in.Want(kHeaderSize + static_cast<std::size_t>(length))) break;
-    in.Consume(kHeaderSize + static_cast<std::size_t>(length));
+  if (!LoadData(error)) return false;
+  const std::uint64_t end = std::min<std::uint64_t>(scan->endOfWhole, data_.size());
+  for (std::uint64_t offset = 0; offset < end;) {
+    Record record;
+    if (DecodeRecord(data_, offset, &record) != DecodeResult::kOk) break;
     scan->starts.push_back(offset);
-    offset += kHeaderSize + length;
-  }
-  if (!in.Status()) {
-    *error = "cannot read " + dataFile_.Path() + ": " + in.Status().Reason();
-    return false;
+    offset = record.End();
   }
   return true;
 }
 
-bool ScanData(PairReader& pair, DataScan* scan, std::string* error, ScanTexts texts) {
-  return pair.ScanInto(scan, texts, error);
+bool ScanData(PairReader& pair, DataScan* scan, std::string* error, LineFeeds lineFeeds) {
+  return pair.ScanInto(scan, lineFeeds, error);
+}
+
+void FetchRecordEarly(const DataScan& scan, const ScannedRecord& record) {
+  // A few lines: most texts are shorter, and a longer one is read on from
+  // there at the pace of memory.
+  constexpr std::uint64_t kFetched = 4 * kCacheLine;
+  const std::uint64_t end = std::min<std::uint64_t>({record.End(), record.offset + kFetched, scan.data.size()});
+  for (std::uint64_t at = record.offset; at < end; at += kCacheLine) FetchEarly(scan.data.data() + at);
 }
 
 const ScannedRecord* EntryRecord(const DataScan& scan, long e) {

@@ -3,13 +3,15 @@
 // A pair is found by either of its file names or by its path without an
 // extension; its class comes from the file name. The index is read whole
 // (at most 131 KB); records are read from the data file where an entry
-// points, or from the whole data file held in memory for the passes over
-// every record. Every field is checked against the bytes that are there: a
-// short or damaged pair gives a defined answer, never a read past the end.
+// points, or, for the passes over every record, from the whole data file
+// mapped into memory (read into memory where it cannot be mapped). Every
+// field is checked against the bytes that are there: a short or damaged pair
+// gives a defined answer, never a read past the end.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -81,15 +83,26 @@ inline long EntryOfKey(long key, int shift) { return key + shift; }
 int ConverterShift(RecordClass c);
 
 struct DataScan;
-enum class ScanTexts;
+// Whether a scan looks through each live record's text for a line feed,
+// which only a check of the format needs.
+enum class LineFeeds { kSkip, kFind };
 
 // An open pair: the index in memory, the data file open for reading.
 class PairReader {
  public:
+  PairReader() = default;
+  // Records and scans hold views of the data in memory, which a moved
+  // reader would leave behind.
+  PairReader(const PairReader&) = delete;
+  PairReader& operator=(const PairReader&) = delete;
   // Opens both files. False with a message in *error when either cannot be
   // opened or read.
   bool Open(const std::string& indexPath, const std::string& dataPath, RecordClass recordClass,
             std::string* error);
+
+  // The program whose name begins the message when the data file is cut
+  // short while mapped (see platform::FileHandle::MapReadOnly).
+  void SetProgramName(const std::string& name) { programName_ = name; }
 
   RecordClass Class() const { return class_; }
   int RecordCountN() const { return RecordCount(class_); }
@@ -112,13 +125,16 @@ class PairReader {
   // placement the class allows (for topics both). False when there is none.
   bool FindKey(long key, Record* record);
 
-  // The whole data file, read once on first use; false when it cannot be
-  // read (with *error set). Afterwards records are decoded from memory.
+  // The whole data file in memory, mapped (or read where it cannot be) on
+  // first use; false when it cannot be read (with *error set). Afterwards
+  // records are decoded from memory.
   bool LoadData(std::string* error);
   // One pass over the data file (ScanData).
-  bool ScanInto(DataScan* scan, ScanTexts texts, std::string* error);
+  bool ScanInto(DataScan* scan, LineFeeds lineFeeds, std::string* error);
   // A pass that fills scan->starts.
   bool CollectStarts(DataScan* scan, std::string* error);
+  // The data file as LoadData made it available; valid while the reader is
+  // open.
   std::string_view Data() const { return data_; }
 
  private:
@@ -126,29 +142,31 @@ class PairReader {
   std::string index_;
   platform::File dataFile_;
   std::uint64_t dataSize_ = 0;
+  std::string programName_;
   std::string recordBuffer_;  // the last record read by ReadRecordAt
-  std::string data_;
+  std::unique_ptr<platform::FileMapping> mapping_;
+  std::string readData_;  // the data file where it could not be mapped
+  std::string_view data_;  // the whole data file, in one or the other
   bool dataLoaded_ = false;
 };
 
-// One pass over the data file, in file order, through a buffer of its own:
-// where each record starts, the live records with the texts of those an
-// entry points at, and for each entry the record at its offset. It stops
-// at the end of the file or at the first header or text that the file cuts
-// short.
-// Kept small (24 bytes): a scan holds one for every live record.
+// One pass over the data file, in file order, over the whole file in memory
+// (PairReader::LoadData): the live records, where each record starts, and
+// for each entry the record at its offset. It stops at the end of the file
+// or at the first header or text that the file cuts short. The texts stay
+// where they lie in the file.
+// Kept small (16 bytes): a scan holds one for every live record, and a pass
+// in key order reaches them all over the list.
 struct ScannedRecord {
   std::uint64_t offset = 0;
-  // Of its text in DataScan::texts, when kept. The kept texts are those of
-  // at most N + 1 records of at most 64 KB each, well under 4 GB.
-  std::uint32_t textStart = 0;
-  int key = 0;
+  std::int16_t key = 0;  // never -1: dead records are only counted
   std::uint16_t length = 0;
   std::uint16_t textSize = 0;  // at most the length
   bool hasNul = false;
-  bool hasLineFeed = false;
+  bool hasLineFeed = false;  // found only by a scan with LineFeeds::kFind
   std::uint64_t End() const { return offset + kHeaderSize + length; }
 };
+static_assert(sizeof(ScannedRecord) == 16, "a scanned record is kept small");
 struct DataScan {
   std::vector<ScannedRecord> records;  // the live records
   // The header offsets of all records, dead ones too; filled only when an
@@ -156,7 +174,7 @@ struct DataScan {
   std::vector<std::uint64_t> starts;
   long deadRecords = 0;
   std::uint64_t deadBytes = 0;          // their headers and texts
-  std::string texts;                    // the kept texts (without their NULs), one after another
+  std::string_view data;                // the data file the scan passed over, which holds the texts
   std::uint64_t endOfWhole = 0;           // the end of the last whole record
   DecodeResult stop = DecodeResult::kOk;  // kOk: the records fill the file exactly
   std::uint16_t cutLength = 0;            // the length field of a record cut short (kCut)
@@ -170,13 +188,16 @@ struct DataScan {
   // The start of the record whose bytes hold `offset`; false when no whole
   // record does.
   bool HolderOf(std::uint64_t offset, std::uint64_t* start) const;
-  // The record with its text (empty when not kept), valid while the scan is.
+  // The record with its text, valid while the scan and its reader are.
   Record RecordOf(const ScannedRecord& scanned) const;
 };
-// Which texts a scan keeps: none, or those of the records an entry points at.
-enum class ScanTexts { kNone, kPointedAt };
 // False with a message in *error when the file cannot be read.
-bool ScanData(PairReader& pair, DataScan* scan, std::string* error, ScanTexts texts = ScanTexts::kPointedAt);
+bool ScanData(PairReader& pair, DataScan* scan, std::string* error, LineFeeds lineFeeds = LineFeeds::kSkip);
+
+// Asks for the first bytes of the record from memory ahead of their use: a
+// pass in key order over an edited pair reaches records all over the file,
+// and each would otherwise wait for memory in turn.
+void FetchRecordEarly(const DataScan& scan, const ScannedRecord& record);
 
 // The live record whose header entry e points at; nullptr when there is none.
 const ScannedRecord* EntryRecord(const DataScan& scan, long e);

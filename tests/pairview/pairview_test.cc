@@ -9,8 +9,10 @@
 
 #include "compactor/notepack.h"
 #include "pairview/pairview.h"
+#include "query/versification.h"
 #include "recordpair/record_pair_reader.h"
 #include "tests/support/fake_console.h"
+#include "tests/support/faulty_file_system.h"
 #include "tests/support/json_parser.h"
 #include "tests/support/pair_writer.h"
 #include "tests/support/temp_dir.h"
@@ -37,6 +39,17 @@ Outcome Pairview(const std::vector<std::string>& args) {
   run.out = console.output;
   run.err = err.str();
   return run;
+}
+
+// The same run with the data file read into memory, not mapped: a file
+// system of the tests maps nothing.
+Outcome PairviewReadingWhole(const std::vector<std::string>& args) {
+  auto unmapped = platform::ScopedFaultHook([](platform::FileOp, const std::string&) { return false; });
+  return Pairview(args);
+}
+
+bool operator==(const Outcome& a, const Outcome& b) {
+  return a.status == b.status && a.out == b.out && a.err == b.err;
 }
 
 std::vector<testsupport::JsonValue> JsonLines(const std::string& text) {
@@ -315,6 +328,10 @@ TEST_P(CheckDamage, IsNamedAsAProblem) {
   EXPECT_TRUE(named);
   // Every other command reads the damaged pair without failing on it.
   for (const char* command : {"info", "list", "export"}) EXPECT_EQ(Pairview({pair, command}).status, 0) << command;
+  // Mapped or read whole, the data file gives the same answers.
+  for (const char* command : {"check", "info", "list", "export"}) {
+    EXPECT_TRUE(Pairview({pair, command}) == PairviewReadingWhole({pair, command})) << command;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Pairs, CheckDamage, testing::ValuesIn(kDamages),
@@ -382,6 +399,71 @@ TEST(Export, WritesLabelAndEscapedTextPerRecord) {
   Outcome own = Pairview({pair, "export", dir / "LEX.DAT"});
   EXPECT_EQ(own.status, pairview::kExitFailure);
   EXPECT_EQ(testsupport::ReadFile(dir / "LEX.DAT"), data);
+}
+
+// Every byte that a field escapes, at each place of an eight-byte word and
+// after texts of every length up to two words, alone among letters and next
+// to the bytes that are close to them but stand as they are (the other
+// control bytes, '[' and ']', bytes of UTF-8).
+TEST(Export, EscapesEachEscapedByteWhereverItStands) {
+  struct Escape {
+    char byte;
+    const char* escaped;
+  };
+  const Escape escapes[] = {{'\r', "\\r"}, {'\n', "\\n"}, {'\t', "\\t"}, {'\\', "\\\\"}};
+  const std::string letters = "bcdefghijklmnopq";
+  const std::string nearby = std::string("\x01\x08\x0b\x0c\x0e\x1f[]\x7f\xc3\xa9z", 13);
+  std::vector<TextRecord> records;
+  std::string expected;
+  int key = 1;
+  auto add = [&](const std::string& text, const std::string& escaped) {
+    records.push_back({key, text});
+    expected += "H" + std::to_string(key++) + "\t" + escaped + "\n";
+  };
+  for (const Escape& e : escapes) {
+    for (std::size_t before = 0; before <= 16; ++before) {
+      const std::string lead(before, 'a');
+      add(lead + e.byte + letters, lead + e.escaped + letters);
+      const std::string mixed = (nearby + nearby).substr(0, before);
+      add(mixed + e.byte + nearby, mixed + e.escaped + nearby);
+    }
+  }
+  add(nearby + nearby, nearby + nearby);
+  TempDir dir;
+  const std::string pair = WritePair(dir, "LEX", ".DAT", testsupport::ConvertedPair(PairKind::Lexicon, records));
+  const Outcome run = Pairview({pair, "export"});
+  EXPECT_EQ(run.status, pairview::kExitOk) << run.err;
+  EXPECT_EQ(run.out, expected);
+}
+
+// Verse labels come a chapter at a time: each verse of a chapter, the
+// chapter's last and the next one's first, across books, the Bible's last
+// verse, and a key past it.
+TEST(Export, LabelsEveryVerseByItsReference) {
+  std::vector<TextRecord> records;
+  for (int key : {0, 1, 9, 10, 30, 31, 1532, 1533, 23144, 31100, 31101, 31102}) {
+    records.push_back({key, "v" + std::to_string(key)});
+  }
+  TempDir dir;
+  const std::string pair = WritePair(dir, "TSK", ".DAT", testsupport::ConvertedPair(PairKind::VerseKeyed, records));
+  std::string expected;
+  for (const TextRecord& r : records) {
+    const std::string label = r.key < recordpair::kVerseKeyedRecords
+                                  ? query::ReferenceText(static_cast<std::uint16_t>(r.key + 1))
+                                  : "#" + std::to_string(r.key);
+    expected += label + "\t" + r.text + "\n";
+  }
+  EXPECT_NE(expected.find("Genesis 1:31\tv30\nGenesis 2:1\tv31\n"), std::string::npos) << expected;
+  EXPECT_NE(expected.find("Genesis 50:26\tv1532\nExodus 1:1\tv1533\n"), std::string::npos) << expected;
+  EXPECT_EQ(Pairview({pair, "export"}).out, expected);
+}
+
+// A topic's title is its label, escaped as its text is.
+TEST(Export, EscapesTheTitlesOfTopics) {
+  TempDir dir;
+  const std::string pair = WritePair(dir, "TOPICS", ".DAT",
+                                     testsupport::ConvertedPair(PairKind::Topics, {{1, "A\tB\\C\rthe text"}}));
+  EXPECT_EQ(Pairview({pair, "export"}).out, "A\\tB\\\\C\tA\\tB\\\\C\\rthe text\n");
 }
 
 TEST(Export, ModuleIsRefusedForPairsModconvDoesNotWrite) {
