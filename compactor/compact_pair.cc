@@ -40,6 +40,7 @@ using platform::OpenMode;
 using platform::Status;
 
 constexpr std::size_t kIoBuffer = 1 << 18;
+constexpr std::uint64_t kWriteBackStep = 1 << 20;
 
 void Say(Console& console, const std::string& text) { console.Write(text + "\n"); }
 
@@ -116,6 +117,9 @@ CopyReport CopyLiveRecords(File& data, File& temp, IndexImage& image, ProgressBa
   CopyReport report;
   platform::BufferedReader in(data, kIoBuffer);
   platform::BufferedWriter out(temp, kIoBuffer);
+  // The copy goes to the disk while the rest is read: the sync before the
+  // renames then waits for its last piece only.
+  out.StartWriteBackEvery(kWriteBackStep);
   for (;;) {
     const unsigned char* at = nullptr;
     std::size_t got = in.Peek(&at, recordpair::kHeaderSize);

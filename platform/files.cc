@@ -75,6 +75,11 @@ Status File::Sync() {
   return handle_->Sync();
 }
 
+Status File::StartWriteBack() {
+  if (!handle_) return NotOpen();
+  return handle_->StartWriteBack();
+}
+
 Status File::CopyModeFrom(const File& other) {
   if (!handle_ || !other.handle_) return NotOpen();
   std::uint32_t bits = 0;
@@ -114,7 +119,7 @@ bool BufferedWriter::Append(const void* data, std::size_t n) {
   if (buffer_.size() + n > capacity_) {
     if (!Flush()) return false;
     if (n >= capacity_) {
-      status_ = file_.Write(data, n);
+      status_ = WriteOut(data, n);
       return status_.Ok();
     }
   }
@@ -136,9 +141,21 @@ bool BufferedWriter::AppendU32(std::uint32_t value) {
 
 Status BufferedWriter::Flush() {
   if (!status_ || buffer_.empty()) return status_;
-  status_ = file_.Write(buffer_.data(), buffer_.size());
+  status_ = WriteOut(buffer_.data(), buffer_.size());
   buffer_.clear();
   return status_;
+}
+
+Status BufferedWriter::WriteOut(const void* data, std::size_t n) {
+  Status status = file_.Write(data, n);
+  if (!status || writeBackEvery_ == 0) return status;
+  sinceWriteBack_ += n;
+  if (sinceWriteBack_ >= writeBackEvery_) {
+    // A hint: a failure to start shows, if it matters, at the Sync.
+    static_cast<void>(file_.StartWriteBack());
+    sinceWriteBack_ = 0;
+  }
+  return status;
 }
 
 BufferedReader::BufferedReader(File& file, std::size_t capacity) : file_(file), buffer_(capacity, '\0') {}

@@ -22,6 +22,8 @@ const char kDiskFull[] = "\n\aError! Likely insufficient disk space.";
 // warning.
 constexpr long kSilentDuplicateEntry = 2971;
 
+constexpr std::uint64_t kWriteBackStep = 1 << 20;
+
 void Print(PairWriter& pair, const std::string& text) { pair.console->Write(text); }
 
 int FailWrite(PairWriter& pair) {
@@ -73,6 +75,9 @@ int CreateRecordPair(PairWriter& pair, int n) {
   const std::string ones = AllOnesIndex(blocks);
   if (!pair.indexFile->Write(ones.data(), ones.size())) return FailWrite(pair);
   pair.data = std::make_unique<platform::BufferedWriter>(*pair.dataFile);
+  // The records go to the disk while the sources are read, so that the sync
+  // before the index is written has only the last of them to wait for.
+  pair.data->StartWriteBackEvery(kWriteBackStep);
   return 1;
 }
 
