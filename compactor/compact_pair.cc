@@ -21,6 +21,7 @@
 //   - an index too short to hold the marker counts as modified, so the pair is
 //     compacted and its index rebuilt.
 // Both cases that lose or skip something are reported after "OK!".
+#include <algorithm>
 #include <vector>
 
 #include "compactor/notepack.h"
@@ -111,7 +112,8 @@ struct CopyReport {
 
 // Copies the live records of `data` to `temp` and fills in their entries.
 // Each record is taken from the read buffer where it lies and appended
-// whole, header and text, without a copy of its own.
+// whole, header and text, without a copy of its own; the buffer is refilled
+// only when the next record is not wholly in it.
 CopyReport CopyLiveRecords(File& data, File& temp, IndexImage& image, ProgressBar& progress) {
   static_assert(kIoBuffer >= recordpair::kHeaderSize + 0xFFFF, "the read buffer holds the longest record");
   CopyReport report;
@@ -120,9 +122,21 @@ CopyReport CopyLiveRecords(File& data, File& temp, IndexImage& image, ProgressBa
   // The copy goes to the disk while the rest is read: the sync before the
   // renames then waits for its last piece only.
   out.StartWriteBackEvery(kWriteBackStep);
+  const unsigned char* held = nullptr;  // the bytes in the buffer, from the record before
+  std::size_t heldSize = 0;
+  std::size_t used = 0;  // bytes of `held` already copied or skipped
+  // The next n bytes at held + used; fewer only at the end of the file or
+  // on a failed read.
+  const auto hold = [&](std::size_t n) {
+    if (heldSize - used < n) {
+      in.Consume(used);
+      used = 0;
+      heldSize = in.Peek(&held, kIoBuffer);
+    }
+    return std::min(n, heldSize - used);
+  };
   for (;;) {
-    const unsigned char* at = nullptr;
-    std::size_t got = in.Peek(&at, recordpair::kHeaderSize);
+    std::size_t got = hold(recordpair::kHeaderSize);
     if (in.Failed()) break;
     if (got == 0) break;
     progress.Step();
@@ -130,14 +144,16 @@ CopyReport CopyLiveRecords(File& data, File& temp, IndexImage& image, ProgressBa
       report.droppedBytes = got;
       break;
     }
+    const unsigned char* at = held + used;
     const std::uint16_t key = platform::LoadU16(at);
     const std::size_t size = recordpair::kHeaderSize + std::size_t{platform::LoadU16(at + 2)};
-    got = in.Peek(&at, size);
+    got = hold(size);
     if (in.Failed()) break;
+    at = held + used;
     if (key == recordpair::kDeadKey) {
       // Dead space; cut short, it is simply the end.
       if (got < size) break;
-      in.Consume(size);
+      used += size;
       continue;
     }
     if (got < size) {
@@ -149,7 +165,7 @@ CopyReport CopyLiveRecords(File& data, File& temp, IndexImage& image, ProgressBa
       report.failure = Failed(IoFailure::kWrite, out.Failure());
       return report;
     }
-    in.Consume(size);
+    used += size;
   }
   if (in.Failed()) {
     report.failure = Failed(IoFailure::kRead, in.Failure());

@@ -29,7 +29,9 @@ ProgressBar::ProgressBar(platform::Console& console, Clock clock)
       clock_(std::move(clock)),
       darkShade_(DarkShade(console)),
       mediumShade_(MediumShade(console)),
-      terminal_(console.IsTerminal()) {}
+      terminal_(console.IsTerminal()) {
+  if (!terminal_) pending_.reserve(kPipePiece + 16);
+}
 
 ProgressBar::~ProgressBar() { Flush(); }
 
@@ -51,8 +53,9 @@ void ProgressBar::Step() {
     now_.cells[now_.cursor] = dark_ ? kDark : kMedium;
     now_.cursor = wraps ? 0 : now_.cursor + 1;
   } else {
-    pending_ += dark_ ? darkShade_ : mediumShade_;
-    if (wraps) pending_ += "\b\b\b\b\b\b\b\b\b\b";
+    // To a pipe each shade is one byte.
+    pending_.push_back(dark_ ? darkShade_[0] : mediumShade_[0]);
+    if (wraps) pending_.append(10, '\b');
   }
   if (wraps) {
     dark_ = !dark_;
