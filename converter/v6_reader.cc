@@ -119,10 +119,13 @@ class SourceReader {
 // (which ends the text), two spaces or two backslashes side by side. No
 // branch on the way, so that the loop runs over many bytes at a time.
 bool NeedsCleaning(const char* at, std::size_t length) {
-  unsigned found = at[length - 1] == '\0';
+  // Byte-wide flags, so that a vector compares as many bytes as it holds.
+  unsigned char found = at[length - 1] == '\0';
   for (std::size_t i = 0; i + 1 < length; ++i) {
-    const char c = at[i];
-    found |= static_cast<unsigned>(c == '\0') | (static_cast<unsigned>(c == at[i + 1]) & static_cast<unsigned>(c == ' ' || c == '\\'));
+    const unsigned char c = static_cast<unsigned char>(at[i]);
+    const unsigned char next = static_cast<unsigned char>(at[i + 1]);
+    const unsigned char pair = static_cast<unsigned char>((c == next) & ((c == ' ') | (c == '\\')));
+    found = static_cast<unsigned char>(found | (c == 0) | pair);
   }
   return found != 0;
 }
