@@ -177,26 +177,25 @@ CopyReport CopyLiveRecords(File& data, File& temp, IndexImage& image, ProgressBa
 }
 
 // Writes the new index: the reset blocks, then whatever the old index held
-// beyond them.
+// beyond them. The blocks go out in one write from the image; only the tail
+// passes through a buffer.
 IoFailure WriteNewIndex(const IndexImage& image, File& oldIndex, File& temp) {
-  platform::BufferedWriter out(temp, kIoBuffer);
   const std::vector<unsigned char>& bytes = image.Bytes();
-  if (!out.Append(bytes.data(), bytes.size())) return Failed(IoFailure::kWrite, out.Failure());
+  Status status = temp.Write(bytes.data(), bytes.size());
+  if (!status) return Failed(IoFailure::kWrite, status);
   std::uint64_t oldSize = 0;
-  if (oldIndex.IsOpen() && oldIndex.Size(oldSize) && oldSize > bytes.size()) {
-    Status status = oldIndex.Seek(bytes.size());
+  if (!oldIndex.IsOpen() || !oldIndex.Size(oldSize) || oldSize <= bytes.size()) return IoFailure();
+  status = oldIndex.Seek(bytes.size());
+  if (!status) return Failed(IoFailure::kRead, status);
+  std::vector<char> chunk(kIoBuffer);
+  for (;;) {
+    std::size_t got = 0;
+    status = oldIndex.Read(chunk.data(), chunk.size(), got);
     if (!status) return Failed(IoFailure::kRead, status);
-    std::vector<char> chunk(kIoBuffer);
-    for (;;) {
-      std::size_t got = 0;
-      status = oldIndex.Read(chunk.data(), chunk.size(), got);
-      if (!status) return Failed(IoFailure::kRead, status);
-      if (got == 0) break;
-      if (!out.Append(chunk.data(), got)) return Failed(IoFailure::kWrite, out.Failure());
-    }
+    if (got == 0) break;
+    status = temp.Write(chunk.data(), got);
+    if (!status) return Failed(IoFailure::kWrite, status);
   }
-  Status flushed = out.Flush();
-  if (!flushed) return Failed(IoFailure::kWrite, flushed);
   return IoFailure();
 }
 
