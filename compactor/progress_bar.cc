@@ -8,7 +8,6 @@ namespace {
 
 constexpr int kDark = 1;
 constexpr int kMedium = 2;
-constexpr std::size_t kPipePiece = 4096;
 
 // A pipe or a file gets the code-page bytes; a terminal gets characters it
 // can show.
@@ -47,7 +46,7 @@ const char* ProgressBar::Shade(int cell) const {
   return " ";
 }
 
-void ProgressBar::Step() {
+void ProgressBar::StepFully() {
   const bool wraps = counter_ == 9;
   if (terminal_) {
     now_.cells[now_.cursor] = dark_ ? kDark : kMedium;
