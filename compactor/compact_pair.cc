@@ -41,7 +41,7 @@ using platform::OpenMode;
 using platform::Status;
 
 constexpr std::size_t kIoBuffer = 1 << 18;
-constexpr std::uint64_t kWriteBackStep = 1 << 20;
+constexpr std::uint64_t kWriteBackStep = 1 << 18;
 
 void Say(Console& console, const std::string& text) { console.Write(text + "\n"); }
 
