@@ -22,7 +22,7 @@ const char kDiskFull[] = "\n\aError! Likely insufficient disk space.";
 // warning.
 constexpr long kSilentDuplicateEntry = 2971;
 
-constexpr std::uint64_t kWriteBackStep = 1 << 18;
+constexpr std::uint64_t kWriteBackStep = 1 << 19;
 
 void Print(PairWriter& pair, const std::string& text) { pair.console->Write(text); }
 
