@@ -107,23 +107,25 @@ Status File::Close() {
   return status;
 }
 
-BufferedWriter::BufferedWriter(File& file, std::size_t capacity) : file_(file), capacity_(capacity) {
-  buffer_.reserve(capacity_);
-}
+// The buffer is left uninitialised: its pages are touched only as appends
+// reach them.
+BufferedWriter::BufferedWriter(File& file, std::size_t capacity)
+    : file_(file), buffer_(new char[capacity]), capacity_(capacity) {}
 
 BufferedWriter::~BufferedWriter() { Flush(); }
 
 bool BufferedWriter::Append(const void* data, std::size_t n) {
   if (!status_) return false;
   appended_ += n;
-  if (buffer_.size() + n > capacity_) {
+  if (used_ + n > capacity_) {
     if (!Flush()) return false;
     if (n >= capacity_) {
       status_ = WriteOut(data, n);
       return status_.Ok();
     }
   }
-  buffer_.append(static_cast<const char*>(data), n);
+  if (n > 0) std::memcpy(buffer_.get() + used_, data, n);
+  used_ += n;
   return true;
 }
 
@@ -140,9 +142,9 @@ bool BufferedWriter::AppendU32(std::uint32_t value) {
 }
 
 Status BufferedWriter::Flush() {
-  if (!status_ || buffer_.empty()) return status_;
-  status_ = WriteOut(buffer_.data(), buffer_.size());
-  buffer_.clear();
+  if (!status_ || used_ == 0) return status_;
+  status_ = WriteOut(buffer_.get(), used_);
+  used_ = 0;
   return status_;
 }
 

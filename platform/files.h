@@ -95,7 +95,8 @@ class BufferedWriter {
 
  private:
   File& file_;
-  std::string buffer_;
+  std::unique_ptr<char[]> buffer_;
+  std::size_t used_ = 0;  // bytes held in buffer_
   std::size_t capacity_;
   std::uint64_t appended_ = 0;
   std::uint64_t writeBackEvery_ = 0;

@@ -104,10 +104,11 @@ int AppendRecord(PairWriter& pair, const char* text, std::size_t length, long ke
   }
 
   const std::uint64_t position = pair.dataSize;
+  unsigned char header[kHeaderSize];
+  platform::StoreU16(header, static_cast<std::uint16_t>(key));
+  platform::StoreU16(header + 2, static_cast<std::uint16_t>(recordLength));
   const char nul = '\0';
-  if (!pair.data->AppendU16(static_cast<std::uint16_t>(key)) ||
-      !pair.data->AppendU16(static_cast<std::uint16_t>(recordLength)) || !pair.data->Append(text, length) ||
-      !pair.data->Append(&nul, 1))
+  if (!pair.data->Append(header, sizeof header) || !pair.data->Append(text, length) || !pair.data->Append(&nul, 1))
     return FailWrite(pair);
   slot = static_cast<std::uint32_t>(position);
   pair.dataSize += kHeaderSize + recordLength;
