@@ -122,9 +122,11 @@ CopyReport CopyLiveRecords(File& data, File& temp, IndexImage& image, ProgressBa
   // The copy goes to the disk while the rest is read: the sync before the
   // renames then waits for its last piece only.
   out.StartWriteBackEvery(kWriteBackStep);
-  const unsigned char* held = nullptr;  // the bytes in the buffer, from the record before
+  // What the read buffer holds, from the first record not yet consumed on:
+  // heldSize bytes at `held`, of which `used` are copied or skipped.
+  const unsigned char* held = nullptr;
   std::size_t heldSize = 0;
-  std::size_t used = 0;  // bytes of `held` already copied or skipped
+  std::size_t used = 0;
   // The next n bytes at held + used; fewer only at the end of the file or
   // on a failed read.
   const auto hold = [&](std::size_t n) {
