@@ -21,6 +21,7 @@
 //   - an index too short to hold the marker counts as modified, so the pair is
 //     compacted and its index rebuilt.
 // Both cases that lose or skip something are reported after "OK!".
+#include <algorithm>
 #include <vector>
 
 #include "compactor/notepack.h"
@@ -40,6 +41,7 @@ using platform::OpenMode;
 using platform::Status;
 
 constexpr std::size_t kIoBuffer = 1 << 18;
+constexpr std::uint64_t kWriteBackStep = 1 << 18;
 
 void Say(Console& console, const std::string& text) { console.Write(text + "\n"); }
 
@@ -110,15 +112,33 @@ struct CopyReport {
 
 // Copies the live records of `data` to `temp` and fills in their entries.
 // Each record is taken from the read buffer where it lies and appended
-// whole, header and text, without a copy of its own.
+// whole, header and text, without a copy of its own; the buffer is refilled
+// only when the next record is not wholly in it.
 CopyReport CopyLiveRecords(File& data, File& temp, IndexImage& image, ProgressBar& progress) {
   static_assert(kIoBuffer >= recordpair::kHeaderSize + 0xFFFF, "the read buffer holds the longest record");
   CopyReport report;
   platform::BufferedReader in(data, kIoBuffer);
   platform::BufferedWriter out(temp, kIoBuffer);
+  // The copy goes to the disk while the rest is read: the sync before the
+  // renames then waits for its last piece only.
+  out.StartWriteBackEvery(kWriteBackStep);
+  // What the read buffer holds, from the first record not yet consumed on:
+  // heldSize bytes at `held`, of which `used` are copied or skipped.
+  const unsigned char* held = nullptr;
+  std::size_t heldSize = 0;
+  std::size_t used = 0;
+  // The next n bytes at held + used; fewer only at the end of the file or
+  // on a failed read.
+  const auto hold = [&](std::size_t n) {
+    if (heldSize - used < n) {
+      in.Consume(used);
+      used = 0;
+      heldSize = in.Peek(&held, kIoBuffer);
+    }
+    return std::min(n, heldSize - used);
+  };
   for (;;) {
-    const unsigned char* at = nullptr;
-    std::size_t got = in.Peek(&at, recordpair::kHeaderSize);
+    std::size_t got = hold(recordpair::kHeaderSize);
     if (in.Failed()) break;
     if (got == 0) break;
     progress.Step();
@@ -126,14 +146,16 @@ CopyReport CopyLiveRecords(File& data, File& temp, IndexImage& image, ProgressBa
       report.droppedBytes = got;
       break;
     }
+    const unsigned char* at = held + used;
     const std::uint16_t key = platform::LoadU16(at);
     const std::size_t size = recordpair::kHeaderSize + std::size_t{platform::LoadU16(at + 2)};
-    got = in.Peek(&at, size);
+    got = hold(size);
     if (in.Failed()) break;
+    at = held + used;
     if (key == recordpair::kDeadKey) {
       // Dead space; cut short, it is simply the end.
       if (got < size) break;
-      in.Consume(size);
+      used += size;
       continue;
     }
     if (got < size) {
@@ -145,7 +167,7 @@ CopyReport CopyLiveRecords(File& data, File& temp, IndexImage& image, ProgressBa
       report.failure = Failed(IoFailure::kWrite, out.Failure());
       return report;
     }
-    in.Consume(size);
+    used += size;
   }
   if (in.Failed()) {
     report.failure = Failed(IoFailure::kRead, in.Failure());
@@ -157,26 +179,25 @@ CopyReport CopyLiveRecords(File& data, File& temp, IndexImage& image, ProgressBa
 }
 
 // Writes the new index: the reset blocks, then whatever the old index held
-// beyond them.
+// beyond them. The blocks go out in one write from the image; only the tail
+// passes through a buffer.
 IoFailure WriteNewIndex(const IndexImage& image, File& oldIndex, File& temp) {
-  platform::BufferedWriter out(temp, kIoBuffer);
   const std::vector<unsigned char>& bytes = image.Bytes();
-  if (!out.Append(bytes.data(), bytes.size())) return Failed(IoFailure::kWrite, out.Failure());
+  Status status = temp.Write(bytes.data(), bytes.size());
+  if (!status) return Failed(IoFailure::kWrite, status);
   std::uint64_t oldSize = 0;
-  if (oldIndex.IsOpen() && oldIndex.Size(oldSize) && oldSize > bytes.size()) {
-    Status status = oldIndex.Seek(bytes.size());
+  if (!oldIndex.IsOpen() || !oldIndex.Size(oldSize) || oldSize <= bytes.size()) return IoFailure();
+  status = oldIndex.Seek(bytes.size());
+  if (!status) return Failed(IoFailure::kRead, status);
+  std::vector<char> chunk(kIoBuffer);
+  for (;;) {
+    std::size_t got = 0;
+    status = oldIndex.Read(chunk.data(), chunk.size(), got);
     if (!status) return Failed(IoFailure::kRead, status);
-    std::vector<char> chunk(kIoBuffer);
-    for (;;) {
-      std::size_t got = 0;
-      status = oldIndex.Read(chunk.data(), chunk.size(), got);
-      if (!status) return Failed(IoFailure::kRead, status);
-      if (got == 0) break;
-      if (!out.Append(chunk.data(), got)) return Failed(IoFailure::kWrite, out.Failure());
-    }
+    if (got == 0) break;
+    status = temp.Write(chunk.data(), got);
+    if (!status) return Failed(IoFailure::kWrite, status);
   }
-  Status flushed = out.Flush();
-  if (!flushed) return Failed(IoFailure::kWrite, flushed);
   return IoFailure();
 }
 

@@ -8,7 +8,6 @@ namespace {
 
 constexpr int kDark = 1;
 constexpr int kMedium = 2;
-constexpr std::size_t kPipePiece = 4096;
 
 // A pipe or a file gets the code-page bytes; a terminal gets characters it
 // can show.
@@ -29,7 +28,9 @@ ProgressBar::ProgressBar(platform::Console& console, Clock clock)
       clock_(std::move(clock)),
       darkShade_(DarkShade(console)),
       mediumShade_(MediumShade(console)),
-      terminal_(console.IsTerminal()) {}
+      terminal_(console.IsTerminal()) {
+  if (!terminal_) pending_.reserve(kPipePiece + 16);
+}
 
 ProgressBar::~ProgressBar() { Flush(); }
 
@@ -45,14 +46,15 @@ const char* ProgressBar::Shade(int cell) const {
   return " ";
 }
 
-void ProgressBar::Step() {
+void ProgressBar::StepFully() {
   const bool wraps = counter_ == 9;
   if (terminal_) {
     now_.cells[now_.cursor] = dark_ ? kDark : kMedium;
     now_.cursor = wraps ? 0 : now_.cursor + 1;
   } else {
-    pending_ += dark_ ? darkShade_ : mediumShade_;
-    if (wraps) pending_ += "\b\b\b\b\b\b\b\b\b\b";
+    // To a pipe each shade is one byte.
+    pending_.push_back(dark_ ? darkShade_[0] : mediumShade_[0]);
+    if (wraps) pending_.append(10, '\b');
   }
   if (wraps) {
     dark_ = !dark_;

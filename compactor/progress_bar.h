@@ -38,8 +38,16 @@ class ProgressBar {
   ProgressBar(const ProgressBar&) = delete;
   ProgressBar& operator=(const ProgressBar&) = delete;
 
-  // Before each record.
-  void Step();
+  // Before each record. Most steps to a pipe only add their shade byte:
+  // those are done here, the rest by StepFully.
+  void Step() {
+    if (!terminal_ && counter_ != 9 && pending_.size() + 1 < kPipePiece) {
+      pending_.push_back(dark_ ? darkShade_[0] : mediumShade_[0]);
+      ++counter_;
+      return;
+    }
+    StepFully();
+  }
   // After the last record.
   void Finish();
 
@@ -53,6 +61,10 @@ class ProgressBar {
     int cursor = 0;
   };
 
+  // Output to a pipe is handed over in pieces of about this size.
+  static constexpr std::size_t kPipePiece = 4096;
+
+  void StepFully();
   void Flush();
   void Draw();
   const char* Shade(int cell) const;

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "recordpair/record_pair_writer.h"
 #include "converter/source_paths.h"
@@ -22,17 +23,24 @@ namespace modconv {
 constexpr std::size_t kMaxText = recordpair::kMaxRecordText - 1;
 // The line reader's buffer: pieces of 199 characters and a NUL.
 constexpr std::size_t kLineBuffer = 200;
+// The source file is read in fills of this size.
+constexpr std::size_t kSourceFill = 1 << 16;
 
 // What one run of the converter shares between its groups.
 struct ConverterRun {
-  explicit ConverterRun(platform::Console& out) : console(out), pair(out) {}
+  explicit ConverterRun(platform::Console& out)
+      : console(out), pair(out), text(kMaxText + kLineBuffer), source(kSourceFill) {}
 
   platform::Console& console;
   std::string basePath;  // the module tree's base directory
   int style = 0;         // kOldStyle or kNewStyle
   recordpair::PairWriter pair;
   SourceLocator sources;
-  std::string text;      // the record being assembled
+  // The record being assembled: textLength bytes, at most kMaxText. The
+  // room after them takes the next piece, cleaned, before it is known to fit.
+  std::vector<char> text;
+  std::size_t textLength = 0;
+  std::vector<char> source;  // the read buffer of the source files
 };
 
 // The parameters of one group loop (see the file types in modconv.cc).

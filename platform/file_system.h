@@ -54,6 +54,12 @@ class FileHandle {
   virtual Status Size(std::uint64_t& size) = 0;
   // Puts the file's data on the disk.
   virtual Status Sync() = 0;
+  // Starts putting the data written so far on the disk and returns without
+  // waiting for it, so that the writes of a long copy go to the disk while
+  // it runs and the Sync at its end has little left to wait for. Only a
+  // hint: it makes nothing durable, and where the system has no such call
+  // it does nothing.
+  virtual Status StartWriteBack() = 0;
   // The access rights of the file, in the system's own encoding, and their
   // transfer to another file of the same system.
   virtual Status Permissions(std::uint32_t& bits) = 0;

@@ -83,6 +83,11 @@ Status File::Sync() {
   return handle_->Sync();
 }
 
+Status File::StartWriteBack() {
+  if (!handle_) return NotOpen();
+  return handle_->StartWriteBack();
+}
+
 Status File::CopyModeFrom(const File& other) {
   if (!handle_ || !other.handle_) return NotOpen();
   std::uint32_t bits = 0;
@@ -110,23 +115,25 @@ Status File::Close() {
   return status;
 }
 
-BufferedWriter::BufferedWriter(File& file, std::size_t capacity) : file_(file), capacity_(capacity) {
-  buffer_.reserve(capacity_);
-}
+// The buffer is left uninitialised: its pages are touched only as appends
+// reach them.
+BufferedWriter::BufferedWriter(File& file, std::size_t capacity)
+    : file_(file), buffer_(new char[capacity]), capacity_(capacity) {}
 
 BufferedWriter::~BufferedWriter() { Flush(); }
 
 bool BufferedWriter::Append(const void* data, std::size_t n) {
   if (!status_) return false;
   appended_ += n;
-  if (buffer_.size() + n > capacity_) {
+  if (used_ + n > capacity_) {
     if (!Flush()) return false;
     if (n >= capacity_) {
-      status_ = file_.Write(data, n);
+      status_ = WriteOut(data, n);
       return status_.Ok();
     }
   }
-  buffer_.append(static_cast<const char*>(data), n);
+  if (n > 0) std::memcpy(buffer_.get() + used_, data, n);
+  used_ += n;
   return true;
 }
 
@@ -143,10 +150,22 @@ bool BufferedWriter::AppendU32(std::uint32_t value) {
 }
 
 Status BufferedWriter::Flush() {
-  if (!status_ || buffer_.empty()) return status_;
-  status_ = file_.Write(buffer_.data(), buffer_.size());
-  buffer_.clear();
+  if (!status_ || used_ == 0) return status_;
+  status_ = WriteOut(buffer_.get(), used_);
+  used_ = 0;
   return status_;
+}
+
+Status BufferedWriter::WriteOut(const void* data, std::size_t n) {
+  Status status = file_.Write(data, n);
+  if (!status || writeBackEvery_ == 0) return status;
+  sinceWriteBack_ += n;
+  if (sinceWriteBack_ >= writeBackEvery_) {
+    // A hint: a failure to start shows, if it matters, at the Sync.
+    static_cast<void>(file_.StartWriteBack());
+    sinceWriteBack_ = 0;
+  }
+  return status;
 }
 
 BufferedReader::BufferedReader(File& file, std::size_t capacity) : file_(file), buffer_(capacity, '\0') {}

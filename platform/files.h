@@ -49,6 +49,9 @@ class File {
   Status MapReadOnly(std::uint64_t size, const std::string& cutMessage, std::unique_ptr<FileMapping>& mapping);
   // Flushes the file's data to the disk.
   Status Sync();
+  // Starts flushing the data written so far without waiting (see
+  // FileHandle::StartWriteBack); a hint, whose result a caller may ignore.
+  Status StartWriteBack();
   // Gives this file the permissions of `other` (both open), so that a file
   // written to replace another keeps its access rights.
   Status CopyModeFrom(const File& other);
@@ -83,6 +86,10 @@ class BufferedWriter {
   bool AppendU32(std::uint32_t value);
   // Writes what is buffered to the file (not to the disk: see File::Sync).
   Status Flush();
+  // From now on, once `every` bytes (0: never) have gone to the file since
+  // the last start, starts their way to the disk (File::StartWriteBack), so
+  // that a Sync after a long run of appends has little left to wait for.
+  void StartWriteBackEvery(std::uint64_t every) { writeBackEvery_ = every; }
   bool Ok() const { return status_.Ok(); }
   // The first failed write (success while there is none).
   const Status& Failure() const { return status_; }
@@ -91,10 +98,15 @@ class BufferedWriter {
 
  private:
   File& file_;
-  std::string buffer_;
+  std::unique_ptr<char[]> buffer_;
+  std::size_t used_ = 0;  // bytes held in buffer_
   std::size_t capacity_;
   std::uint64_t appended_ = 0;
+  std::uint64_t writeBackEvery_ = 0;
+  std::uint64_t sinceWriteBack_ = 0;  // bytes written since the last start
   Status status_;
+
+  Status WriteOut(const void* data, std::size_t n);
 };
 
 // A read buffer over a File, for sequential passes.

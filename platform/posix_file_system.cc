@@ -95,6 +95,14 @@ class PosixFile : public FileHandle {
     return Status();
   }
 
+  Status StartWriteBack() override {
+#if defined(__linux__)
+    // The whole file: the pages already on their way are passed over.
+    if (::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE) != 0) return ErrnoStatus();
+#endif
+    return Status();
+  }
+
   Status Permissions(std::uint32_t& bits) override {
     struct stat st;
     if (::fstat(fd_, &st) != 0) return ErrnoStatus();

@@ -117,6 +117,10 @@ class WindowsFile : public FileHandle {
     return Status();
   }
 
+  // Windows writes cached data out on its own schedule and has no call that
+  // starts it without waiting: nothing to do.
+  Status StartWriteBack() override { return Status(); }
+
   Status Permissions(std::uint32_t& bits) override {
     BY_HANDLE_FILE_INFORMATION info;
     if (!::GetFileInformationByHandle(handle_, &info)) return LastErrorStatus();

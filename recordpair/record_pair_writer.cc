@@ -22,6 +22,8 @@ const char kDiskFull[] = "\n\aError! Likely insufficient disk space.";
 // warning.
 constexpr long kSilentDuplicateEntry = 2971;
 
+constexpr std::uint64_t kWriteBackStep = 1 << 19;
+
 void Print(PairWriter& pair, const std::string& text) { pair.console->Write(text); }
 
 int FailWrite(PairWriter& pair) {
@@ -73,6 +75,9 @@ int CreateRecordPair(PairWriter& pair, int n) {
   const std::string ones = AllOnesIndex(blocks);
   if (!pair.indexFile->Write(ones.data(), ones.size())) return FailWrite(pair);
   pair.data = std::make_unique<platform::BufferedWriter>(*pair.dataFile);
+  // The records go to the disk while the sources are read, so that the sync
+  // before the index is written has only the last of them to wait for.
+  pair.data->StartWriteBackEvery(kWriteBackStep);
   return 1;
 }
 
@@ -99,10 +104,11 @@ int AppendRecord(PairWriter& pair, const char* text, std::size_t length, long ke
   }
 
   const std::uint64_t position = pair.dataSize;
+  unsigned char header[kHeaderSize];
+  platform::StoreU16(header, static_cast<std::uint16_t>(key));
+  platform::StoreU16(header + 2, static_cast<std::uint16_t>(recordLength));
   const char nul = '\0';
-  if (!pair.data->AppendU16(static_cast<std::uint16_t>(key)) ||
-      !pair.data->AppendU16(static_cast<std::uint16_t>(recordLength)) || !pair.data->Append(text, length) ||
-      !pair.data->Append(&nul, 1))
+  if (!pair.data->Append(header, sizeof header) || !pair.data->Append(text, length) || !pair.data->Append(&nul, 1))
     return FailWrite(pair);
   slot = static_cast<std::uint32_t>(position);
   pair.dataSize += kHeaderSize + recordLength;

@@ -258,6 +258,42 @@ TEST(BufferedWriterTest, CollectsAppendsAndRemembersAFailure) {
   EXPECT_FALSE(w.Append("y", 1));
 }
 
+// The write-back starts each time a step of bytes has gone to the file
+// since the last start, buffered or written straight through; a start that
+// fails is only a hint lost, and the file gets its bytes all the same.
+TEST(BufferedWriterTest, StartsTheWriteBackAfterEveryStepOfBytes) {
+  TempDir dir;
+  for (const bool failing : {false, true}) {
+    SCOPED_TRACE(failing ? "the starts fail" : "the starts succeed");
+    const std::string path = dir / (failing ? "failing" : "out");
+    std::vector<std::size_t> startedAt;  // the file's size at each start
+    std::string all;
+    {
+      platform::ScopedFaultHook record([&](FileOp op, const std::string&) {
+        if (op != FileOp::WriteBack) return false;
+        startedAt.push_back(ReadFile(path).size());
+        return failing;
+      });
+      File f = File::Create(path);
+      platform::BufferedWriter w(f, 8);
+      w.StartWriteBackEvery(12);
+      // Each 5-byte piece after the first writes out the one before it.
+      for (int i = 0; i < 12; ++i) {
+        const std::string piece(5, static_cast<char>('a' + i));
+        EXPECT_TRUE(w.Append(piece.data(), piece.size()));
+        all += piece;
+      }
+      const std::string large(20, 'L');  // larger than the buffer: written straight through
+      EXPECT_TRUE(w.Append(large.data(), large.size()));
+      all += large;
+      EXPECT_TRUE(w.Flush());
+      EXPECT_TRUE(w.Ok());
+    }
+    EXPECT_EQ(ReadFile(path), all);
+    EXPECT_EQ(startedAt, (std::vector<std::size_t>{15, 30, 45, 60, 80}));
+  }
+}
+
 TEST(BufferedReaderTest, ReadsAndSkipsAcrossBufferRefills) {
   TempDir dir;
   std::string bytes;

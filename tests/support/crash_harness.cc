@@ -27,6 +27,7 @@ const char* OperationName(platform::FileOp op) {
     case platform::FileOp::Permissions: return "set permissions of";
     case platform::FileOp::Rename: return "rename to";
     case platform::FileOp::Delete: return "delete";
+    case platform::FileOp::WriteBack: return "start the write-back of";
   }
   return "?";
 }

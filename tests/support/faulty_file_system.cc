@@ -45,6 +45,10 @@ class FaultyFile : public FileHandle {
     Status fault = state_->Ask(FileOp::Sync, path_);
     return fault ? inner_->Sync() : fault;
   }
+  Status StartWriteBack() override {
+    Status fault = state_->Ask(FileOp::WriteBack, path_);
+    return fault ? inner_->StartWriteBack() : fault;
+  }
   Status Permissions(std::uint32_t& bits) override { return inner_->Permissions(bits); }
   Status SetPermissions(std::uint32_t bits) override {
     Status fault = state_->Ask(FileOp::Permissions, path_);

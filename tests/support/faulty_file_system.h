@@ -21,8 +21,9 @@ namespace platform {
 // The operations a hook can make fail. Create covers plain and exclusive
 // creation of a file and the creation of a directory, Delete the removal of
 // either, Sync the sync of a file and of a directory, Permissions the change
-// of a file's access rights or of its owner.
-enum class FileOp { Open, Create, Read, Write, Sync, Permissions, Rename, Delete };
+// of a file's access rights or of its owner, WriteBack the start of a file's
+// write-back (a hint, whose failure its callers ignore).
+enum class FileOp { Open, Create, Read, Write, Sync, Permissions, Rename, Delete, WriteBack };
 
 // Asked with the operation and the path it works on: the file for opens,
 // creations, reads, writes, syncs and permission changes, the directory for
