@@ -420,25 +420,35 @@ std::uint32_t ReadBlockWords(DatabaseRecord& db, std::uint32_t entry, std::uint3
   return std::min<std::uint32_t>(blockStart + 32, end);
 }
 
-}  // namespace
-
-void ReadWords(std::uint32_t first, std::uint32_t count, std::vector<DictionaryWord>& words) {
-  words.clear();
+// The run of entries from `first`, a block at a time where the block walk
+// applies and through ReadWord elsewhere; the current word is left as it was.
+// `readBlock(db, entry, end, out)` appends a block's entries and returns the
+// entry after them; `fromCurrent(db)` is one entry from the current word.
+template <typename Item, typename BlockReader, typename FromCurrent>
+void WalkEntries(std::uint32_t first, std::uint32_t count, std::vector<Item>& out,
+                 BlockReader readBlock, FromCurrent fromCurrent) {
+  out.clear();
   DatabaseRecord* db = currentDatabase;
   if (db == nullptr) return;
   const std::uint32_t end = std::min<std::uint32_t>(first + count, 0x10000);
-  words.reserve(end > first ? end - first : 0);
+  out.reserve(end > first ? end - first : 0);
   const DictionaryWord saved = CurrentWord(*db);
   for (std::uint32_t entry = first; entry < end;) {
     if (BlockWalkApplies(*db, entry)) {
-      entry = ReadBlockWords(*db, entry, end, words);
+      entry = readBlock(*db, entry, end, out);
     } else {
       ReadWord(static_cast<std::uint16_t>(entry));
-      words.push_back(CurrentWord(*db));
+      out.push_back(fromCurrent(*db));
       ++entry;
     }
   }
   RestoreCurrentWord(*db, saved);
+}
+
+}  // namespace
+
+void ReadWords(std::uint32_t first, std::uint32_t count, std::vector<DictionaryWord>& words) {
+  WalkEntries(first, count, words, ReadBlockWords, [](const DatabaseRecord& db) { return CurrentWord(db); });
 }
 
 namespace {
@@ -491,22 +501,9 @@ std::uint32_t ReadBlockPlaces(DatabaseRecord& db, std::uint32_t entry, std::uint
 }  // namespace
 
 void ReadWordPlaces(std::uint32_t first, std::uint32_t count, std::vector<WordPlace>& places) {
-  places.clear();
-  DatabaseRecord* db = currentDatabase;
-  if (db == nullptr) return;
-  const std::uint32_t end = std::min<std::uint32_t>(first + count, 0x10000);
-  places.reserve(end > first ? end - first : 0);
-  const DictionaryWord saved = CurrentWord(*db);
-  for (std::uint32_t entry = first; entry < end;) {
-    if (BlockWalkApplies(*db, entry)) {
-      entry = ReadBlockPlaces(*db, entry, end, places);
-    } else {
-      ReadWord(static_cast<std::uint16_t>(entry));
-      places.push_back(WordPlace{db->xrefOffset, db->xrefLength, db->wordText[0]});
-      ++entry;
-    }
-  }
-  RestoreCurrentWord(*db, saved);
+  WalkEntries(first, count, places, ReadBlockPlaces, [](const DatabaseRecord& db) {
+    return WordPlace{db.xrefOffset, db.xrefLength, db.wordText[0]};
+  });
 }
 
 void NormalizeWord(char* spelling) {
