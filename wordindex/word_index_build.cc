@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -47,12 +48,18 @@ constexpr std::uint16_t kAllParts = 7;
 constexpr std::uint8_t kDropNumbers = 0;
 // The entry with the highest token that 16 bits hold; the run ends there.
 constexpr std::uint32_t kEntryLimit = 65536 - olb::kFirstWordToken;
-constexpr std::size_t kVerses = 65536;
 // Records kept for verses entered in an open alternative, before the cache
 // starts afresh.
 constexpr std::size_t kOpenStateEntries = std::size_t{1} << 22;
 // Progress text collected before it goes to the console.
 constexpr std::size_t kProgressBatch = 1024;
+
+// The filter states compared field by field here, where the build
+// compares one for every verse and every word.
+inline bool SameState(const FilterState& a, const FilterState& b) {
+  return a.filterMode == b.filterMode && a.filterCounter == b.filterCounter && a.filterFlags == b.filterFlags &&
+         a.markerPhase == b.markerPhase;
+}
 
 // The bit of verse part p in a nibble.
 std::uint8_t PartBit(unsigned part) { return static_cast<std::uint8_t>(1u << std::min(part, 3u)); }
@@ -62,13 +69,21 @@ std::uint8_t PartBit(unsigned part) { return static_cast<std::uint8_t>(1u << std
 // are served from one read of a window of the file that follows them, so
 // that the text is read once instead of with a seek and a read for each
 // verse. The bytes a verse gets are those a read of its own would deliver
-// (zeros past the end of the file included).
+// (zeros past the end of the file included). Its place comes from the
+// TEXTNDX.DAT block of 32 verses, decoded whole once while the verses of
+// that block are read: the same offset and length as a lookup of the verse
+// alone gives.
 class VerseReader {
  public:
   // The bytes of the verse; valid until the next call.
   const unsigned char* Read(std::uint16_t verse, std::size_t* length) {
-    std::uint32_t offset = 0;
-    const std::uint16_t n = olb::LocateItem(verse, olb::kTextndxSlot, &offset);
+    // The block a lookup of the verse reads, in the lookup's 16-bit
+    // arithmetic.
+    const std::uint16_t block = static_cast<std::uint16_t>(static_cast<std::uint16_t>(verse + 31) / 32);
+    if (!blockHeld_ || block != block_) LoadBlock(verse, block);
+    const unsigned place = (verse - 1u) & 31u;
+    const std::uint32_t offset = offsets_[place];
+    const std::uint16_t n = lengths_[place];
     *length = n;
     const std::uint64_t end = std::uint64_t{offset} + n;
     if (!held_ || offset < start_ || end > start_ + kWindow) {
@@ -80,12 +95,25 @@ class VerseReader {
   }
 
  private:
+  void LoadBlock(std::uint16_t verse, std::uint16_t block) {
+    const std::uint16_t size = olb::currentDatabase->entrySize[olb::kTextndxSlot];
+    unsigned char part[olb::kBlockBufferSize];
+    olb::ReadIndexBlock(olb::kTextndxSlot, verse, part, size);
+    olb::DecodeBlockItems(size, part, 255, offsets_, lengths_);
+    block_ = block;
+    blockHeld_ = true;
+  }
+
   static constexpr std::size_t kWindow = std::size_t{1} << 17;
   // A verse is at most 65535 bytes: a window read at its offset holds it.
   static_assert(kWindow > 0xFFFF, "the window holds the longest verse");
   std::vector<unsigned char> window_ = std::vector<unsigned char>(kWindow + 1, 0);
   std::uint32_t start_ = 0;
   bool held_ = false;
+  std::uint32_t offsets_[32] = {};
+  std::uint16_t lengths_[32] = {};
+  std::uint16_t block_ = 0;
+  bool blockHeld_ = false;
 };
 
 // Reads and filters one verse.
@@ -96,7 +124,7 @@ class VerseFilter {
   FilterState Run(std::uint16_t verse, const FilterState& state) {
     std::size_t length = 0;
     const unsigned char* bytes = reader_.Read(verse, &length);
-    list_.resize(length + 1);
+    if (list_.size() < length + 1) list_.resize(length + 1);
     olb::RestoreFilterState(state);
     olb::FilterTokenBytes(bytes, length, kAllParts, kDropNumbers, list_.data());
     return olb::SaveFilterState();
@@ -106,7 +134,9 @@ class VerseFilter {
 
  private:
   VerseReader reader_;
-  std::vector<std::uint16_t> list_;
+  // Room for the list of the longest verse read so far (at most a token a
+  // byte).
+  std::vector<std::uint16_t> list_ = std::vector<std::uint16_t>(1, 0);
 };
 
 // A verse filtered from a given state: the state it leaves and, for every
@@ -214,7 +244,7 @@ class ListReader {
   }
 
  private:
-  static constexpr std::size_t kWindow = std::size_t{1} << 18;
+  static constexpr std::size_t kWindow = std::size_t{1} << 17;
   // A list is at most 65535 bytes: a window read at its offset holds it.
   static_assert(kWindow > 0xFFFF, "the window holds the longest list");
   std::vector<unsigned char> window_ = std::vector<unsigned char>(kWindow + 1, 0);
@@ -242,38 +272,31 @@ class WordWalk {
   std::uint32_t first_ = 0;
 };
 
-// A verse and a word's parts in it.
-struct Pair {
-  std::uint16_t verse;
-  std::uint8_t parts;
-};
-
-// True when the places are those of the list's n verses, in its order.
-bool SameVerses(const Pair* found, const std::uint16_t* verses, std::uint32_t n) {
-  bool same = true;
-  for (std::uint32_t k = 0; k < n; ++k) same &= found[k].verse == verses[k];
-  return same;
-}
-
-// Walks a word's places in verse order beside its verse list (which never
-// goes down): the parts of each verse asked for, 0 where the word is not.
-class PlaceCursor {
- public:
-  PlaceCursor(const Pair* begin, const Pair* end) : at_(begin), end_(end) {}
-  std::uint8_t PartsAt(std::uint16_t verse) {
-    while (at_ != end_ && at_->verse < verse) ++at_;
-    return at_ != end_ && at_->verse == verse ? at_->parts : 0;
-  }
-
- private:
-  const Pair* at_;
-  const Pair* end_;
-};
-
-// The part of `found` a word fills: the next place and the end of its share.
+// Where the next place of a chunk word goes: its verse list is
+// list[next .. end), and the nibble of list element i is nibble
+// nibbleBase + i of the chunk's maps (in 32-bit arithmetic, which wraps).
 struct Slot {
   std::uint32_t next;
   std::uint32_t end;
+  std::uint32_t nibbleBase;
+};
+
+// Storage that a chunk writes before it reads it, so never cleared: only
+// the elements written are read.
+template <typename T>
+class Places {
+ public:
+  void Reserve(std::size_t n) {
+    if (n <= size_) return;
+    data_.reset(new T[n]);
+    size_ = n;
+  }
+  T* data() { return data_.get(); }
+  const T* data() const { return data_.get(); }
+
+ private:
+  std::unique_ptr<T[]> data_;
+  std::size_t size_ = 0;
 };
 
 struct Chunk {
@@ -282,18 +305,21 @@ struct Chunk {
   // verses are list[start[w] .. start[w + 1]).
   std::vector<std::uint16_t> list;
   std::vector<std::uint32_t> start;
-  // Where word w stands when the verses are entered with the fresh state:
-  // found[start[w] .. slots[w].next), in verse order.
-  std::vector<Pair> found;
+  // The maps of the chunk's words as the verses entered with the fresh
+  // state give them, one after the other: word w's from byte mapStart[w].
+  std::vector<std::uint8_t> maps;
+  std::vector<std::uint32_t> mapStart;
   std::vector<Slot> slots;
-  // Per word: 1 when `found` answers for its list (the list never goes down
-  // and the text holds the word in no more verses than the list names).
+  // Per word: 1 when `maps` answers for its list: the list rises strictly
+  // and the text holds the word in no verse the list does not name. One
+  // more than there are words (see PrepareSlots).
   std::vector<std::uint8_t> usable;
 
   void Reset(std::uint32_t entry) {
     firstEntry = entry;
     list.clear();
     start.assign(1, 0);
+    mapStart.assign(1, 0);
     usable.clear();
   }
   std::uint32_t Words() const { return static_cast<std::uint32_t>(start.size() - 1); }
@@ -301,10 +327,11 @@ struct Chunk {
   void Add(const std::uint16_t* verses) {
     const std::uint16_t n = verses[0];
     bool up = true;
-    for (std::uint16_t k = 2; k <= n; ++k) up &= verses[k] >= verses[k - 1];
+    for (std::uint16_t k = 2; k <= n; ++k) up &= verses[k] > verses[k - 1];
     list.insert(list.end(), verses + 1, verses + 1 + n);
     usable.push_back(up ? 1 : 0);
     start.push_back(static_cast<std::uint32_t>(list.size()));
+    mapStart.push_back(mapStart.back() + (n + 1u) / 2u);
   }
 };
 
@@ -331,6 +358,7 @@ class Builder {
   void PrepareSlots();
   void MarkNamedVerses();
   void GatherVerseWords(VerseWords& held) const;
+  void AskForPlaces(const VerseWords& held) const;
   void StorePlaces(std::uint16_t verse, VerseWords& held);
   bool WriteMaps();
   void FillMap(std::uint32_t w);
@@ -352,9 +380,11 @@ class Builder {
   Chunk chunk_;
   VerseFilter filter_;
   OpenStateVerses openState_;
-  std::vector<FilterState> freshExit_ = std::vector<FilterState>(kVerses);
-  std::vector<std::uint8_t> named_ = std::vector<std::uint8_t>(kVerses, 0);
-  std::vector<std::uint16_t> verseList_ = std::vector<std::uint16_t>(olb::kVerseListElements, 0);
+  // By verse, up to the highest verse a chunk has named.
+  std::vector<FilterState> freshExit_;
+  std::vector<std::uint8_t> named_;
+  // A list read: only its count and its numbers are ever read back.
+  Places<std::uint16_t> verseList_;
   std::vector<std::uint8_t> map_;
   std::string progress_;
 };
@@ -388,6 +418,9 @@ void Builder::PrintEstimateAndLoadCaches() {
 // did not fit; `outcome` then says so.
 bool Builder::ReadChunk(std::uint32_t& entry, WordWalk& dictionary, ListReader& lists, BuildOutcome& outcome) {
   chunk_.Reset(entry);
+  // The chunk's lists end within one list of the bound: room for all of
+  // them at once spares the copies of a growing vector.
+  if (chunk_.list.capacity() == 0) chunk_.list.reserve(options_.chunkPairs + olb::kVerseListCapacity);
   // At least one word a chunk, whatever the bound.
   while ((chunk_.list.size() < options_.chunkPairs || chunk_.Words() == 0) && entry < end_) {
     const olb::DictionaryWord& word = dictionary.Get(entry);
@@ -395,8 +428,9 @@ bool Builder::ReadChunk(std::uint32_t& entry, WordWalk& dictionary, ListReader& 
       end_ = entry;
       break;
     }
+    verseList_.Reserve(olb::kVerseListElements);
     lists.Read(word.xrefLength, word.xrefOffset, verseList_.data());
-    if (verseList_[0] == olb::kListDidNotFit) {
+    if (verseList_.data()[0] == olb::kListDidNotFit) {
       outcome.status = BuildOutcome::kListTooLong;
       outcome.word = word.wordText;
       return false;
@@ -408,38 +442,59 @@ bool Builder::ReadChunk(std::uint32_t& entry, WordWalk& dictionary, ListReader& 
 }
 
 // Step 2 of the chunk: every verse the chunk names, filtered once from the
-// fresh state; each word's verses are collected in verse order.
+// fresh state; each word's places go into its map. The places of a verse
+// are stored while the next verse is filtered: the cache lines they need
+// are asked for a verse ahead, so that the stores do not wait on them.
 void Builder::FillFreshStateParts() {
   anyVerseLeavesState_ = false;
   PrepareSlots();
   MarkNamedVerses();
   const std::uint32_t words = chunk_.Words();
-  VerseWords held;
-  held.parts.assign(words + 1, 0);
-  for (std::size_t v = 0; v < kVerses; ++v) {
+  VerseWords held[2];
+  held[0].parts.assign(words + 1, 0);
+  held[1].parts.assign(words + 1, 0);
+  bool pending = false;  // held[1] holds the words of a verse still to store
+  std::uint16_t pendingVerse = 0;
+  for (std::size_t v = 0; v < named_.size(); ++v) {
     if (!named_[v]) continue;
     named_[v] = 0;
     const std::uint16_t verse = static_cast<std::uint16_t>(v);
     freshExit_[v] = filter_.Run(verse, fresh_);
-    anyVerseLeavesState_ |= freshExit_[v] != fresh_;
-    GatherVerseWords(held);
-    StorePlaces(verse, held);
+    anyVerseLeavesState_ |= !SameState(freshExit_[v], fresh_);
+    GatherVerseWords(held[0]);
+    AskForPlaces(held[0]);
+    if (pending) StorePlaces(pendingVerse, held[1]);
+    std::swap(held[0], held[1]);
+    pending = true;
+    pendingVerse = verse;
   }
+  if (pending) StorePlaces(pendingVerse, held[1]);
 }
 
-// Each word's share of `found` is as long as its verse list. One more slot
-// than there are words: tokens that are not words of the chunk all go to
-// that one, so the scan of a verse needs no branch for them.
+// One more slot than there are words: tokens that are not words of the
+// chunk all go to that one, whose list is empty, so the scan of a verse
+// needs no branch for them. A word whose list does not rise gets an empty
+// list too: whatever the text holds, its map is made pair by pair.
 void Builder::PrepareSlots() {
   Chunk& c = chunk_;
   const std::uint32_t words = c.Words();
-  c.found.resize(c.list.size());
+  c.maps.assign(c.mapStart[words], 0);
   c.slots.resize(words + 1);
-  for (std::uint32_t w = 0; w < words; ++w) c.slots[w] = Slot{c.start[w], c.start[w + 1]};
-  c.slots[words] = Slot{0, 0};
+  for (std::uint32_t w = 0; w < words; ++w) {
+    const std::uint32_t end = c.usable[w] ? c.start[w + 1] : c.start[w];
+    c.slots[w] = Slot{c.start[w], end, 2u * c.mapStart[w] - c.start[w]};
+  }
+  c.slots[words] = Slot{0, 0, 0};
+  c.usable.push_back(0);
 }
 
 void Builder::MarkNamedVerses() {
+  std::uint16_t highest = 0;
+  for (std::uint16_t verse : chunk_.list) highest = std::max(highest, verse);
+  if (named_.size() <= highest) {
+    named_.resize(highest + 1u, 0);
+    freshExit_.resize(highest + 1u);
+  }
   for (std::uint16_t verse : chunk_.list) named_[verse] = 1;
 }
 
@@ -472,31 +527,45 @@ void Builder::GatherVerseWords(VerseWords& held) const {
   held.count = touchedCount;
 }
 
-// Each word's places go straight into its share of `found`: the shares are
-// known from the list lengths, so this is a counting sort of the places
-// from verse order into word order. Leaves held.parts all 0 again.
+// The places of a verse's words lie far apart: their cache lines are asked
+// for before the places are stored.
+void Builder::AskForPlaces(const VerseWords& held) const {
+  const Slot* slots = chunk_.slots.data();
+  const std::uint16_t* list = chunk_.list.data();
+  const std::uint8_t* maps = chunk_.maps.data();
+  for (std::size_t i = 0; i < held.count; ++i) {
+    const Slot& slot = slots[held.words[i]];
+    __builtin_prefetch(list + slot.next);
+    __builtin_prefetch(maps + ((slot.nibbleBase + slot.next) >> 1), 1);
+  }
+}
+
+// Each word's parts in the verse go straight into its nibble of the map:
+// the list element the verse must be is the word's next one, as the verses
+// come in ascending order and a usable list rises strictly. List elements
+// passed over are verses whose text does not hold the word (nibble 0); a
+// verse the list does not name makes the word's map be made pair by pair.
+// Leaves held.parts all 0 again.
 void Builder::StorePlaces(std::uint16_t verse, VerseWords& held) {
   Chunk& c = chunk_;
-  const std::uint32_t words = c.Words();
   Slot* slots = c.slots.data();
-  Pair* found = c.found.data();
+  const std::uint16_t* list = c.list.data();
+  std::uint8_t* maps = c.maps.data();
   const std::uint32_t* touched = held.words.data();
   std::uint8_t* partsOf = held.parts.data();
-  // The places lie far apart: ask for their cache lines first, so that the
-  // stores below do not wait on them one by one.
-  for (std::size_t i = 0; i < held.count; ++i) __builtin_prefetch(found + slots[touched[i]].next, 1);
   for (std::size_t i = 0; i < held.count; ++i) {
     const std::uint32_t w = touched[i];
-    if (w == words) {
-      partsOf[w] = 0;
-      continue;
-    }
     Slot& slot = slots[w];
-    if (slot.next < slot.end) {
-      found[slot.next++] = Pair{verse, partsOf[w]};
+    std::uint32_t at = slot.next;
+    while (at < slot.end && list[at] < verse) ++at;
+    if (at < slot.end && list[at] == verse) {
+      const std::uint32_t nibble = slot.nibbleBase + at;
+      maps[nibble >> 1] = static_cast<std::uint8_t>(maps[nibble >> 1] | (partsOf[w] << (4 * (nibble & 1))));
+      ++at;
     } else {
-      c.usable[w] = 0;  // in more verses than its list names
+      c.usable[w] = 0;
     }
+    slot.next = at;
     partsOf[w] = 0;
   }
 }
@@ -507,7 +576,6 @@ bool Builder::WriteMaps() {
     wds_.AppendU32(static_cast<std::uint32_t>(xrf_.Appended()));
     ProgressNumber(chunk_.firstEntry + w);
     FillMap(w);
-    if (!map_.empty()) xrf_.Append(map_.data(), map_.size());
     Progress("\b\b\b\b\b");
     if (!wds_.Ok() || !xrf_.Ok()) return false;
   }
@@ -521,38 +589,29 @@ void Builder::FillMap(std::uint32_t w) {
   const std::uint32_t first = c.start[w];
   const std::uint32_t n = c.start[w + 1] - first;
   const std::uint16_t* verses = c.list.data() + first;
-  const Pair* found = c.found.data() + first;
-  const Pair* foundEnd = c.found.data() + (c.usable[w] ? c.slots[w].next : first);
-  map_.assign((n + 1) / 2, 0);
-  auto setNibble = [&](std::uint32_t k, std::uint8_t parts) {
-    map_[k / 2] = static_cast<std::uint8_t>(map_[k / 2] | (parts << (4 * (k & 1))));
-  };
-  PlaceCursor places(found, foundEnd);
-  if (c.usable[w] && !anyVerseLeavesState_ && state_ == fresh_) {
+  const std::uint8_t* fresh = c.maps.data() + c.mapStart[w];
+  const std::uint32_t bytes = (n + 1) / 2;
+  if (c.usable[w] && !anyVerseLeavesState_ && SameState(state_, fresh_)) {
     // No verse of the chunk changes the state: the whole list is read with
-    // the fresh state.
-    if (static_cast<std::uint32_t>(foundEnd - found) == n && SameVerses(found, verses, n)) {
-      // The usual case: the word stands in every verse of its list, so
-      // nibble k is its k-th place.
-      std::uint32_t k = 0;
-      for (; k + 1 < n; k += 2) map_[k / 2] = static_cast<std::uint8_t>(found[k].parts | (found[k + 1].parts << 4));
-      if (k < n) map_[k / 2] = found[k].parts;
-      return;
-    }
-    for (std::uint32_t k = 0; k < n; ++k) setNibble(k, places.PartsAt(verses[k]));
+    // the fresh state, which the map already holds.
+    if (bytes != 0) xrf_.Append(fresh, bytes);
     return;
   }
+  map_.assign(bytes, 0);
   for (std::uint32_t k = 0; k < n; ++k) {
     const std::uint16_t verse = verses[k];
-    if (state_ == fresh_ && c.usable[w]) {
-      setNibble(k, places.PartsAt(verse));
+    std::uint8_t parts = 0;
+    if (SameState(state_, fresh_) && c.usable[w]) {
+      parts = static_cast<std::uint8_t>((fresh[k / 2] >> (4 * (k & 1))) & 15);
       state_ = freshExit_[verse];
     } else {
       const VerseRecord& record = openState_.Get(verse, state_, filter_, db_.partSeparator);
-      setNibble(k, PartsOf(record, token));
+      parts = PartsOf(record, token);
       state_ = record.exit;
     }
+    map_[k / 2] = static_cast<std::uint8_t>(map_[k / 2] | (parts << (4 * (k & 1))));
   }
+  if (bytes != 0) xrf_.Append(map_.data(), bytes);
 }
 
 void Builder::Progress(const std::string& text) {
