@@ -131,6 +131,8 @@ class VerseFilter {
   }
   std::uint16_t count() const { return list_[0]; }
   const std::uint16_t* tokens() const { return list_.data() + 1; }
+  // The token bytes of the verse, unfiltered; valid until the next call.
+  const unsigned char* ReadBytes(std::uint16_t verse, std::size_t* length) { return reader_.Read(verse, length); }
 
  private:
   VerseReader reader_;
@@ -275,10 +277,13 @@ class WordWalk {
 // Where the next place of a chunk word goes: its verse list is
 // list[next .. end), and the nibble of list element i is nibble
 // nibbleBase + i of the chunk's maps (in 32-bit arithmetic, which wraps).
+// `expected` is list[next] when next < end, read when the place before was
+// stored, so that the test of a place need not wait for the list.
 struct Slot {
   std::uint32_t next;
   std::uint32_t end;
   std::uint32_t nibbleBase;
+  std::uint16_t expected;
 };
 
 // Storage that a chunk writes before it reads it, so never cleared: only
@@ -358,6 +363,9 @@ class Builder {
   void PrepareSlots();
   void MarkNamedVerses();
   void GatherVerseWords(VerseWords& held) const;
+  template <bool kWide>
+  FilterState ScanPlainVerse(std::uint16_t verse, VerseWords& held);
+  FilterState ScanVerse(std::uint16_t verse, VerseWords& held);
   void AskForPlaces(const VerseWords& held) const;
   void StorePlaces(std::uint16_t verse, VerseWords& held);
   bool WriteMaps();
@@ -377,6 +385,7 @@ class Builder {
   FilterState fresh_;             // the state the build starts with
   FilterState state_;             // the state carried to the next verse
   bool anyVerseLeavesState_ = false;  // in the chunk, entered with the fresh state
+  bool plainText_ = false;            // alternations without phases or marks (ScanPlainVerse)
   Chunk chunk_;
   VerseFilter filter_;
   OpenStateVerses openState_;
@@ -459,9 +468,8 @@ void Builder::FillFreshStateParts() {
     if (!named_[v]) continue;
     named_[v] = 0;
     const std::uint16_t verse = static_cast<std::uint16_t>(v);
-    freshExit_[v] = filter_.Run(verse, fresh_);
+    freshExit_[v] = ScanVerse(verse, held[0]);
     anyVerseLeavesState_ |= !SameState(freshExit_[v], fresh_);
-    GatherVerseWords(held[0]);
     AskForPlaces(held[0]);
     if (pending) StorePlaces(pendingVerse, held[1]);
     std::swap(held[0], held[1]);
@@ -482,9 +490,10 @@ void Builder::PrepareSlots() {
   c.slots.resize(words + 1);
   for (std::uint32_t w = 0; w < words; ++w) {
     const std::uint32_t end = c.usable[w] ? c.start[w + 1] : c.start[w];
-    c.slots[w] = Slot{c.start[w], end, 2u * c.mapStart[w] - c.start[w]};
+    const std::uint16_t expected = end > c.start[w] ? c.list[c.start[w]] : 0;
+    c.slots[w] = Slot{c.start[w], end, 2u * c.mapStart[w] - c.start[w], expected};
   }
-  c.slots[words] = Slot{0, 0, 0};
+  c.slots[words] = Slot{0, 0, 0, 0};
   c.usable.push_back(0);
 }
 
@@ -527,15 +536,76 @@ void Builder::GatherVerseWords(VerseWords& held) const {
   held.count = touchedCount;
 }
 
+// Filters verse v entered with the fresh state and gathers the chunk's
+// words in it; returns the state the verse leaves behind.
+FilterState Builder::ScanVerse(std::uint16_t verse, VerseWords& held) {
+  if (plainText_) return db_.wideTokens() ? ScanPlainVerse<true>(verse, held) : ScanPlainVerse<false>(verse, held);
+  const FilterState exit = filter_.Run(verse, fresh_);
+  GatherVerseWords(held);
+  return exit;
+}
+
+// The filter and GatherVerseWords in one pass over the verse's bytes, for
+// a text whose alternations are plain (no phases, no marked alternations):
+// the rules FilterTokenBytes follows there with every part kept and number
+// tokens dropped, each kept token gathered as it is met instead of listed
+// first. Keeping every part, the filter never takes back a token it kept,
+// and the last separator it drops ends a part with nothing after it.
+template <bool kWide>
+FilterState Builder::ScanPlainVerse(std::uint16_t verse, VerseWords& held) {
+  std::size_t length = 0;
+  const unsigned char* raw = filter_.ReadBytes(verse, &length);
+  // A stray last byte of an odd-length wide stream is no token.
+  const std::size_t end = kWide ? length & ~static_cast<std::size_t>(1) : length;
+  if (held.words.size() < end + 1) held.words.resize(end + 1);
+  const std::uint32_t words = chunk_.Words();
+  const std::uint32_t firstToken = chunk_.firstEntry + olb::kFirstWordToken;
+  const std::uint16_t separator = db_.partSeparator;
+  const std::uint16_t firstNumber = db_.firstNumberToken();
+  const std::uint8_t kept = (fresh_.filterMode & 1) ? 2 : 1;
+  const bool skipsFirstAlternative = db_.firstPrintedToken() == 3;
+  std::uint32_t* touched = held.words.data();
+  std::uint8_t* partsOf = held.parts.data();
+  std::size_t touchedCount = 0;
+  unsigned part = 0;
+  std::uint8_t bit = PartBit(0);
+  std::uint8_t counter = fresh_.filterCounter;
+  std::size_t i = 0;
+  while (i < end) {
+    const std::uint16_t token = olb::NextToken(raw, end, &i, kWide);
+    if (token >= firstNumber) continue;
+    if (counter != 0 || token <= separator) {
+      if (token == olb::kAlternationToken) {
+        if (skipsFirstAlternative && counter == 0) counter = 1;
+        if (++counter > 2) counter = 0;
+        continue;
+      }
+      if (counter != 0 && counter != kept) continue;
+      if (token == separator) {
+        bit = PartBit(++part);
+        continue;
+      }
+    }
+    const std::uint32_t offset = static_cast<std::uint32_t>(token) - firstToken;  // wraps below the chunk
+    const std::uint32_t w = offset < words ? offset : words;
+    // Branch-free: the word is listed once, the first time it shows.
+    touched[touchedCount] = w;
+    touchedCount += partsOf[w] == 0;
+    partsOf[w] |= bit;
+  }
+  held.count = touchedCount;
+  FilterState exit = fresh_;
+  exit.filterCounter = counter;
+  return exit;
+}
+
 // The places of a verse's words lie far apart: their cache lines are asked
 // for before the places are stored.
 void Builder::AskForPlaces(const VerseWords& held) const {
   const Slot* slots = chunk_.slots.data();
-  const std::uint16_t* list = chunk_.list.data();
   const std::uint8_t* maps = chunk_.maps.data();
   for (std::size_t i = 0; i < held.count; ++i) {
     const Slot& slot = slots[held.words[i]];
-    __builtin_prefetch(list + slot.next);
     __builtin_prefetch(maps + ((slot.nibbleBase + slot.next) >> 1), 1);
   }
 }
@@ -557,15 +627,23 @@ void Builder::StorePlaces(std::uint16_t verse, VerseWords& held) {
     const std::uint32_t w = touched[i];
     Slot& slot = slots[w];
     std::uint32_t at = slot.next;
-    while (at < slot.end && list[at] < verse) ++at;
-    if (at < slot.end && list[at] == verse) {
-      const std::uint32_t nibble = slot.nibbleBase + at;
-      maps[nibble >> 1] = static_cast<std::uint8_t>(maps[nibble >> 1] | (partsOf[w] << (4 * (nibble & 1))));
-      ++at;
-    } else {
-      c.usable[w] = 0;
+    if (at >= slot.end || slot.expected != verse) {
+      // Not the list's next verse: past verses the text does not hold the
+      // word in, or not in the list at all.
+      while (at < slot.end && list[at] < verse) ++at;
+      if (at >= slot.end || list[at] != verse) {
+        c.usable[w] = 0;
+        slot.next = at;
+        partsOf[w] = 0;
+        continue;
+      }
     }
+    const std::uint32_t nibble = slot.nibbleBase + at;
+    maps[nibble >> 1] = static_cast<std::uint8_t>(maps[nibble >> 1] | (partsOf[w] << (4 * (nibble & 1))));
+    ++at;
     slot.next = at;
+    // The last place of a list reads its own verse again: nothing past it.
+    slot.expected = list[at < slot.end ? at : at - 1];
     partsOf[w] = 0;
   }
 }
@@ -641,6 +719,7 @@ BuildOutcome Builder::Run() {
   olb::SetTextFilter(kAllParts, 0);
   fresh_ = olb::SaveFilterState();
   state_ = fresh_;
+  plainText_ = db_.textKind() != olb::kPhasedText && db_.textKind() != olb::kMarkedAlternationsText;
   if (!FindFirstWord()) {
     outcome.status = BuildOutcome::kNoLetterWord;
     return outcome;
