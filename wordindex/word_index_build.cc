@@ -574,7 +574,10 @@ FilterState Builder::ScanPlainVerse(std::uint16_t verse, VerseWords& held) {
   while (i < end) {
     const std::uint16_t token = olb::NextToken(raw, end, &i, kWide);
     if (token >= firstNumber) continue;
-    if (counter != 0 || token <= separator) {
+    // Alternation tokens and separators are rare, and so is a verse in an
+    // alternative; the other control tokens (capitals) are common and
+    // gathered like words, under the one branch of the common case.
+    if ((counter != 0) | (token == olb::kAlternationToken) | (token == separator)) {
       if (token == olb::kAlternationToken) {
         if (skipsFirstAlternative && counter == 0) counter = 1;
         if (++counter > 2) counter = 0;
