@@ -366,7 +366,6 @@ class Builder {
   template <bool kWide>
   FilterState ScanPlainVerse(std::uint16_t verse, VerseWords& held);
   FilterState ScanVerse(std::uint16_t verse, VerseWords& held);
-  void AskForPlaces(const VerseWords& held) const;
   void StorePlaces(std::uint16_t verse, VerseWords& held);
   bool WriteMaps();
   void FillMap(std::uint32_t w);
@@ -451,32 +450,22 @@ bool Builder::ReadChunk(std::uint32_t& entry, WordWalk& dictionary, ListReader& 
 }
 
 // Step 2 of the chunk: every verse the chunk names, filtered once from the
-// fresh state; each word's places go into its map. The places of a verse
-// are stored while the next verse is filtered: the cache lines they need
-// are asked for a verse ahead, so that the stores do not wait on them.
+// fresh state; each word's places go into its map.
 void Builder::FillFreshStateParts() {
   anyVerseLeavesState_ = false;
   PrepareSlots();
   MarkNamedVerses();
   const std::uint32_t words = chunk_.Words();
-  VerseWords held[2];
-  held[0].parts.assign(words + 1, 0);
-  held[1].parts.assign(words + 1, 0);
-  bool pending = false;  // held[1] holds the words of a verse still to store
-  std::uint16_t pendingVerse = 0;
+  VerseWords held;
+  held.parts.assign(words + 1, 0);
   for (std::size_t v = 0; v < named_.size(); ++v) {
     if (!named_[v]) continue;
     named_[v] = 0;
     const std::uint16_t verse = static_cast<std::uint16_t>(v);
-    freshExit_[v] = ScanVerse(verse, held[0]);
+    freshExit_[v] = ScanVerse(verse, held);
     anyVerseLeavesState_ |= !SameState(freshExit_[v], fresh_);
-    AskForPlaces(held[0]);
-    if (pending) StorePlaces(pendingVerse, held[1]);
-    std::swap(held[0], held[1]);
-    pending = true;
-    pendingVerse = verse;
+    StorePlaces(verse, held);
   }
-  if (pending) StorePlaces(pendingVerse, held[1]);
 }
 
 // One more slot than there are words: tokens that are not words of the
@@ -600,17 +589,6 @@ FilterState Builder::ScanPlainVerse(std::uint16_t verse, VerseWords& held) {
   FilterState exit = fresh_;
   exit.filterCounter = counter;
   return exit;
-}
-
-// The places of a verse's words lie far apart: their cache lines are asked
-// for before the places are stored.
-void Builder::AskForPlaces(const VerseWords& held) const {
-  const Slot* slots = chunk_.slots.data();
-  const std::uint8_t* maps = chunk_.maps.data();
-  for (std::size_t i = 0; i < held.count; ++i) {
-    const Slot& slot = slots[held.words[i]];
-    __builtin_prefetch(maps + ((slot.nibbleBase + slot.next) >> 1), 1);
-  }
 }
 
 // Each word's parts in the verse go straight into its nibble of the map:
