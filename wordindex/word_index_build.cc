@@ -286,8 +286,8 @@ struct Slot {
   std::uint16_t expected;
 };
 
-// Storage that a chunk writes before it reads it, so never cleared: only
-// the elements written are read.
+// Storage that is written before it is read, so never cleared (its pages
+// are not touched until used): only the elements written are read.
 template <typename T>
 class Places {
  public:
