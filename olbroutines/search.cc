@@ -90,8 +90,9 @@ void RestoreFilterState(const FilterState& state) {
 
 namespace {
 
-// The filter's loop over the tokens of raw[0 .. end), from list element n
-// on. Texts without phases and marked alternations, nearly all of them, take
+// The filter's loop over the tokens of raw[0 .. end), kept tokens into
+// list[1 ..]; returns their count before a trailing separator is removed.
+// Texts without phases and marked alternations, nearly all of them, take
 // the rules of TokenPassesFilter for them on a counter held in a local, so
 // that the stores into the list do not make every token reload the record;
 // the token width and the kind of text are fixed for the loop, so that the
