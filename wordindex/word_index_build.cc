@@ -559,10 +559,8 @@ FilterState Builder::ScanPlainVerse(std::uint16_t verse, VerseWords& held) {
   unsigned part = 0;
   std::uint8_t bit = PartBit(0);
   std::uint8_t counter = fresh_.filterCounter;
-  std::size_t i = 0;
-  while (i < end) {
-    const std::uint16_t token = olb::NextToken(raw, end, &i, kWide);
-    if (token >= firstNumber) continue;
+  auto take = [&](std::uint16_t token) {
+    if (token >= firstNumber) return;
     // Alternation tokens and separators are rare, and so is a verse in an
     // alternative; the other control tokens (capitals) are common and
     // gathered like words, under the one branch of the common case.
@@ -570,12 +568,12 @@ FilterState Builder::ScanPlainVerse(std::uint16_t verse, VerseWords& held) {
       if (token == olb::kAlternationToken) {
         if (skipsFirstAlternative && counter == 0) counter = 1;
         if (++counter > 2) counter = 0;
-        continue;
+        return;
       }
-      if (counter != 0 && counter != kept) continue;
+      if (counter != 0 && counter != kept) return;
       if (token == separator) {
         bit = PartBit(++part);
-        continue;
+        return;
       }
     }
     const std::uint32_t offset = static_cast<std::uint32_t>(token) - firstToken;  // wraps below the chunk
@@ -584,7 +582,21 @@ FilterState Builder::ScanPlainVerse(std::uint16_t verse, VerseWords& held) {
     touched[touchedCount] = w;
     touchedCount += partsOf[w] == 0;
     partsOf[w] |= bit;
+  };
+  std::size_t i = 0;
+  if (!kWide) {
+    // While a token's second byte is inside the stream whatever its first,
+    // the read needs no test of the end; the last byte is read as
+    // NextToken reads it.
+    while (i + 1 < end) {
+      const unsigned b0 = raw[i];
+      const unsigned two = b0 >> 7;
+      const unsigned b1 = raw[i + 1];
+      i += 1 + two;
+      take(static_cast<std::uint16_t>((b0 & 0x7Fu) + ((b1 << 7) & (0u - two))));
+    }
   }
+  while (i < end) take(olb::NextToken(raw, end, &i, kWide));
   held.count = touchedCount;
   FilterState exit = fresh_;
   exit.filterCounter = counter;
