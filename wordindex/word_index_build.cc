@@ -506,6 +506,7 @@ void Builder::GatherVerseWords(VerseWords& held) const {
   if (held.words.size() < count + 1u) held.words.resize(count + 1u);
   std::uint32_t* touched = held.words.data();
   std::uint8_t* partsOf = held.parts.data();
+  const Slot* slots = chunk_.slots.data();
   std::size_t touchedCount = 0;
   unsigned part = 0;
   std::uint8_t bit = PartBit(0);
@@ -521,6 +522,7 @@ void Builder::GatherVerseWords(VerseWords& held) const {
     touched[touchedCount] = w;
     touchedCount += partsOf[w] == 0;
     partsOf[w] |= bit;
+    __builtin_prefetch(slots + w);  // as in ScanPlainVerse
   }
   held.count = touchedCount;
 }
@@ -559,6 +561,7 @@ FilterState Builder::ScanPlainVerse(std::uint16_t verse, VerseWords& held) {
   unsigned part = 0;
   std::uint8_t bit = PartBit(0);
   std::uint8_t counter = fresh_.filterCounter;
+  const Slot* slots = chunk_.slots.data();
   auto take = [&](std::uint16_t token) {
     if (token >= firstNumber) return;
     // Alternation tokens and separators are rare, and so is a verse in an
@@ -582,6 +585,9 @@ FilterState Builder::ScanPlainVerse(std::uint16_t verse, VerseWords& held) {
     touched[touchedCount] = w;
     touchedCount += partsOf[w] == 0;
     partsOf[w] |= bit;
+    // StorePlaces reads the word's slot when the verse is scanned: asked
+    // for now, it has arrived by then.
+    __builtin_prefetch(slots + w);
   };
   std::size_t i = 0;
   if (!kWide) {
