@@ -307,8 +307,10 @@ class Places {
 struct Chunk {
   std::uint32_t firstEntry = 0;
   // The verse lists of the chunk's words, one after the other: word w's
-  // verses are list[start[w] .. start[w + 1]).
-  std::vector<std::uint16_t> list;
+  // verses are list[start[w] .. start[w + 1]), the first from list[1] on.
+  // Storage for `size` elements and room to read one list more after them.
+  Places<std::uint16_t> list;
+  std::size_t size = 1;
   std::vector<std::uint32_t> start;
   // The maps of the chunk's words as the verses entered with the fresh
   // state give them, one after the other: word w's from byte mapStart[w].
@@ -320,22 +322,42 @@ struct Chunk {
   // more than there are words (see PrepareSlots).
   std::vector<std::uint8_t> usable;
 
-  void Reset(std::uint32_t entry) {
+  void Reset(std::uint32_t entry, std::size_t pairs) {
     firstEntry = entry;
-    list.clear();
-    start.assign(1, 0);
+    // The chunk's lists end within one list of the bound, and one more is
+    // read after them: room for all at once spares the copies of a growing
+    // array.
+    list.Reserve(1 + pairs + olb::kVerseListCapacity + olb::kVerseListElements);
+    list.data()[0] = 0;  // kept aside when the first list is read
+    size = 1;
+    start.assign(1, 1);
     mapStart.assign(1, 0);
     usable.clear();
   }
   std::uint32_t Words() const { return static_cast<std::uint32_t>(start.size() - 1); }
-  // Appends the next word's verse list (count first).
-  void Add(const std::uint16_t* verses) {
-    const std::uint16_t n = verses[0];
+  std::size_t Pairs() const { return size - 1; }
+  const std::uint16_t* begin() const { return list.data() + 1; }
+  const std::uint16_t* end() const { return list.data() + size; }
+  // Reads the next word's verse list with `read` (a list, count first),
+  // straight after the lists before: the count goes where the last verse
+  // before is, which is kept aside meanwhile. Returns the count.
+  template <typename Read>
+  std::uint16_t ReadNext(Read read) {
+    std::uint16_t* at = list.data() + size - 1;
+    const std::uint16_t kept = *at;
+    read(at);
+    const std::uint16_t n = *at;
+    *at = kept;
+    return n;
+  }
+  // Takes the n verses just read as the next word's list.
+  void Add(std::uint16_t n) {
+    const std::uint16_t* verses = list.data() + size;
     bool up = true;
-    for (std::uint16_t k = 2; k <= n; ++k) up &= verses[k] > verses[k - 1];
-    list.insert(list.end(), verses + 1, verses + 1 + n);
+    for (std::uint16_t k = 1; k < n; ++k) up &= verses[k] > verses[k - 1];
+    size += n;
     usable.push_back(up ? 1 : 0);
-    start.push_back(static_cast<std::uint32_t>(list.size()));
+    start.push_back(static_cast<std::uint32_t>(size));
     mapStart.push_back(mapStart.back() + (n + 1u) / 2u);
   }
 };
@@ -391,8 +413,6 @@ class Builder {
   // By verse, up to the highest verse a chunk has named.
   std::vector<FilterState> freshExit_;
   std::vector<std::uint8_t> named_;
-  // A list read: only its count and its numbers are ever read back.
-  Places<std::uint16_t> verseList_;
   std::vector<std::uint8_t> map_;
   std::string progress_;
 };
@@ -425,25 +445,22 @@ void Builder::PrintEstimateAndLoadCaches() {
 // with a letter ends the run (end_ becomes that entry). False when a list
 // did not fit; `outcome` then says so.
 bool Builder::ReadChunk(std::uint32_t& entry, WordWalk& dictionary, ListReader& lists, BuildOutcome& outcome) {
-  chunk_.Reset(entry);
-  // The chunk's lists end within one list of the bound: room for all of
-  // them at once spares the copies of a growing vector.
-  if (chunk_.list.capacity() == 0) chunk_.list.reserve(options_.chunkPairs + olb::kVerseListCapacity);
+  chunk_.Reset(entry, options_.chunkPairs);
   // At least one word a chunk, whatever the bound.
-  while ((chunk_.list.size() < options_.chunkPairs || chunk_.Words() == 0) && entry < end_) {
+  while ((chunk_.Pairs() < options_.chunkPairs || chunk_.Words() == 0) && entry < end_) {
     const olb::DictionaryWord& word = dictionary.Get(entry);
     if (!platform::IsAsciiLetter(word.wordText[0])) {
       end_ = entry;
       break;
     }
-    verseList_.Reserve(olb::kVerseListElements);
-    lists.Read(word.xrefLength, word.xrefOffset, verseList_.data());
-    if (verseList_.data()[0] == olb::kListDidNotFit) {
+    const std::uint16_t n =
+        chunk_.ReadNext([&](std::uint16_t* list) { lists.Read(word.xrefLength, word.xrefOffset, list); });
+    if (n == olb::kListDidNotFit) {
       outcome.status = BuildOutcome::kListTooLong;
       outcome.word = word.wordText;
       return false;
     }
-    chunk_.Add(verseList_.data());
+    chunk_.Add(n);
     ++entry;
   }
   return true;
@@ -479,7 +496,7 @@ void Builder::PrepareSlots() {
   c.slots.resize(words + 1);
   for (std::uint32_t w = 0; w < words; ++w) {
     const std::uint32_t end = c.usable[w] ? c.start[w + 1] : c.start[w];
-    const std::uint16_t expected = end > c.start[w] ? c.list[c.start[w]] : 0;
+    const std::uint16_t expected = end > c.start[w] ? c.list.data()[c.start[w]] : 0;
     c.slots[w] = Slot{c.start[w], end, 2u * c.mapStart[w] - c.start[w], expected};
   }
   c.slots[words] = Slot{0, 0, 0, 0};
@@ -488,12 +505,12 @@ void Builder::PrepareSlots() {
 
 void Builder::MarkNamedVerses() {
   std::uint16_t highest = 0;
-  for (std::uint16_t verse : chunk_.list) highest = std::max(highest, verse);
+  for (std::uint16_t verse : chunk_) highest = std::max(highest, verse);
   if (named_.size() <= highest) {
     named_.resize(highest + 1u, 0);
     freshExit_.resize(highest + 1u);
   }
-  for (std::uint16_t verse : chunk_.list) named_[verse] = 1;
+  for (std::uint16_t verse : chunk_) named_[verse] = 1;
 }
 
 // The chunk's words in the verse just filtered, with the parts they stand in.
