@@ -82,6 +82,33 @@ std::uint16_t DecodeBlockItem(std::uint16_t partSize, std::uint16_t item, std::u
   return DecodeBlockItemWords(partSize, item, offset, part);
 }
 
+void DecodeBlockItems(std::uint16_t partSize, const unsigned char* part, std::uint8_t mask,
+                      std::uint32_t offsets[32], std::uint16_t lengths[32]) {
+  PartView view{part, partSize};
+  std::uint32_t sum = view.U24(0);
+  for (unsigned k = 0; k < 32; ++k) {
+    std::uint16_t length = 0;
+    std::uint32_t increment = 0;
+    if (partSize == 35) {
+      length = static_cast<std::uint16_t>(view.Byte(3 + k) & mask);
+      increment = length;
+    } else if (partSize == 51) {
+      unsigned at = 3 + 3 * (k / 2);
+      length = static_cast<std::uint16_t>(k % 2 == 0 ? view.Byte(at) + 256u * (view.Byte(at + 1) & 0x0F)
+                                                     : (view.Byte(at + 1) >> 4) + 16u * view.Byte(at + 2));
+      increment = length;
+    } else {
+      length = view.U16(3 + 2 * k);
+      // The 16-bit increments are summed sign-extended, the length is the
+      // stored value.
+      increment = static_cast<std::uint32_t>(static_cast<std::int32_t>(static_cast<std::int16_t>(length)));
+    }
+    offsets[k] = sum;
+    lengths[k] = length;
+    sum += increment;
+  }
+}
+
 std::uint16_t LocateItem(std::uint16_t item, int file, std::uint32_t* offset) {
   std::uint16_t size = 0;
   if (currentDatabase != nullptr && file >= 0 && file < kFileSlots) size = EntrySizeOf(file);

@@ -72,6 +72,13 @@ std::uint16_t DecodeBlockItemWords(std::uint16_t partSize, std::uint16_t item, s
 // file `file`, using the current database's entrySize of that file.
 std::uint16_t LocateItem(std::uint16_t item, int file, std::uint32_t* offset);
 
+// All 32 items of a block part at once, each exactly as DecodeBlockItem
+// decodes it: offsets[k] and lengths[k] for the item at place k of the
+// block. For a caller that walks the items in order, which item by item
+// would sum the increments before each again.
+void DecodeBlockItems(std::uint16_t partSize, const unsigned char* part, std::uint8_t mask,
+                      std::uint32_t offsets[32], std::uint16_t lengths[32]);
+
 // Expands `rawLength` raw bytes of an on-disk verse list into `list`
 // (kVerseListElements elements): plain (first byte's top bit clear) gives
 // rawLength / 2 numbers; packed gives one number per element. A list of more
@@ -107,13 +114,14 @@ inline std::uint16_t NextToken(const unsigned char* bytes, std::size_t length, s
     *position = i + 2;
     return static_cast<std::uint16_t>(b0 | (b1 << 8));
   }
-  if (b0 < 128) {
-    *position = i + 1;
-    return static_cast<std::uint16_t>(b0);
-  }
-  unsigned b1 = i + 1 < length ? bytes[i + 1] : 0;
-  *position = i + 2;
-  return static_cast<std::uint16_t>(b1 * 128u + (b0 & 0x7Fu));
+  // Without a branch on the width, which text mixes unpredictably: the
+  // second byte is read (from inside the stream) either way and counts
+  // only behind a first byte with its top bit set.
+  const unsigned two = b0 >> 7;
+  const bool inside = i + 1 < length;
+  const unsigned b1 = bytes[inside ? i + 1 : i] & (inside ? 0xFFu : 0u);
+  *position = i + 1 + two;
+  return static_cast<std::uint16_t>((b0 & 0x7Fu) + ((b1 << 7) & (0u - two)));
 }
 
 // All tokens of a verse's bytes, in order, replacing `tokens`. A stray last

@@ -88,42 +88,42 @@ void RestoreFilterState(const FilterState& state) {
   db->markerPhase = state.markerPhase;
 }
 
-void FilterTokenBytes(const unsigned char* raw, std::size_t length, std::uint16_t partFlags,
-                      std::uint8_t keepNumbers, std::uint16_t* list) {
-  DatabaseRecord* db = currentDatabase;
-  if (db == nullptr) {
-    list[0] = 0;
-    return;
-  }
-  // Counts are 16-bit: a verse is at most 65535 bytes.
-  if (length > 0xFFFF) length = 0xFFFF;
-  bool wide = db->wideTokens() != 0;
-  // A stray last byte of an odd-length wide stream is no token.
-  std::size_t end = wide ? length & ~static_cast<std::size_t>(1) : length;
-  std::uint16_t firstNumber = db->firstNumberToken();
-  std::uint16_t separator = db->partSeparator;
+namespace {
+
+// The filter's loop over the tokens of raw[0 .. end), kept tokens into
+// list[1 ..]; returns their count before a trailing separator is removed.
+// Texts without phases and marked alternations, nearly all of them, take
+// the rules of TokenPassesFilter for them on a counter held in a local, so
+// that the stores into the list do not make every token reload the record;
+// the token width and the kind of text are fixed for the loop, so that the
+// loop tests neither.
+template <bool kWide, bool kPlainAlternations>
+std::size_t FilterLoop(const unsigned char* raw, std::size_t end, std::uint16_t partFlags, std::uint8_t keepNumbers,
+                       std::uint16_t* list, DatabaseRecord& db) {
+  // Tokens from `limit` on are dropped numbers (none when numbers are kept).
+  const std::uint32_t limit = keepNumbers == 1 ? 0x10000u : db.firstNumberToken();
+  const std::uint16_t separator = db.partSeparator;
   std::size_t n = 0;
   std::size_t saved = 0;
   std::size_t part = 0;
   std::size_t i = 0;
-  // Texts without phases and marked alternations, nearly all of them: the
-  // rules of TokenPassesFilter for them, on a counter held in a local, so
-  // that the stores into the list do not make every token reload the
-  // record.
-  const bool plainAlternations = db->textKind() != kPhasedText && db->textKind() != kMarkedAlternationsText;
-  std::uint8_t counter = db->filterCounter;
-  const std::uint8_t kept = (db->filterMode & 1) ? 2 : 1;
-  const bool skipsFirstAlternative = db->firstPrintedToken() == 3;
+  std::uint8_t counter = db.filterCounter;
   while (i < end) {
-    std::uint16_t t = NextToken(raw, end, &i, wide);
-    if (t >= firstNumber && keepNumbers != 1) continue;
-    if (plainAlternations) {
+    const std::uint16_t t = NextToken(raw, end, &i, kWide);
+    if (t >= limit) continue;
+    // Nearly every token: in the main text and above the control tokens
+    // (the alternation token is 0), kept with nothing more to decide.
+    if (kPlainAlternations && counter == 0 && t > separator) {
+      list[++n] = t;
+      continue;
+    }
+    if (kPlainAlternations) {
       if (t == kAlternationToken) {
-        if (skipsFirstAlternative && counter == 0) counter = 1;
+        if (db.firstPrintedToken() == 3 && counter == 0) counter = 1;
         if (++counter > 2) counter = 0;
         continue;
       }
-      if (counter != 0 && counter != kept) continue;
+      if (counter != 0 && counter != ((db.filterMode & 1) ? 2 : 1)) continue;
     } else if (!TokenPassesFilter(t)) {
       continue;
     }
@@ -134,9 +134,35 @@ void FilterTokenBytes(const unsigned char* raw, std::size_t length, std::uint16_
       ++part;
     }
   }
-  if (plainAlternations) db->filterCounter = counter;
+  if (kPlainAlternations) db.filterCounter = counter;
   if (!KeepsPart(partFlags, part)) n = saved;
-  if (n >= 1 && list[n] == separator) --n;
+  return n;
+}
+
+}  // namespace
+
+void FilterTokenBytes(const unsigned char* raw, std::size_t length, std::uint16_t partFlags,
+                      std::uint8_t keepNumbers, std::uint16_t* list) {
+  DatabaseRecord* db = currentDatabase;
+  if (db == nullptr) {
+    list[0] = 0;
+    return;
+  }
+  // Counts are 16-bit: a verse is at most 65535 bytes.
+  if (length > 0xFFFF) length = 0xFFFF;
+  const bool wide = db->wideTokens() != 0;
+  // A stray last byte of an odd-length wide stream is no token.
+  const std::size_t end = wide ? length & ~static_cast<std::size_t>(1) : length;
+  const bool plain = db->textKind() != kPhasedText && db->textKind() != kMarkedAlternationsText;
+  std::size_t n = 0;
+  if (wide) {
+    n = plain ? FilterLoop<true, true>(raw, end, partFlags, keepNumbers, list, *db)
+              : FilterLoop<true, false>(raw, end, partFlags, keepNumbers, list, *db);
+  } else {
+    n = plain ? FilterLoop<false, true>(raw, end, partFlags, keepNumbers, list, *db)
+              : FilterLoop<false, false>(raw, end, partFlags, keepNumbers, list, *db);
+  }
+  if (n >= 1 && list[n] == db->partSeparator) --n;
   list[0] = static_cast<std::uint16_t>(n);
 }
 

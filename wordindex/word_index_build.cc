@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -47,12 +48,18 @@ constexpr std::uint16_t kAllParts = 7;
 constexpr std::uint8_t kDropNumbers = 0;
 // The entry with the highest token that 16 bits hold; the run ends there.
 constexpr std::uint32_t kEntryLimit = 65536 - olb::kFirstWordToken;
-constexpr std::size_t kVerses = 65536;
 // Records kept for verses entered in an open alternative, before the cache
 // starts afresh.
 constexpr std::size_t kOpenStateEntries = std::size_t{1} << 22;
 // Progress text collected before it goes to the console.
 constexpr std::size_t kProgressBatch = 1024;
+
+// The filter states compared field by field here, where the build
+// compares one for every verse and every word.
+inline bool SameState(const FilterState& a, const FilterState& b) {
+  return a.filterMode == b.filterMode && a.filterCounter == b.filterCounter && a.filterFlags == b.filterFlags &&
+         a.markerPhase == b.markerPhase;
+}
 
 // The bit of verse part p in a nibble.
 std::uint8_t PartBit(unsigned part) { return static_cast<std::uint8_t>(1u << std::min(part, 3u)); }
@@ -62,13 +69,21 @@ std::uint8_t PartBit(unsigned part) { return static_cast<std::uint8_t>(1u << std
 // are served from one read of a window of the file that follows them, so
 // that the text is read once instead of with a seek and a read for each
 // verse. The bytes a verse gets are those a read of its own would deliver
-// (zeros past the end of the file included).
+// (zeros past the end of the file included). Its place comes from the
+// TEXTNDX.DAT block of 32 verses, decoded whole once while the verses of
+// that block are read: the same offset and length as a lookup of the verse
+// alone gives.
 class VerseReader {
  public:
   // The bytes of the verse; valid until the next call.
   const unsigned char* Read(std::uint16_t verse, std::size_t* length) {
-    std::uint32_t offset = 0;
-    const std::uint16_t n = olb::LocateItem(verse, olb::kTextndxSlot, &offset);
+    // The block a lookup of the verse reads, in the lookup's 16-bit
+    // arithmetic.
+    const std::uint16_t block = static_cast<std::uint16_t>(static_cast<std::uint16_t>(verse + 31) / 32);
+    if (!blockHeld_ || block != block_) LoadBlock(verse, block);
+    const unsigned place = (verse - 1u) & 31u;
+    const std::uint32_t offset = offsets_[place];
+    const std::uint16_t n = lengths_[place];
     *length = n;
     const std::uint64_t end = std::uint64_t{offset} + n;
     if (!held_ || offset < start_ || end > start_ + kWindow) {
@@ -80,12 +95,25 @@ class VerseReader {
   }
 
  private:
+  void LoadBlock(std::uint16_t verse, std::uint16_t block) {
+    const std::uint16_t size = olb::currentDatabase->entrySize[olb::kTextndxSlot];
+    unsigned char part[olb::kBlockBufferSize];
+    olb::ReadIndexBlock(olb::kTextndxSlot, verse, part, size);
+    olb::DecodeBlockItems(size, part, 255, offsets_, lengths_);
+    block_ = block;
+    blockHeld_ = true;
+  }
+
   static constexpr std::size_t kWindow = std::size_t{1} << 17;
   // A verse is at most 65535 bytes: a window read at its offset holds it.
   static_assert(kWindow > 0xFFFF, "the window holds the longest verse");
   std::vector<unsigned char> window_ = std::vector<unsigned char>(kWindow + 1, 0);
   std::uint32_t start_ = 0;
   bool held_ = false;
+  std::uint32_t offsets_[32] = {};
+  std::uint16_t lengths_[32] = {};
+  std::uint16_t block_ = 0;
+  bool blockHeld_ = false;
 };
 
 // Reads and filters one verse.
@@ -96,17 +124,21 @@ class VerseFilter {
   FilterState Run(std::uint16_t verse, const FilterState& state) {
     std::size_t length = 0;
     const unsigned char* bytes = reader_.Read(verse, &length);
-    list_.resize(length + 1);
+    if (list_.size() < length + 1) list_.resize(length + 1);
     olb::RestoreFilterState(state);
     olb::FilterTokenBytes(bytes, length, kAllParts, kDropNumbers, list_.data());
     return olb::SaveFilterState();
   }
   std::uint16_t count() const { return list_[0]; }
   const std::uint16_t* tokens() const { return list_.data() + 1; }
+  // The token bytes of the verse, unfiltered; valid until the next call.
+  const unsigned char* ReadBytes(std::uint16_t verse, std::size_t* length) { return reader_.Read(verse, length); }
 
  private:
   VerseReader reader_;
-  std::vector<std::uint16_t> list_;
+  // Room for the list of the longest verse read so far (at most a token a
+  // byte).
+  std::vector<std::uint16_t> list_ = std::vector<std::uint16_t>(1, 0);
 };
 
 // A verse filtered from a given state: the state it leaves and, for every
@@ -214,7 +246,7 @@ class ListReader {
   }
 
  private:
-  static constexpr std::size_t kWindow = std::size_t{1} << 18;
+  static constexpr std::size_t kWindow = std::size_t{1} << 17;
   // A list is at most 65535 bytes: a window read at its offset holds it.
   static_assert(kWindow > 0xFFFF, "the window holds the longest list");
   std::vector<unsigned char> window_ = std::vector<unsigned char>(kWindow + 1, 0);
@@ -242,69 +274,91 @@ class WordWalk {
   std::uint32_t first_ = 0;
 };
 
-// A verse and a word's parts in it.
-struct Pair {
-  std::uint16_t verse;
-  std::uint8_t parts;
-};
-
-// True when the places are those of the list's n verses, in its order.
-bool SameVerses(const Pair* found, const std::uint16_t* verses, std::uint32_t n) {
-  bool same = true;
-  for (std::uint32_t k = 0; k < n; ++k) same &= found[k].verse == verses[k];
-  return same;
-}
-
-// Walks a word's places in verse order beside its verse list (which never
-// goes down): the parts of each verse asked for, 0 where the word is not.
-class PlaceCursor {
- public:
-  PlaceCursor(const Pair* begin, const Pair* end) : at_(begin), end_(end) {}
-  std::uint8_t PartsAt(std::uint16_t verse) {
-    while (at_ != end_ && at_->verse < verse) ++at_;
-    return at_ != end_ && at_->verse == verse ? at_->parts : 0;
-  }
-
- private:
-  const Pair* at_;
-  const Pair* end_;
-};
-
-// The part of `found` a word fills: the next place and the end of its share.
+// Where the next place of a chunk word goes: its verse list is
+// list[next .. end), and the nibble of list element i is nibble
+// nibbleBase + i of the chunk's maps (in 32-bit arithmetic, which wraps).
+// `expected` is list[next] when next < end, read when the place before was
+// stored, so that the test of a place need not wait for the list.
 struct Slot {
   std::uint32_t next;
   std::uint32_t end;
+  std::uint32_t nibbleBase;
+  std::uint16_t expected;
+};
+
+// Storage that is written before it is read, so never cleared (its pages
+// are not touched until used): only the elements written are read.
+template <typename T>
+class Places {
+ public:
+  void Reserve(std::size_t n) {
+    if (n <= size_) return;
+    data_.reset(new T[n]);
+    size_ = n;
+  }
+  T* data() { return data_.get(); }
+  const T* data() const { return data_.get(); }
+
+ private:
+  std::unique_ptr<T[]> data_;
+  std::size_t size_ = 0;
 };
 
 struct Chunk {
   std::uint32_t firstEntry = 0;
   // The verse lists of the chunk's words, one after the other: word w's
-  // verses are list[start[w] .. start[w + 1]).
-  std::vector<std::uint16_t> list;
+  // verses are list[start[w] .. start[w + 1]), the first from list[1] on.
+  // Storage for `size` elements and room to read one list more after them.
+  Places<std::uint16_t> list;
+  std::size_t size = 1;
   std::vector<std::uint32_t> start;
-  // Where word w stands when the verses are entered with the fresh state:
-  // found[start[w] .. slots[w].next), in verse order.
-  std::vector<Pair> found;
+  // The maps of the chunk's words as the verses entered with the fresh
+  // state give them, one after the other: word w's from byte mapStart[w].
+  std::vector<std::uint8_t> maps;
+  std::vector<std::uint32_t> mapStart;
   std::vector<Slot> slots;
-  // Per word: 1 when `found` answers for its list (the list never goes down
-  // and the text holds the word in no more verses than the list names).
+  // Per word: 1 when `maps` answers for its list: the list rises strictly
+  // and the text holds the word in no verse the list does not name. One
+  // more than there are words (see PrepareSlots).
   std::vector<std::uint8_t> usable;
 
-  void Reset(std::uint32_t entry) {
+  void Reset(std::uint32_t entry, std::size_t pairs) {
     firstEntry = entry;
-    list.clear();
-    start.assign(1, 0);
+    // The chunk's lists end within one list of the bound, and one more is
+    // read after them: room for all at once spares the copies of a growing
+    // array.
+    list.Reserve(1 + pairs + olb::kVerseListCapacity + olb::kVerseListElements);
+    list.data()[0] = 0;  // kept aside when the first list is read
+    size = 1;
+    start.assign(1, 1);
+    mapStart.assign(1, 0);
     usable.clear();
   }
   std::uint32_t Words() const { return static_cast<std::uint32_t>(start.size() - 1); }
-  // Appends the next word's verse list (count first).
-  void Add(const std::uint16_t* verses) {
-    const std::uint16_t n = verses[0];
+  std::size_t Pairs() const { return size - 1; }
+  const std::uint16_t* begin() const { return list.data() + 1; }
+  const std::uint16_t* end() const { return list.data() + size; }
+  // Reads the next word's verse list with `read` (a list, count first),
+  // straight after the lists before: the count goes where the last verse
+  // before is, which is kept aside meanwhile. Returns the count.
+  template <typename Read>
+  std::uint16_t ReadNext(Read read) {
+    std::uint16_t* at = list.data() + size - 1;
+    const std::uint16_t kept = *at;
+    read(at);
+    const std::uint16_t n = *at;
+    *at = kept;
+    return n;
+  }
+  // Takes the n verses just read as the next word's list.
+  void Add(std::uint16_t n) {
+    const std::uint16_t* verses = list.data() + size;
     bool up = true;
-    for (std::uint16_t k = 2; k <= n; ++k) up &= verses[k] >= verses[k - 1];
-    list.insert(list.end(), verses + 1, verses + 1 + n);
+    for (std::uint16_t k = 1; k < n; ++k) up &= verses[k] > verses[k - 1];
+    size += n;
     usable.push_back(up ? 1 : 0);
-    start.push_back(static_cast<std::uint32_t>(list.size()));
+    start.push_back(static_cast<std::uint32_t>(size));
+    mapStart.push_back(mapStart.back() + (n + 1u) / 2u);
   }
 };
 
@@ -331,6 +385,9 @@ class Builder {
   void PrepareSlots();
   void MarkNamedVerses();
   void GatherVerseWords(VerseWords& held) const;
+  template <bool kWide>
+  FilterState ScanPlainVerse(std::uint16_t verse, VerseWords& held);
+  FilterState ScanVerse(std::uint16_t verse, VerseWords& held);
   void StorePlaces(std::uint16_t verse, VerseWords& held);
   bool WriteMaps();
   void FillMap(std::uint32_t w);
@@ -349,12 +406,13 @@ class Builder {
   FilterState fresh_;             // the state the build starts with
   FilterState state_;             // the state carried to the next verse
   bool anyVerseLeavesState_ = false;  // in the chunk, entered with the fresh state
+  bool plainText_ = false;            // alternations without phases or marks (ScanPlainVerse)
   Chunk chunk_;
   VerseFilter filter_;
   OpenStateVerses openState_;
-  std::vector<FilterState> freshExit_ = std::vector<FilterState>(kVerses);
-  std::vector<std::uint8_t> named_ = std::vector<std::uint8_t>(kVerses, 0);
-  std::vector<std::uint16_t> verseList_ = std::vector<std::uint16_t>(olb::kVerseListElements, 0);
+  // By verse, up to the highest verse a chunk has named.
+  std::vector<FilterState> freshExit_;
+  std::vector<std::uint8_t> named_;
   std::vector<std::uint8_t> map_;
   std::string progress_;
 };
@@ -387,28 +445,29 @@ void Builder::PrintEstimateAndLoadCaches() {
 // with a letter ends the run (end_ becomes that entry). False when a list
 // did not fit; `outcome` then says so.
 bool Builder::ReadChunk(std::uint32_t& entry, WordWalk& dictionary, ListReader& lists, BuildOutcome& outcome) {
-  chunk_.Reset(entry);
+  chunk_.Reset(entry, options_.chunkPairs);
   // At least one word a chunk, whatever the bound.
-  while ((chunk_.list.size() < options_.chunkPairs || chunk_.Words() == 0) && entry < end_) {
+  while ((chunk_.Pairs() < options_.chunkPairs || chunk_.Words() == 0) && entry < end_) {
     const olb::DictionaryWord& word = dictionary.Get(entry);
     if (!platform::IsAsciiLetter(word.wordText[0])) {
       end_ = entry;
       break;
     }
-    lists.Read(word.xrefLength, word.xrefOffset, verseList_.data());
-    if (verseList_[0] == olb::kListDidNotFit) {
+    const std::uint16_t n =
+        chunk_.ReadNext([&](std::uint16_t* list) { lists.Read(word.xrefLength, word.xrefOffset, list); });
+    if (n == olb::kListDidNotFit) {
       outcome.status = BuildOutcome::kListTooLong;
       outcome.word = word.wordText;
       return false;
     }
-    chunk_.Add(verseList_.data());
+    chunk_.Add(n);
     ++entry;
   }
   return true;
 }
 
 // Step 2 of the chunk: every verse the chunk names, filtered once from the
-// fresh state; each word's verses are collected in verse order.
+// fresh state; each word's places go into its map.
 void Builder::FillFreshStateParts() {
   anyVerseLeavesState_ = false;
   PrepareSlots();
@@ -416,31 +475,42 @@ void Builder::FillFreshStateParts() {
   const std::uint32_t words = chunk_.Words();
   VerseWords held;
   held.parts.assign(words + 1, 0);
-  for (std::size_t v = 0; v < kVerses; ++v) {
+  for (std::size_t v = 0; v < named_.size(); ++v) {
     if (!named_[v]) continue;
     named_[v] = 0;
     const std::uint16_t verse = static_cast<std::uint16_t>(v);
-    freshExit_[v] = filter_.Run(verse, fresh_);
-    anyVerseLeavesState_ |= freshExit_[v] != fresh_;
-    GatherVerseWords(held);
+    freshExit_[v] = ScanVerse(verse, held);
+    anyVerseLeavesState_ |= !SameState(freshExit_[v], fresh_);
     StorePlaces(verse, held);
   }
 }
 
-// Each word's share of `found` is as long as its verse list. One more slot
-// than there are words: tokens that are not words of the chunk all go to
-// that one, so the scan of a verse needs no branch for them.
+// One more slot than there are words: tokens that are not words of the
+// chunk all go to that one, whose list is empty, so the scan of a verse
+// needs no branch for them. A word whose list does not rise gets an empty
+// list too: whatever the text holds, its map is made pair by pair.
 void Builder::PrepareSlots() {
   Chunk& c = chunk_;
   const std::uint32_t words = c.Words();
-  c.found.resize(c.list.size());
+  c.maps.assign(c.mapStart[words], 0);
   c.slots.resize(words + 1);
-  for (std::uint32_t w = 0; w < words; ++w) c.slots[w] = Slot{c.start[w], c.start[w + 1]};
-  c.slots[words] = Slot{0, 0};
+  for (std::uint32_t w = 0; w < words; ++w) {
+    const std::uint32_t end = c.usable[w] ? c.start[w + 1] : c.start[w];
+    const std::uint16_t expected = end > c.start[w] ? c.list.data()[c.start[w]] : 0;
+    c.slots[w] = Slot{c.start[w], end, 2u * c.mapStart[w] - c.start[w], expected};
+  }
+  c.slots[words] = Slot{0, 0, 0, 0};
+  c.usable.push_back(0);
 }
 
 void Builder::MarkNamedVerses() {
-  for (std::uint16_t verse : chunk_.list) named_[verse] = 1;
+  std::uint16_t highest = 0;
+  for (std::uint16_t verse : chunk_) highest = std::max(highest, verse);
+  if (named_.size() <= highest) {
+    named_.resize(highest + 1u, 0);
+    freshExit_.resize(highest + 1u);
+  }
+  for (std::uint16_t verse : chunk_) named_[verse] = 1;
 }
 
 // The chunk's words in the verse just filtered, with the parts they stand in.
@@ -453,6 +523,7 @@ void Builder::GatherVerseWords(VerseWords& held) const {
   if (held.words.size() < count + 1u) held.words.resize(count + 1u);
   std::uint32_t* touched = held.words.data();
   std::uint8_t* partsOf = held.parts.data();
+  const Slot* slots = chunk_.slots.data();
   std::size_t touchedCount = 0;
   unsigned part = 0;
   std::uint8_t bit = PartBit(0);
@@ -468,35 +539,127 @@ void Builder::GatherVerseWords(VerseWords& held) const {
     touched[touchedCount] = w;
     touchedCount += partsOf[w] == 0;
     partsOf[w] |= bit;
+    __builtin_prefetch(slots + w);  // as in ScanPlainVerse
   }
   held.count = touchedCount;
 }
 
-// Each word's places go straight into its share of `found`: the shares are
-// known from the list lengths, so this is a counting sort of the places
-// from verse order into word order. Leaves held.parts all 0 again.
+// Filters verse v entered with the fresh state and gathers the chunk's
+// words in it; returns the state the verse leaves behind.
+FilterState Builder::ScanVerse(std::uint16_t verse, VerseWords& held) {
+  if (plainText_) return db_.wideTokens() ? ScanPlainVerse<true>(verse, held) : ScanPlainVerse<false>(verse, held);
+  const FilterState exit = filter_.Run(verse, fresh_);
+  GatherVerseWords(held);
+  return exit;
+}
+
+// The filter and GatherVerseWords in one pass over the verse's bytes, for
+// a text whose alternations are plain (no phases, no marked alternations):
+// the rules FilterTokenBytes follows there with every part kept and number
+// tokens dropped, each kept token gathered as it is met instead of listed
+// first. Keeping every part, the filter never takes back a token it kept,
+// and the last separator it drops ends a part with nothing after it.
+template <bool kWide>
+FilterState Builder::ScanPlainVerse(std::uint16_t verse, VerseWords& held) {
+  std::size_t length = 0;
+  const unsigned char* raw = filter_.ReadBytes(verse, &length);
+  // A stray last byte of an odd-length wide stream is no token.
+  const std::size_t end = kWide ? length & ~static_cast<std::size_t>(1) : length;
+  if (held.words.size() < end + 1) held.words.resize(end + 1);
+  const std::uint32_t words = chunk_.Words();
+  const std::uint32_t firstToken = chunk_.firstEntry + olb::kFirstWordToken;
+  const std::uint16_t separator = db_.partSeparator;
+  const std::uint16_t firstNumber = db_.firstNumberToken();
+  const std::uint8_t kept = (fresh_.filterMode & 1) ? 2 : 1;
+  const bool skipsFirstAlternative = db_.firstPrintedToken() == 3;
+  std::uint32_t* touched = held.words.data();
+  std::uint8_t* partsOf = held.parts.data();
+  std::size_t touchedCount = 0;
+  unsigned part = 0;
+  std::uint8_t bit = PartBit(0);
+  std::uint8_t counter = fresh_.filterCounter;
+  const Slot* slots = chunk_.slots.data();
+  auto take = [&](std::uint16_t token) {
+    if (token >= firstNumber) return;
+    // Alternation tokens and separators are rare, and so is a verse in an
+    // alternative; the other control tokens (capitals) are common and
+    // gathered like words, under the one branch of the common case.
+    if ((counter != 0) | (token == olb::kAlternationToken) | (token == separator)) {
+      if (token == olb::kAlternationToken) {
+        if (skipsFirstAlternative && counter == 0) counter = 1;
+        if (++counter > 2) counter = 0;
+        return;
+      }
+      if (counter != 0 && counter != kept) return;
+      if (token == separator) {
+        bit = PartBit(++part);
+        return;
+      }
+    }
+    const std::uint32_t offset = static_cast<std::uint32_t>(token) - firstToken;  // wraps below the chunk
+    const std::uint32_t w = offset < words ? offset : words;
+    // Branch-free: the word is listed once, the first time it shows.
+    touched[touchedCount] = w;
+    touchedCount += partsOf[w] == 0;
+    partsOf[w] |= bit;
+    // StorePlaces reads the word's slot when the verse is scanned: asked
+    // for now, it has arrived by then.
+    __builtin_prefetch(slots + w);
+  };
+  std::size_t i = 0;
+  if (!kWide) {
+    // While a token's second byte is inside the stream whatever its first,
+    // the read needs no test of the end; the last byte is read as
+    // NextToken reads it.
+    while (i + 1 < end) {
+      const unsigned b0 = raw[i];
+      const unsigned two = b0 >> 7;
+      const unsigned b1 = raw[i + 1];
+      i += 1 + two;
+      take(static_cast<std::uint16_t>((b0 & 0x7Fu) + ((b1 << 7) & (0u - two))));
+    }
+  }
+  while (i < end) take(olb::NextToken(raw, end, &i, kWide));
+  held.count = touchedCount;
+  FilterState exit = fresh_;
+  exit.filterCounter = counter;
+  return exit;
+}
+
+// Each word's parts in the verse go straight into its nibble of the map:
+// the list element the verse must be is the word's next one, as the verses
+// come in ascending order and a usable list rises strictly. List elements
+// passed over are verses whose text does not hold the word (nibble 0); a
+// verse the list does not name makes the word's map be made pair by pair.
+// Leaves held.parts all 0 again.
 void Builder::StorePlaces(std::uint16_t verse, VerseWords& held) {
   Chunk& c = chunk_;
-  const std::uint32_t words = c.Words();
   Slot* slots = c.slots.data();
-  Pair* found = c.found.data();
+  const std::uint16_t* list = c.list.data();
+  std::uint8_t* maps = c.maps.data();
   const std::uint32_t* touched = held.words.data();
   std::uint8_t* partsOf = held.parts.data();
-  // The places lie far apart: ask for their cache lines first, so that the
-  // stores below do not wait on them one by one.
-  for (std::size_t i = 0; i < held.count; ++i) __builtin_prefetch(found + slots[touched[i]].next, 1);
   for (std::size_t i = 0; i < held.count; ++i) {
     const std::uint32_t w = touched[i];
-    if (w == words) {
-      partsOf[w] = 0;
-      continue;
-    }
     Slot& slot = slots[w];
-    if (slot.next < slot.end) {
-      found[slot.next++] = Pair{verse, partsOf[w]};
-    } else {
-      c.usable[w] = 0;  // in more verses than its list names
+    std::uint32_t at = slot.next;
+    if (at >= slot.end || slot.expected != verse) {
+      // Not the list's next verse: past verses the text does not hold the
+      // word in, or not in the list at all.
+      while (at < slot.end && list[at] < verse) ++at;
+      if (at >= slot.end || list[at] != verse) {
+        c.usable[w] = 0;
+        slot.next = at;
+        partsOf[w] = 0;
+        continue;
+      }
     }
+    const std::uint32_t nibble = slot.nibbleBase + at;
+    maps[nibble >> 1] = static_cast<std::uint8_t>(maps[nibble >> 1] | (partsOf[w] << (4 * (nibble & 1))));
+    ++at;
+    slot.next = at;
+    // The last place of a list reads its own verse again: nothing past it.
+    slot.expected = list[at < slot.end ? at : at - 1];
     partsOf[w] = 0;
   }
 }
@@ -507,7 +670,6 @@ bool Builder::WriteMaps() {
     wds_.AppendU32(static_cast<std::uint32_t>(xrf_.Appended()));
     ProgressNumber(chunk_.firstEntry + w);
     FillMap(w);
-    if (!map_.empty()) xrf_.Append(map_.data(), map_.size());
     Progress("\b\b\b\b\b");
     if (!wds_.Ok() || !xrf_.Ok()) return false;
   }
@@ -521,38 +683,29 @@ void Builder::FillMap(std::uint32_t w) {
   const std::uint32_t first = c.start[w];
   const std::uint32_t n = c.start[w + 1] - first;
   const std::uint16_t* verses = c.list.data() + first;
-  const Pair* found = c.found.data() + first;
-  const Pair* foundEnd = c.found.data() + (c.usable[w] ? c.slots[w].next : first);
-  map_.assign((n + 1) / 2, 0);
-  auto setNibble = [&](std::uint32_t k, std::uint8_t parts) {
-    map_[k / 2] = static_cast<std::uint8_t>(map_[k / 2] | (parts << (4 * (k & 1))));
-  };
-  PlaceCursor places(found, foundEnd);
-  if (c.usable[w] && !anyVerseLeavesState_ && state_ == fresh_) {
+  const std::uint8_t* fresh = c.maps.data() + c.mapStart[w];
+  const std::uint32_t bytes = (n + 1) / 2;
+  if (c.usable[w] && !anyVerseLeavesState_ && SameState(state_, fresh_)) {
     // No verse of the chunk changes the state: the whole list is read with
-    // the fresh state.
-    if (static_cast<std::uint32_t>(foundEnd - found) == n && SameVerses(found, verses, n)) {
-      // The usual case: the word stands in every verse of its list, so
-      // nibble k is its k-th place.
-      std::uint32_t k = 0;
-      for (; k + 1 < n; k += 2) map_[k / 2] = static_cast<std::uint8_t>(found[k].parts | (found[k + 1].parts << 4));
-      if (k < n) map_[k / 2] = found[k].parts;
-      return;
-    }
-    for (std::uint32_t k = 0; k < n; ++k) setNibble(k, places.PartsAt(verses[k]));
+    // the fresh state, which the map already holds.
+    if (bytes != 0) xrf_.Append(fresh, bytes);
     return;
   }
+  map_.assign(bytes, 0);
   for (std::uint32_t k = 0; k < n; ++k) {
     const std::uint16_t verse = verses[k];
-    if (state_ == fresh_ && c.usable[w]) {
-      setNibble(k, places.PartsAt(verse));
+    std::uint8_t parts = 0;
+    if (SameState(state_, fresh_) && c.usable[w]) {
+      parts = static_cast<std::uint8_t>((fresh[k / 2] >> (4 * (k & 1))) & 15);
       state_ = freshExit_[verse];
     } else {
       const VerseRecord& record = openState_.Get(verse, state_, filter_, db_.partSeparator);
-      setNibble(k, PartsOf(record, token));
+      parts = PartsOf(record, token);
       state_ = record.exit;
     }
+    map_[k / 2] = static_cast<std::uint8_t>(map_[k / 2] | (parts << (4 * (k & 1))));
   }
+  if (bytes != 0) xrf_.Append(map_.data(), bytes);
 }
 
 void Builder::Progress(const std::string& text) {
@@ -582,6 +735,7 @@ BuildOutcome Builder::Run() {
   olb::SetTextFilter(kAllParts, 0);
   fresh_ = olb::SaveFilterState();
   state_ = fresh_;
+  plainText_ = db_.textKind() != olb::kPhasedText && db_.textKind() != olb::kMarkedAlternationsText;
   if (!FindFirstWord()) {
     outcome.status = BuildOutcome::kNoLetterWord;
     return outcome;

@@ -3,6 +3,7 @@
 #include "olbroutines/decoding.h"
 
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -115,6 +116,32 @@ TEST(BlockItemTest, ShortPartsReadNothingBeyondThem) {
     if (size == 10) {
       EXPECT_EQ(length, 0);  // increment 32 lies past the part: 0
       EXPECT_EQ(offset, 0x010101u + 3 * 0x0101u + 1);  // the cut increment: its missing byte is 0
+    }
+  }
+}
+
+// The whole-block decoder against the decoder of one item: every place of
+// blocks of random bytes, for each decoder's part size, for sizes cut short
+// (exactly sized buffers, so that the sanitizer sees any read past them)
+// and for both masks.
+TEST(BlockItemTest, WholeBlockAgreesWithEachItem) {
+  std::mt19937 random(7);
+  for (std::uint16_t size : std::initializer_list<std::uint16_t>{0, 1, 3, 4, 20, 34, 35, 50, 51, 52, 66, 67, 510}) {
+    for (int round = 0; round < 20; ++round) {
+      std::vector<unsigned char> part(size);
+      for (unsigned char& b : part) b = static_cast<unsigned char>(random());
+      for (std::uint8_t mask : {std::uint8_t{255}, std::uint8_t{31}}) {
+        std::uint32_t offsets[32];
+        std::uint16_t lengths[32];
+        olb::DecodeBlockItems(size, part.data(), mask, offsets, lengths);
+        for (std::uint16_t item = 1; item <= 32; ++item) {
+          SCOPED_TRACE("size " + std::to_string(size) + ", item " + std::to_string(item));
+          std::uint32_t offset = 0;
+          const std::uint16_t length = olb::DecodeBlockItem(size, item, &offset, part.data(), mask);
+          EXPECT_EQ(lengths[item - 1], length);
+          EXPECT_EQ(offsets[item - 1], offset);
+        }
+      }
     }
   }
 }

@@ -8,6 +8,7 @@
 #include <random>
 
 #include "olbroutines/database.h"
+#include "olbroutines/decoding.h"
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "tests/support/bytes.h"
@@ -402,6 +403,43 @@ TEST(WordIndexBuild, VerseTextAcrossReadWindowsAndPastItsEnd) {
   ASSERT_EQ(cut.status, wordindex::kExitComplete) << cut.output;
   ExpectMatchesLiteral(dir, cut);
   EXPECT_NE(cut.xrf, whole.xrf) << "the cut changes the maps of the last verses";
+}
+
+// A verse's last byte may open a two-byte code whose second byte lies past
+// the verse's end, in the next verse: a read of the verse on its own gives
+// the code a second byte of 0. Here every verse's text is replaced (its
+// length kept) by control tokens ending in such a code, 0x81, read as token
+// 1; each next verse begins with token 2, so that taking the next verse's
+// byte would give token 1 + 2 * 128, the first word, whose list names every
+// verse.
+TEST(WordIndexBuild, CodeCutShortByTheVerseEndTakesNothingFromTheNext) {
+  TempDir tmp;
+  std::string dir = tmp / "cut";
+  std::vector<std::string> verses;
+  for (unsigned v = 0; v < 60; ++v) {
+    std::string text = Name(0);
+    for (unsigned k = 0; k < v % 7; ++k) text += " " + Name(1 + (v + k) % 20);
+    verses.push_back(text);
+  }
+  auto written = WriteTextDatabase(dir, verses, Layout());
+  ASSERT_GE(written.dictionary.size(), std::size_t{1});
+  ASSERT_EQ(written.dictionary[0].verses.size(), verses.size()) << "the first word's list names every verse";
+  std::string textPath = platform::FindPath(platform::JoinPath(dir, "TEXT.DAT"));
+  std::string text = ReadFile(textPath);
+  std::string all;
+  for (const auto& bytes : written.verseBytes) all.append(bytes.begin(), bytes.end());
+  ASSERT_EQ(text.substr(0, all.size()), all) << "the verses lie one after the other from the start";
+  std::size_t at = 0;
+  for (const auto& bytes : written.verseBytes) {
+    const std::size_t n = bytes.size();
+    for (std::size_t k = 0; k < n; ++k) text[at + k] = static_cast<char>(k == n - 1 ? 0x81 : k == 0 ? 2 : 4);
+    at += n;
+  }
+  testsupport::WriteFile(textPath, text);
+  Outcome run = Build(dir, "CUT");
+  ASSERT_EQ(run.status, wordindex::kExitComplete) << run.output;
+  ExpectMatchesLiteral(dir, run);
+  EXPECT_EQ(MapOf(run, olb::kFirstWordToken), std::string(30, '\0')) << "the first word is in no verse";
 }
 
 TEST(WordIndexBuild, WordInMoreThan16000VersesGetsItsWholeMap) {
