@@ -7,7 +7,12 @@
 # the programs' folder and kept the rest whole, uninstalls, and checks that
 # the folder, the uninstaller's registration and the PATH entry are gone.
 #
-#   tools/package-windows-check.sh   (build directory: build-windows/package)
+#   tools/package-windows-check.sh          (build directory: build-windows/package)
+#   tools/package-windows-check.sh BUILD    (packages the Windows build in BUILD)
+#
+# BUILD is a MinGW build of the same flags already made, e.g. the
+# build-windows/project of tools/test-windows.sh: its programs are the ones
+# the suite ran under wine, and they are not compiled a second time.
 #
 # Installs what a fresh machine lacks (MinGW-w64, wine, nsis) with apt.
 set -euo pipefail
@@ -25,14 +30,26 @@ fi
 jobs=$(nproc 2>/dev/null || echo 2)
 [ "$jobs" -gt 8 ] && jobs=8
 build=$(pwd)/build-windows/package
+given_build=${1:-}
+if [ -n "$given_build" ]; then
+  if [ ! -f "$given_build/CMakeCache.txt" ] ||
+     ! grep -q '^CMAKE_TOOLCHAIN_FILE:.*mingw-w64-x86_64.cmake$' "$given_build/CMakeCache.txt" ||
+     ! grep -q '^CMAKE_BUILD_TYPE:STRING=Release$' "$given_build/CMakeCache.txt"; then
+    echo "package-windows-check: $given_build is not a configured Windows Release build" >&2
+    exit 2
+  fi
+  build=$(cd "$given_build" && pwd)
+fi
 wine=$(command -v wine64 || command -v wine)
 export WINEPREFIX=$(pwd)/build-windows/package-wine
 export WINEDEBUG=-all
 export DISPLAY=
 
 echo "== The Windows programs and the installer"
-cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=Release \
-  -DVP_WERROR=ON -DVP_TESTS=OFF >/dev/null
+if [ -z "$given_build" ]; then
+  cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=Release \
+    -DVP_WERROR=ON -DVP_TESTS=OFF >/dev/null
+fi
 cmake --build "$build" -j "$jobs" >/dev/null
 rm -f "$build"/vellumprep-*-windows-x86_64.exe "$build"/vellumprep-*-windows-x86_64.zip
 (cd "$build" && cpack >/dev/null)

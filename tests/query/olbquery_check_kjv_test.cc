@@ -62,8 +62,6 @@ class KjvCheck : public ::testing::Test {
     web = *tmp / "WEB";
     ASSERT_TRUE(testsupport::CopySharedDatabase("KJV", kjv, &error)) << error;
     ASSERT_TRUE(testsupport::CopySharedDatabase("WEB", web, &error)) << error;
-    WriteFile(*tmp / "kjv-parts.tsv", KjvWithParts(ReadFile(data + "/kjv.tsv")));
-    parted = Make(*tmp / "PARTS/KJV", {*tmp / "kjv-parts.tsv"});
   }
   static void TearDownTestSuite() {
     delete tmp;
@@ -80,14 +78,18 @@ class KjvCheck : public ::testing::Test {
   }
 
   static testsupport::TempDir* tmp;
-  static std::string kjv, web, parted;
+  static std::string kjv, web;
 };
 
 testsupport::TempDir* KjvCheck::tmp = nullptr;
-std::string KjvCheck::kjv, KjvCheck::web, KjvCheck::parted;
+std::string KjvCheck::kjv, KjvCheck::web;
 
 TEST_F(KjvCheck, TheIndexTallygenNamesAnswersAsScholarAndFitsOnlyItsDatabase) {
   VP_REQUIRE_SHARED_DATA(data);
+  // Made here, not for the suite: no other test reads it, and each test
+  // runs in a process of its own.
+  WriteFile(*tmp / "kjv-parts.tsv", KjvWithParts(ReadFile(data + "/kjv.tsv")));
+  const std::string parted = Make(*tmp / "PARTS/KJV", {*tmp / "kjv-parts.tsv"});
   ASSERT_TRUE(testsupport::FileExists(parted + "/KJV.WDS"));
   std::vector<std::vector<std::string>> asks;
   for (int part = 1; part <= 4; ++part) {

@@ -72,19 +72,30 @@ class KjvQuery : public ::testing::Test {
     std::ifstream in(data + "/kjv.tsv");
     std::string line;
     while (std::getline(in, line)) kjv.push_back(SplitTsv(line));
-    // The writer's own account of the same database: olbmake is the writer.
+    // olbmake --cross-references then tallygen, made once for the run.
+    db = *tmp / "SCHOLAR";
+    std::string error;
+    ASSERT_TRUE(testsupport::CopySharedDatabase("SCHOLAR", db, &error, true)) << error;
+  }
+
+  // The writer's own account of the same database (olbmake is the writer),
+  // and its copy in tmp/again; made by the first test that asks, as it
+  // takes most of a test's time and half the tests need none of it.
+  static const dbwriter::WrittenDatabase& Writer() {
+    if (written != nullptr) return *written;
+    std::string data = testsupport::SharedDataDir();
     spec = new dbwriter::DatabaseSpec;
     written = new dbwriter::WrittenDatabase;
     std::string error;
-    ASSERT_TRUE(dbwriter::ReadVerseTsv(data + "/kjv.tsv", *spec, &error)) << error;
+    EXPECT_TRUE(dbwriter::ReadVerseTsv(data + "/kjv.tsv", *spec, &error)) << error;
     spec->crossReferences = dbwriter::SharedRareWordReferences(*spec, 3);  // olbmake --cross-references
     testsupport::MakeDirectories(*tmp / "again");
-    ASSERT_TRUE(dbwriter::WriteDatabase(*tmp / "again", *spec, dbwriter::Layout(), written, &error)) << error;
-    // olbmake --cross-references then tallygen, made once for the run and
-    // copied after the writer's copy: its word index is the newer, as
-    // --supplemental with the writer's copy needs.
-    db = *tmp / "SCHOLAR";
-    ASSERT_TRUE(testsupport::CopySharedDatabase("SCHOLAR", db, &error, true)) << error;
+    EXPECT_TRUE(dbwriter::WriteDatabase(*tmp / "again", *spec, dbwriter::Layout(), written, &error)) << error;
+    // The shared database copied again after the writer's copy: its word
+    // index is then the newer, as --supplemental with the writer's copy
+    // needs.
+    EXPECT_TRUE(testsupport::CopySharedDatabase("SCHOLAR", db, &error, true)) << error;
+    return *written;
   }
 
   static void TearDownTestSuite() {
@@ -178,12 +189,13 @@ const int kWordShares = 4;
 class KjvQueryWords : public KjvQuery, public testing::WithParamInterface<int> {};
 
 TEST_P(KjvQueryWords, EveryWordsMapsAgreeWithTheWriter) {
-  auto maps = written->PartMaps();
+  const dbwriter::WrittenDatabase& writer = Writer();
+  auto maps = writer.PartMaps();
   int wrong = 0;
   std::size_t checked = 0;
   const auto share = static_cast<std::size_t>(GetParam());
-  for (std::size_t e = share; e < written->dictionary.size() && wrong < 10; e += kWordShares) {
-    const dbwriter::WrittenEntry& entry = written->dictionary[e];
+  for (std::size_t e = share; e < writer.dictionary.size() && wrong < 10; e += kWordShares) {
+    const dbwriter::WrittenEntry& entry = writer.dictionary[e];
     auto token = static_cast<std::uint16_t>(e + 257);
     // Sampled within the share, so that every share takes its part.
     if (entry.filler || entry.verses.empty() || !testsupport::InSample(e / kWordShares)) continue;
@@ -218,14 +230,15 @@ INSTANTIATE_TEST_SUITE_P(Shares, KjvQueryWords, testing::Range(0, kWordShares));
 // Every verse's cross references, from the CXREF files olbmake wrote beside
 // the database, as the writer made them; a verse without gives result -1.
 TEST_F(KjvQuery, CrossReferencesOfEveryVerse) {
-  ASSERT_FALSE(written->crossReferences.empty());
+  const dbwriter::WrittenDatabase& writer = Writer();
+  ASSERT_FALSE(writer.crossReferences.empty());
   int wrong = 0;
   std::size_t without = 0;
   for (std::uint16_t v = 1; v <= query::kCanonVerses && wrong < 10; ++v) {
     if (!testsupport::InSample(v - 1u)) continue;
-    auto found = written->crossReferences.find(v);
+    auto found = writer.crossReferences.find(v);
     std::string want;
-    if (found == written->crossReferences.end() || found->second.empty()) {
+    if (found == writer.crossReferences.end() || found->second.empty()) {
       if (++without % 7 != 0) continue;  // a sample of the verses without
       want = "result -1\n0 verses\n";
     } else {
@@ -247,6 +260,7 @@ TEST_F(KjvQuery, CrossReferencesOfEveryVerse) {
 // The same database without supplemental files of its own finds tallygen's
 // files through --supplemental, given with or without a trailing separator.
 TEST_F(KjvQuery, SupplementalFilesFromAnotherDirectory) {
+  Writer();
   std::string bare = *tmp / "again";  // the writer's copy: no SCHOLAR.WDS
   ASSERT_FALSE(testsupport::FileExists(bare + "/SCHOLAR.WDS"));
   for (const char* word : {"God", "LORD", "charity"}) {
@@ -264,9 +278,10 @@ TEST_F(KjvQuery, SupplementalFilesFromAnotherDirectory) {
 }
 
 TEST_F(KjvQuery, FindCombinesWordsInAnyCase) {
+  const dbwriter::WrittenDatabase& writer = Writer();
   std::map<std::uint16_t, int> hits;
   for (const char* w : {"Faith", "Hope"}) {
-    for (std::uint16_t v : written->dictionary[written->TokenOf(w) - 257].verses) hits[v] |= (w[0] == 'F' ? 1 : 2);
+    for (std::uint16_t v : writer.dictionary[writer.TokenOf(w) - 257].verses) hits[v] |= (w[0] == 'F' ? 1 : 2);
   }
   std::string want;
   std::size_t count = 0;

@@ -114,46 +114,55 @@ TEST(NumberedListTest, StrongsTagsInATsv) {
 // Tags kept as number tokens (olbmake --numbers): the same numbered lists,
 // and with the number tokens left out the same verse tokens, spacing
 // included, as with the tags taken out; by line and by reference.
-TEST(NumberedListTest, NumberTokensChangeNeitherTheListsNorTheText) {
+// Each numbering is a case of its own: the two take as long as each other,
+// and side by side they take half the time.
+class NumberTokensTest : public testing::TestWithParam<dbwriter::TsvNumbering> {};
+
+TEST_P(NumberTokensTest, ChangeNeitherTheListsNorTheText) {
   VP_REQUIRE_SHARED_DATA(data);
-  for (dbwriter::TsvNumbering numbering : {dbwriter::TsvNumbering::kByLine, dbwriter::TsvNumbering::kByReference}) {
-    SCOPED_TRACE(numbering == dbwriter::TsvNumbering::kByLine ? "by line" : "by reference");
-    dbwriter::TsvOptions taken;
-    taken.numbers = true;
-    taken.numbering = numbering;
-    dbwriter::TsvOptions kept = taken;
-    kept.numberTokens = true;
-    dbwriter::DatabaseSpec takenSpec;
-    dbwriter::DatabaseSpec keptSpec;
-    std::string error;
-    ASSERT_TRUE(dbwriter::ReadVerseTsv(data + "/web-strongs.tsv", takenSpec, &error, taken)) << error;
-    ASSERT_TRUE(dbwriter::ReadVerseTsv(data + "/web-strongs.tsv", keptSpec, &error, kept)) << error;
-    testsupport::TempDir takenDir;
-    testsupport::TempDir keptDir;
-    dbwriter::WrittenDatabase takenWritten;
-    dbwriter::WrittenDatabase keptWritten;
-    ASSERT_TRUE(dbwriter::WriteDatabase(takenDir.Path(), takenSpec, dbwriter::Layout(), &takenWritten, &error))
-        << error;
-    ASSERT_TRUE(dbwriter::WriteDatabase(keptDir.Path(), keptSpec, dbwriter::Layout(), &keptWritten, &error)) << error;
-    EXPECT_EQ(keptWritten.numberVerses, takenWritten.numberVerses);
-    ASSERT_EQ(keptWritten.verseTokens.size(), takenWritten.verseTokens.size());
-    std::size_t numberTokens = 0;
-    std::size_t wrong = 0;
-    for (std::size_t v = 0; v < keptWritten.verseTokens.size(); ++v) {
-      std::vector<std::uint16_t> text;
-      for (std::uint16_t token : keptWritten.verseTokens[v]) {
-        if (token >= keptWritten.firstNumberToken) {
-          ++numberTokens;
-        } else {
-          text.push_back(token);
-        }
+  dbwriter::TsvNumbering numbering = GetParam();
+  dbwriter::TsvOptions taken;
+  taken.numbers = true;
+  taken.numbering = numbering;
+  dbwriter::TsvOptions kept = taken;
+  kept.numberTokens = true;
+  dbwriter::DatabaseSpec takenSpec;
+  dbwriter::DatabaseSpec keptSpec;
+  std::string error;
+  ASSERT_TRUE(dbwriter::ReadVerseTsv(data + "/web-strongs.tsv", takenSpec, &error, taken)) << error;
+  ASSERT_TRUE(dbwriter::ReadVerseTsv(data + "/web-strongs.tsv", keptSpec, &error, kept)) << error;
+  testsupport::TempDir takenDir;
+  testsupport::TempDir keptDir;
+  dbwriter::WrittenDatabase takenWritten;
+  dbwriter::WrittenDatabase keptWritten;
+  ASSERT_TRUE(dbwriter::WriteDatabase(takenDir.Path(), takenSpec, dbwriter::Layout(), &takenWritten, &error))
+      << error;
+  ASSERT_TRUE(dbwriter::WriteDatabase(keptDir.Path(), keptSpec, dbwriter::Layout(), &keptWritten, &error)) << error;
+  EXPECT_EQ(keptWritten.numberVerses, takenWritten.numberVerses);
+  ASSERT_EQ(keptWritten.verseTokens.size(), takenWritten.verseTokens.size());
+  std::size_t numberTokens = 0;
+  std::size_t wrong = 0;
+  for (std::size_t v = 0; v < keptWritten.verseTokens.size(); ++v) {
+    std::vector<std::uint16_t> text;
+    for (std::uint16_t token : keptWritten.verseTokens[v]) {
+      if (token >= keptWritten.firstNumberToken) {
+        ++numberTokens;
+      } else {
+        text.push_back(token);
       }
-      if (text != takenWritten.verseTokens[v] && ++wrong <= 3) ADD_FAILURE() << "verse " << v + 1;
     }
-    EXPECT_EQ(wrong, 0u);
-    EXPECT_GT(numberTokens, 300000u);  // about one a word
+    if (text != takenWritten.verseTokens[v] && ++wrong <= 3) ADD_FAILURE() << "verse " << v + 1;
   }
+  EXPECT_EQ(wrong, 0u);
+  EXPECT_GT(numberTokens, 300000u);  // about one a word
 }
+
+INSTANTIATE_TEST_SUITE_P(Numberings, NumberTokensTest,
+                         testing::Values(dbwriter::TsvNumbering::kByLine, dbwriter::TsvNumbering::kByReference),
+                         [](const testing::TestParamInfo<dbwriter::TsvNumbering>& numbering) {
+                           bool byLine = numbering.param == dbwriter::TsvNumbering::kByLine;
+                           return std::string(byLine ? "ByLine" : "ByReference");
+                         });
 
 // web-strongs.tsv with its tags read: the text of web.tsv, and every item
 // n lists exactly the verses whose line has the tag of n.

@@ -186,33 +186,71 @@ TEST_F(CorporaOlbmakeTest, ARepeatedVerseOrJohn3v99WritesNothing) {
   }
 }
 
+// The WEB as the canon numbers it, found from the files alone: a WEB line
+// whose reference the KJV has not goes after the verse before it.
+struct WebTruth {
+  std::vector<TsvLine> kjv;
+  std::map<std::string, std::size_t> kjvLineOf;
+  std::vector<std::string> text;     // of each KJV verse, in the WEB
+  std::vector<std::string> numbers;  // the same with the Strong's tags as number tokens
+  std::size_t joined = 0;
+};
+
+WebTruth FindWebTruth(const std::string& data, const std::vector<std::string>& kjvLines) {
+  std::vector<TsvLine> web = ReadTsv(data + "/web.tsv");
+  std::vector<TsvLine> strongs = ReadTsv(data + "/web-strongs.tsv");
+  EXPECT_EQ(web.size(), 31104u);
+  EXPECT_EQ(strongs.size(), web.size());
+  WebTruth truth;
+  for (const std::string& line : kjvLines) {
+    truth.kjv.push_back(SplitFields(line));
+    truth.kjvLineOf[truth.kjv.back().Key()] = truth.kjv.size() - 1;
+  }
+  truth.text.resize(truth.kjv.size());
+  truth.numbers.resize(truth.kjv.size());
+  for (std::size_t i = 0; i < web.size() && i < strongs.size(); ++i) {
+    auto at = truth.kjvLineOf.find(web[i].Key());
+    std::size_t verse = at != truth.kjvLineOf.end() ? at->second : truth.kjvLineOf.at(web[i - 1].Key());
+    truth.joined += at == truth.kjvLineOf.end() ? 1u : 0u;
+    truth.text[verse] = OneBlank(truth.text[verse] + " " + web[i].text);
+    truth.numbers[verse] = OneBlank(truth.numbers[verse] + " " + TagsAsNumbers(strongs[i].text));
+  }
+  return truth;
+}
+
+// Every verse's reference and text through export.
+void ExpectExportIsTheTruth(const std::string& db, const WebTruth& truth) {
+  ProgramResult exported = Query({db, "export"});
+  ASSERT_EQ(exported.exitCode, 0) << exported.errors;
+  std::vector<std::string> lines = SplitLines(exported.output);
+  ASSERT_EQ(lines.size(), truth.kjv.size());
+  std::size_t wrong = 0;
+  for (std::size_t v = 0; v < truth.kjv.size(); ++v) {
+    std::string want = truth.kjv[v].Key() + "\t" + truth.text[v];
+    if (lines[v] != want && ++wrong <= 3)
+      ADD_FAILURE() << "verse " << v + 1 << "\n got " << lines[v] << "\nwant " << want;
+  }
+  EXPECT_EQ(wrong, 0u);
+}
+
+// References given as a user types them, with the KJV's line of that verse.
+struct Ask {
+  const char* reference;
+  const char* key;
+};
+const Ask kAsks[] = {{"Gen 1:1", "Genesis\t1\t1"},
+                     {"John 3:16", "John\t3\t16"},
+                     {"3 John 1:14", "3 John\t1\t14"},
+                     {"rev 12:17", "Revelation\t12\t17"},
+                     {"Revelation 22:21", "Revelation\t22\t21"}};
+
 // The WEB: its 3 John 1:15 and Revelation 12:18 are joined to the verses
 // before them, and every reference of the KJV's lines reads the WEB's text
-// of that verse, with and without its Strong's numbers.
+// of that verse. The WEB with its Strong's numbers is a case of its own
+// (below), so that ctest runs the two side by side.
 TEST_F(CorporaOlbmakeTest, TheWebHasTheCanonsVersesAndReferences) {
-  std::vector<TsvLine> web = ReadTsv(data_ + "/web.tsv");
-  std::vector<TsvLine> strongs = ReadTsv(data_ + "/web-strongs.tsv");
-  ASSERT_EQ(web.size(), 31104u);
-  ASSERT_EQ(strongs.size(), web.size());
-  // The truth, from the files alone: a WEB line whose reference the KJV has
-  // not goes after the verse before it.
-  std::map<std::string, std::size_t> kjvLineOf;
-  std::vector<TsvLine> kjv;
-  for (const std::string& line : kjvLines_) {
-    kjv.push_back(SplitFields(line));
-    kjvLineOf[kjv.back().Key()] = kjv.size() - 1;
-  }
-  std::vector<std::string> wantText(kjv.size()), wantNumbers(kjv.size());
-  std::size_t joined = 0;
-  for (std::size_t i = 0; i < web.size(); ++i) {
-    auto at = kjvLineOf.find(web[i].Key());
-    std::size_t verse = at != kjvLineOf.end() ? at->second : kjvLineOf.at(web[i - 1].Key());
-    joined += at == kjvLineOf.end() ? 1u : 0u;
-    wantText[verse] = OneBlank(wantText[verse] + " " + web[i].text);
-    wantNumbers[verse] = OneBlank(wantNumbers[verse] + " " + TagsAsNumbers(strongs[i].text));
-  }
-  EXPECT_EQ(joined, 2u);
-
+  WebTruth truth = FindWebTruth(data_, kjvLines_);
+  EXPECT_EQ(truth.joined, 2u);
   testsupport::MakeDirectories(dir_ / "WEB");
   ProgramResult made = Olbmake({data_ + "/web.tsv", dir_ / "WEB"});
   ASSERT_EQ(made.exitCode, 0) << made.errors;
@@ -222,42 +260,27 @@ TEST_F(CorporaOlbmakeTest, TheWebHasTheCanonsVersesAndReferences) {
             "joined to 3 John 1:14\n"
             "olbmake: " + data_ + "/web.tsv:30911: Revelation 12:18 is past the 17 verses of Revelation 12 in the "
             "canon: joined to Revelation 12:17\n");
-  testsupport::MakeDirectories(dir_ / "STRONGS");
-  made = Olbmake({"--numbers", data_ + "/web-strongs.tsv", dir_ / "STRONGS"});
-  ASSERT_EQ(made.exitCode, 0) << made.errors;
-
-  // Every verse's reference and text through export, in both databases.
-  for (const std::string& db : {dir_ / "WEB", dir_ / "STRONGS"}) {
-    SCOPED_TRACE(db);
-    ProgramResult exported = Query({db, "export"});
-    ASSERT_EQ(exported.exitCode, 0) << exported.errors;
-    std::vector<std::string> lines = SplitLines(exported.output);
-    ASSERT_EQ(lines.size(), kjv.size());
-    std::size_t wrong = 0;
-    for (std::size_t v = 0; v < kjv.size(); ++v) {
-      std::string want = kjv[v].Key() + "\t" + wantText[v];
-      if (lines[v] != want && ++wrong <= 3)
-        ADD_FAILURE() << "verse " << v + 1 << "\n got " << lines[v] << "\nwant " << want;
-    }
-    EXPECT_EQ(wrong, 0u);
-  }
-  // The numbers where they stood, and references given as a user types them.
-  struct Ask {
-    const char* reference;
-    const char* key;  // the KJV's line of that verse
-  };
-  const Ask asks[] = {{"Gen 1:1", "Genesis\t1\t1"},
-                      {"John 3:16", "John\t3\t16"},
-                      {"3 John 1:14", "3 John\t1\t14"},
-                      {"rev 12:17", "Revelation\t12\t17"},
-                      {"Revelation 22:21", "Revelation\t22\t21"}};
-  for (const Ask& ask : asks) {
+  ExpectExportIsTheTruth(dir_ / "WEB", truth);
+  for (const Ask& ask : kAsks) {
     SCOPED_TRACE(ask.reference);
-    std::size_t verse = kjvLineOf.at(ask.key);
     ProgramResult text = Query({dir_ / "WEB", "text", ask.reference});
-    EXPECT_EQ(text.output, " " + wantText[verse] + "\n");
+    EXPECT_EQ(text.output, " " + truth.text[truth.kjvLineOf.at(ask.key)] + "\n");
+  }
+}
+
+// web-strongs.tsv by olbmake --numbers: the same verses and text, and the
+// numbers where they stood.
+TEST_F(CorporaOlbmakeTest, TheWebWithStrongsNumbersHasTheCanonsVersesAndItsNumbers) {
+  WebTruth truth = FindWebTruth(data_, kjvLines_);
+  EXPECT_EQ(truth.joined, 2u);
+  testsupport::MakeDirectories(dir_ / "STRONGS");
+  ProgramResult made = Olbmake({"--numbers", data_ + "/web-strongs.tsv", dir_ / "STRONGS"});
+  ASSERT_EQ(made.exitCode, 0) << made.errors;
+  ExpectExportIsTheTruth(dir_ / "STRONGS", truth);
+  for (const Ask& ask : kAsks) {
+    SCOPED_TRACE(ask.reference);
     ProgramResult numbers = Query({dir_ / "STRONGS", "text", ask.reference, "7", "1"});
-    EXPECT_EQ(numbers.output, " " + wantNumbers[verse] + "\n");
+    EXPECT_EQ(numbers.output, " " + truth.numbers[truth.kjvLineOf.at(ask.key)] + "\n");
     EXPECT_NE(numbers.output.find(" <"), std::string::npos);
   }
 }
