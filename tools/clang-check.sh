@@ -9,4 +9,4 @@ jobs=$(nproc 2>/dev/null || echo 2)
 . tools/shared-data.sh
 cmake -S . -B build-clang -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=clang++ -DVP_WERROR=ON >/dev/null
 cmake --build build-clang -j "$jobs"
-ctest --test-dir build-clang -j "$jobs" --output-on-failure
+ctest --test-dir build-clang -j "$((jobs + 2))" --output-on-failure
