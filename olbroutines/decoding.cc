@@ -406,6 +406,19 @@ bool BlockWalkApplies(const DatabaseRecord& db, std::uint32_t entry) {
   return db.entrySize[kXrefndxSlot] != 7 && db.spellingBlockSize != 0 && (entry & ~31u) + 32 + 31 <= 0xFFFF;
 }
 
+// The verse list of dictionary entry `entry` of an index block: in the
+// layout of 16-bit lengths the walker's running offset and the entry's
+// length, in the others decoded from the block. Returns its length.
+inline std::uint16_t ItemList(bool lengthSteps, std::uint16_t listPart, const unsigned char* block,
+                              std::uint32_t entry, std::uint32_t offset, std::uint16_t length,
+                              std::uint32_t* xrefOffset) {
+  if (lengthSteps) {
+    *xrefOffset = offset;
+    return length;
+  }
+  return DecodeBlockItem(listPart, static_cast<std::uint16_t>(entry + 1), xrefOffset, block + 35, 255);
+}
+
 // The entries from `entry` to the end of its block or to `end`, appended
 // to `words`: the block, its spellings and their replay are read once.
 // Returns the entry after the last one appended.
@@ -432,13 +445,7 @@ std::uint32_t ReadBlockWords(DatabaseRecord& db, std::uint32_t entry, std::uint3
     listOffset += static_cast<std::uint32_t>(static_cast<std::int32_t>(static_cast<std::int16_t>(length)));
     if (blockStart + k < entry) continue;
     DictionaryWord word;
-    if (lengthSteps) {
-      word.xrefOffset = offset;
-      word.xrefLength = length;
-    } else {
-      std::uint16_t item = static_cast<std::uint16_t>(blockStart + k + 1);
-      word.xrefLength = DecodeBlockItem(listPart, item, &word.xrefOffset, block + 35, 255);
-    }
+    word.xrefLength = ItemList(lengthSteps, listPart, block, blockStart + k, offset, length, &word.xrefOffset);
     word.tokensOffset = tokensOffset;
     std::memcpy(word.wordText, replay, sizeof replay);
     FinishSpelling(db, word.wordText, &word.spellingLength);
@@ -512,13 +519,7 @@ std::uint32_t ReadBlockPlaces(DatabaseRecord& db, std::uint32_t entry, std::uint
     // Filled in place: a place put together first and then copied in
     // stalls on its parts' stores, for every entry.
     WordPlace& place = places.emplace_back();
-    if (lengthSteps) {
-      place.xrefOffset = offset;
-      place.xrefLength = length;
-    } else {
-      std::uint16_t item = static_cast<std::uint16_t>(blockStart + k + 1);
-      place.xrefLength = DecodeBlockItem(listPart, item, &place.xrefOffset, block + 35, 255);
-    }
+    place.xrefLength = ItemList(lengthSteps, listPart, block, blockStart + k, offset, length, &place.xrefOffset);
     // As FinishSpelling presents it.
     place.firstCharacter = platform::IsAsciiSmall(first) && !db.caseSensitive() ? static_cast<char>(first - 32) : first;
   }

@@ -286,6 +286,22 @@ struct Slot {
   std::uint16_t expected;
 };
 
+// One token of a verse gathered: its word (its place in the chunk, or
+// `words` for a token outside it) is listed in `touched` the first time the
+// verse shows it, branch-free, and takes the part's bit. StorePlaces reads
+// the word's slot once the verse is scanned: asked for now, it has arrived
+// by then.
+inline void GatherWord(std::uint16_t token, std::uint32_t firstToken, std::uint32_t words, std::uint8_t bit,
+                       std::uint32_t* touched, std::size_t& touchedCount, std::uint8_t* partsOf,
+                       const Slot* slots) {
+  const std::uint32_t offset = static_cast<std::uint32_t>(token) - firstToken;  // wraps below the chunk
+  const std::uint32_t w = offset < words ? offset : words;
+  touched[touchedCount] = w;
+  touchedCount += partsOf[w] == 0;
+  partsOf[w] |= bit;
+  __builtin_prefetch(slots + w);
+}
+
 // Storage that is written before it is read, so never cleared (its pages
 // are not touched until used): only the elements written are read.
 template <typename T>
@@ -533,13 +549,7 @@ void Builder::GatherVerseWords(VerseWords& held) const {
       bit = PartBit(++part);
       continue;
     }
-    const std::uint32_t offset = static_cast<std::uint32_t>(token) - firstToken;  // wraps below the chunk
-    const std::uint32_t w = offset < words ? offset : words;
-    // Branch-free: the word is listed once, the first time it shows.
-    touched[touchedCount] = w;
-    touchedCount += partsOf[w] == 0;
-    partsOf[w] |= bit;
-    __builtin_prefetch(slots + w);  // as in ScanPlainVerse
+    GatherWord(token, firstToken, words, bit, touched, touchedCount, partsOf, slots);
   }
   held.count = touchedCount;
 }
@@ -596,15 +606,7 @@ FilterState Builder::ScanPlainVerse(std::uint16_t verse, VerseWords& held) {
         return;
       }
     }
-    const std::uint32_t offset = static_cast<std::uint32_t>(token) - firstToken;  // wraps below the chunk
-    const std::uint32_t w = offset < words ? offset : words;
-    // Branch-free: the word is listed once, the first time it shows.
-    touched[touchedCount] = w;
-    touchedCount += partsOf[w] == 0;
-    partsOf[w] |= bit;
-    // StorePlaces reads the word's slot when the verse is scanned: asked
-    // for now, it has arrived by then.
-    __builtin_prefetch(slots + w);
+    GatherWord(token, firstToken, words, bit, touched, touchedCount, partsOf, slots);
   };
   std::size_t i = 0;
   if (!kWide) {
