@@ -83,7 +83,10 @@ row "olbquery export / info" 10 nothing query_info query_export
 # and it takes a range of two references.
 query_read() { "$bin/olbquery" "$kjv" read Gen-Rev; }
 query_read_one() { "$bin/olbquery" "$kjv" read "John 3:16"; }
-if "$bin/olbquery" --help 2>&1 | grep -q '^  read ' && query_read >/dev/null 2>&1; then
+# The help is taken whole first: `grep -q` stops reading at its match, and
+# under pipefail the help's broken pipe would skip the rows now and then.
+query_help=$("$bin/olbquery" --help 2>&1 || true)
+if grep -q '^  read ' <<<"$query_help" && query_read >/dev/null 2>&1; then
   row "olbquery read (Bible) / info" 10 nothing query_info query_read
   row "olbquery read (verse) / info" - nothing query_info query_read_one
 else
