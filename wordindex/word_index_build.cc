@@ -10,6 +10,7 @@
 #include "olbroutines/decoding.h"
 #include "olbroutines/search.h"
 #include "platform/ascii.h"
+#include "platform/threads.h"
 
 // How the build stays linear.
 //
@@ -37,6 +38,14 @@
 // Every pair therefore gets exactly the parts and the state that filtering
 // the verses in the build's order would give, and every byte written is the
 // same.
+//
+// Step 2 is most of the work. For a text whose alternations are plain, each
+// verse is scanned on its own, so a large chunk's verses are cut into runs
+// of about the same length of text, scanned at the same time from a copy of
+// TEXT.DAT in memory: each run keeps its own place in every word's list
+// (found by a search from its first verse), and every list element, which
+// names one verse, is written by the run that holds that verse. The results
+// do not depend on the number of runs.
 
 namespace wordindex {
 
@@ -53,6 +62,12 @@ constexpr std::uint32_t kEntryLimit = 65536 - olb::kFirstWordToken;
 constexpr std::size_t kOpenStateEntries = std::size_t{1} << 22;
 // Progress text collected before it goes to the console.
 constexpr std::size_t kProgressBatch = 1024;
+// Runs of verses scanned at the same time, at most; and the pairs a chunk
+// needs before more than one is worth its thread.
+constexpr unsigned kMostScanParts = 8;
+constexpr std::size_t kPairsPerScanPart = std::size_t{1} << 16;
+// And however many a caller asks for.
+constexpr unsigned kMostForcedScanParts = 64;
 
 // The filter states compared field by field here, where the build
 // compares one for every verse and every word.
@@ -77,13 +92,9 @@ class VerseReader {
  public:
   // The bytes of the verse; valid until the next call.
   const unsigned char* Read(std::uint16_t verse, std::size_t* length) {
-    // The block a lookup of the verse reads, in the lookup's 16-bit
-    // arithmetic.
-    const std::uint16_t block = static_cast<std::uint16_t>(static_cast<std::uint16_t>(verse + 31) / 32);
-    if (!blockHeld_ || block != block_) LoadBlock(verse, block);
-    const unsigned place = (verse - 1u) & 31u;
-    const std::uint32_t offset = offsets_[place];
-    const std::uint16_t n = lengths_[place];
+    std::uint32_t offset = 0;
+    std::uint16_t n = 0;
+    Locate(verse, &offset, &n);
     *length = n;
     const std::uint64_t end = std::uint64_t{offset} + n;
     if (!held_ || offset < start_ || end > start_ + kWindow) {
@@ -92,6 +103,17 @@ class VerseReader {
       held_ = true;
     }
     return window_.data() + (offset - start_);
+  }
+
+  // Where the verse's bytes lie in TEXT.DAT.
+  void Locate(std::uint16_t verse, std::uint32_t* offset, std::uint16_t* length) {
+    // The block a lookup of the verse reads, in the lookup's 16-bit
+    // arithmetic.
+    const std::uint16_t block = static_cast<std::uint16_t>(static_cast<std::uint16_t>(verse + 31) / 32);
+    if (!blockHeld_ || block != block_) LoadBlock(verse, block);
+    const unsigned place = (verse - 1u) & 31u;
+    *offset = offsets_[place];
+    *length = lengths_[place];
   }
 
  private:
@@ -133,6 +155,9 @@ class VerseFilter {
   const std::uint16_t* tokens() const { return list_.data() + 1; }
   // The token bytes of the verse, unfiltered; valid until the next call.
   const unsigned char* ReadBytes(std::uint16_t verse, std::size_t* length) { return reader_.Read(verse, length); }
+  void Locate(std::uint16_t verse, std::uint32_t* offset, std::uint16_t* length) {
+    reader_.Locate(verse, offset, length);
+  }
 
  private:
   VerseReader reader_;
@@ -275,14 +300,12 @@ class WordWalk {
 };
 
 // Where the next place of a chunk word goes: its verse list is
-// list[next .. end), and the nibble of list element i is nibble
-// nibbleBase + i of the chunk's maps (in 32-bit arithmetic, which wraps).
+// list[next .. end), and the parts of list element i go to maps[i].
 // `expected` is list[next] when next < end, read when the place before was
 // stored, so that the test of a place need not wait for the list.
 struct Slot {
   std::uint32_t next;
   std::uint32_t end;
-  std::uint32_t nibbleBase;
   std::uint16_t expected;
 };
 
@@ -328,11 +351,16 @@ struct Chunk {
   Places<std::uint16_t> list;
   std::size_t size = 1;
   std::vector<std::uint32_t> start;
-  // The maps of the chunk's words as the verses entered with the fresh
-  // state give them, one after the other: word w's from byte mapStart[w].
+  // The parts of each list element as its verse entered with the fresh
+  // state gives them, one byte each (so that runs of verses scanned at the
+  // same time never write the same byte): list[i]'s in maps[i].
   std::vector<std::uint8_t> maps;
-  std::vector<std::uint32_t> mapStart;
+  // Each word's first slot: the scan of the first verse on starts there.
   std::vector<Slot> slots;
+  // By verse: 1 when a list of the chunk names it, until the scan has read
+  // it; verses below verseEnd only.
+  std::vector<std::uint8_t> named = std::vector<std::uint8_t>(std::size_t{1} << 16, 0);
+  std::size_t verseEnd = 0;
   // Per word: 1 when `maps` answers for its list: the list rises strictly
   // and the text holds the word in no verse the list does not name. One
   // more than there are words (see PrepareSlots).
@@ -347,8 +375,8 @@ struct Chunk {
     list.data()[0] = 0;  // kept aside when the first list is read
     size = 1;
     start.assign(1, 1);
-    mapStart.assign(1, 0);
     usable.clear();
+    verseEnd = 0;
   }
   std::uint32_t Words() const { return static_cast<std::uint32_t>(start.size() - 1); }
   std::size_t Pairs() const { return size - 1; }
@@ -370,11 +398,18 @@ struct Chunk {
   void Add(std::uint16_t n) {
     const std::uint16_t* verses = list.data() + size;
     bool up = true;
-    for (std::uint16_t k = 1; k < n; ++k) up &= verses[k] > verses[k - 1];
+    std::uint16_t highest = 0;
+    std::uint8_t* marks = named.data();
+    for (std::uint16_t k = 0; k < n; ++k) {
+      const std::uint16_t verse = verses[k];
+      up &= k == 0 || verse > verses[k - 1];
+      highest = std::max(highest, verse);
+      marks[verse] = 1;
+    }
+    if (n != 0) verseEnd = std::max<std::size_t>(verseEnd, highest + 1u);
     size += n;
     usable.push_back(up ? 1 : 0);
     start.push_back(static_cast<std::uint32_t>(size));
-    mapStart.push_back(mapStart.back() + (n + 1u) / 2u);
   }
 };
 
@@ -383,6 +418,18 @@ struct VerseWords {
   std::vector<std::uint32_t> words;  // chunk word numbers; Words() stands for any other token
   std::vector<std::uint8_t> parts;   // by word number, that spare one included; 0 between verses
   std::size_t count = 0;
+};
+
+// One scan of a run of verses: its own slots, the words of the verse at
+// hand, and what the chunk learns from it once the scan is over.
+struct Scan {
+  std::vector<Slot> slots;
+  VerseWords held;
+  // By word: 1 when a verse holds the word that its list does not name.
+  std::vector<std::uint8_t> unlisted;
+  bool leavesState = false;  // a verse leaves a state other than the fresh one
+  // A verse that runs past the end of TEXT.DAT, as a read of it gives it.
+  std::vector<unsigned char> cutShort;
 };
 
 class Builder {
@@ -399,12 +446,20 @@ class Builder {
   bool ReadChunk(std::uint32_t& entry, WordWalk& dictionary, ListReader& lists, BuildOutcome& outcome);
   void FillFreshStateParts();
   void PrepareSlots();
-  void MarkNamedVerses();
-  void GatherVerseWords(VerseWords& held) const;
+  unsigned ScanParts();
+  bool HoldText();
+  void ScanInParts(unsigned parts);
+  void StartScan(Scan& scan, std::size_t firstVerse);
+  template <bool kInMemory>
+  void ScanVerses(Scan& scan, std::size_t first, std::size_t end);
+  void FinishScan(const Scan& scan);
+  const unsigned char* TextOf(std::uint16_t verse, std::size_t* length, Scan& scan) const;
+  void GatherVerseWords(Scan& scan) const;
   template <bool kWide>
-  FilterState ScanPlainVerse(std::uint16_t verse, VerseWords& held);
-  FilterState ScanVerse(std::uint16_t verse, VerseWords& held);
-  void StorePlaces(std::uint16_t verse, VerseWords& held);
+  FilterState ScanPlainVerse(const unsigned char* raw, std::size_t length, Scan& scan) const;
+  FilterState ScanPlainVerse(const unsigned char* raw, std::size_t length, Scan& scan) const;
+  FilterState ScanVerse(std::uint16_t verse, Scan& scan);
+  void StorePlaces(std::uint16_t verse, Scan& scan);
   bool WriteMaps();
   void FillMap(std::uint32_t w);
   void Progress(const std::string& text);
@@ -423,12 +478,21 @@ class Builder {
   FilterState state_;             // the state carried to the next verse
   bool anyVerseLeavesState_ = false;  // in the chunk, entered with the fresh state
   bool plainText_ = false;            // alternations without phases or marks (ScanPlainVerse)
+  bool textHeld_ = false;             // TEXT.DAT whole in memory, for scans in parts
+  bool textCachedHere_ = false;       // ... copied by this build, which lets it go at the end
+  std::unique_ptr<platform::FileMapping> textMapping_;
+  const unsigned char* text_ = nullptr;
+  std::size_t textSize_ = 0;
+  unsigned textTouch_ = 0;  // what reading the text's pages in gave: kept so that the reads are made
   Chunk chunk_;
+  std::vector<Scan> scans_ = std::vector<Scan>(1);
+  // By verse, for scans in parts: where its bytes lie in TEXT.DAT.
+  std::vector<std::uint32_t> verseOffset_;
+  std::vector<std::uint16_t> verseLength_;
   VerseFilter filter_;
   OpenStateVerses openState_;
   // By verse, up to the highest verse a chunk has named.
   std::vector<FilterState> freshExit_;
-  std::vector<std::uint8_t> named_;
   std::vector<std::uint8_t> map_;
   std::string progress_;
 };
@@ -487,18 +551,16 @@ bool Builder::ReadChunk(std::uint32_t& entry, WordWalk& dictionary, ListReader& 
 void Builder::FillFreshStateParts() {
   anyVerseLeavesState_ = false;
   PrepareSlots();
-  MarkNamedVerses();
-  const std::uint32_t words = chunk_.Words();
-  VerseWords held;
-  held.parts.assign(words + 1, 0);
-  for (std::size_t v = 0; v < named_.size(); ++v) {
-    if (!named_[v]) continue;
-    named_[v] = 0;
-    const std::uint16_t verse = static_cast<std::uint16_t>(v);
-    freshExit_[v] = ScanVerse(verse, held);
-    anyVerseLeavesState_ |= !SameState(freshExit_[v], fresh_);
-    StorePlaces(verse, held);
+  if (freshExit_.size() < chunk_.verseEnd) freshExit_.resize(chunk_.verseEnd);
+  const unsigned parts = ScanParts();
+  if (parts > 1) {
+    ScanInParts(parts);
+    return;
   }
+  Scan& scan = scans_[0];
+  StartScan(scan, 0);
+  ScanVerses<false>(scan, 0, chunk_.verseEnd);
+  FinishScan(scan);
 }
 
 // One more slot than there are words: tokens that are not words of the
@@ -508,29 +570,167 @@ void Builder::FillFreshStateParts() {
 void Builder::PrepareSlots() {
   Chunk& c = chunk_;
   const std::uint32_t words = c.Words();
-  c.maps.assign(c.mapStart[words], 0);
+  c.maps.assign(c.size, 0);
   c.slots.resize(words + 1);
   for (std::uint32_t w = 0; w < words; ++w) {
     const std::uint32_t end = c.usable[w] ? c.start[w + 1] : c.start[w];
     const std::uint16_t expected = end > c.start[w] ? c.list.data()[c.start[w]] : 0;
-    c.slots[w] = Slot{c.start[w], end, 2u * c.mapStart[w] - c.start[w], expected};
+    c.slots[w] = Slot{c.start[w], end, expected};
   }
-  c.slots[words] = Slot{0, 0, 0, 0};
+  c.slots[words] = Slot{0, 0, 0};
   c.usable.push_back(0);
 }
 
-void Builder::MarkNamedVerses() {
-  std::uint16_t highest = 0;
-  for (std::uint16_t verse : chunk_) highest = std::max(highest, verse);
-  if (named_.size() <= highest) {
-    named_.resize(highest + 1u, 0);
-    freshExit_.resize(highest + 1u);
+// How many runs the chunk's verses are scanned in: one unless the text is
+// plain, held in memory, and the chunk large enough (or a test asks).
+unsigned Builder::ScanParts() {
+  if (!plainText_) return 1;
+  unsigned parts = options_.scanParts;
+  if (parts == 0) {
+    if (chunk_.Pairs() < 2 * kPairsPerScanPart) return 1;
+    parts = std::min(platform::UsableProcessors(), kMostScanParts);
+    parts = static_cast<unsigned>(std::min<std::size_t>(parts, chunk_.Pairs() / kPairsPerScanPart));
   }
-  for (std::uint16_t verse : chunk_) named_[verse] = 1;
+  parts = std::min(parts, kMostForcedScanParts);
+  if (parts <= 1 || !HoldText()) return 1;
+  return parts;
+}
+
+// TEXT.DAT whole in memory, so that scans at the same time need not share
+// the file: mapped where the system can, else a copy that reads as the file
+// does.
+bool Builder::HoldText() {
+  if (textHeld_) return true;
+  platform::File& file = db_.fileHandle[olb::kTextSlot];
+  std::uint64_t size = 0;
+  if (db_.cacheState[olb::kTextSlot] != 1 && file.Size(size) && size > 0) {
+    const std::string cut = "tallygen: cannot read " + file.Path() + ": the file was cut short while it was read";
+    if (file.MapReadOnly(size, cut, textMapping_)) {
+      const std::string_view bytes = textMapping_->Bytes();
+      text_ = reinterpret_cast<const unsigned char*>(bytes.data());
+      textSize_ = bytes.size();
+      textHeld_ = true;
+      return true;
+    }
+  }
+  const bool before = db_.cacheState[olb::kTextSlot] == 1;
+  if (olb::LoadWholeFileCache(olb::kTextSlot) != 1) return false;
+  textCachedHere_ = !before;
+  text_ = db_.cacheData[olb::kTextSlot].data();
+  textSize_ = db_.cacheData[olb::kTextSlot].size();
+  textHeld_ = true;
+  return true;
+}
+
+// The named verses cut into `parts` runs of about the same length of text,
+// scanned at the same time. Each verse's place in TEXT.DAT is found first,
+// here, as a scan on its own would find it.
+void Builder::ScanInParts(unsigned parts) {
+  const std::uint8_t* named = chunk_.named.data();
+  const std::size_t verses = chunk_.verseEnd;
+  if (verseOffset_.size() < verses) {
+    verseOffset_.resize(verses);
+    verseLength_.resize(verses);
+  }
+  std::uint64_t total = 0;
+  std::size_t longest = 0;
+  for (std::size_t v = 0; v < verses; ++v) {
+    if (!named[v]) continue;
+    filter_.Locate(static_cast<std::uint16_t>(v), &verseOffset_[v], &verseLength_[v]);
+    // A verse costs a little even when short.
+    total += verseLength_[v] + 16u;
+    longest = std::max<std::size_t>(longest, verseLength_[v]);
+  }
+  std::vector<std::size_t> bounds(parts + 1, verses);
+  bounds[0] = 0;
+  std::uint64_t sum = 0;
+  unsigned next = 1;
+  for (std::size_t v = 0; v < verses && next < parts; ++v) {
+    if (!named[v]) continue;
+    while (next < parts && sum >= total * next / parts) bounds[next++] = v;
+    sum += verseLength_[v] + 16u;
+  }
+  // Everything the scans write to is had and touched here, before they
+  // start: memory taken or first touched while other threads run is what
+  // makes threads wait on each other in the system.
+  if (scans_.size() < parts) scans_.resize(parts);
+  for (unsigned k = 0; k < parts; ++k) {
+    StartScan(scans_[k], bounds[k]);
+    if (scans_[k].held.words.size() < longest + 1) scans_[k].held.words.resize(longest + 1);
+  }
+  unsigned touched = 0;
+  for (std::size_t at = 0; at < textSize_; at += 4096) touched += text_[at];
+  textTouch_ = touched;
+  platform::RunInParallel(parts, [&](unsigned k) {
+    Scan& scan = scans_[k];
+    ScanVerses<true>(scan, bounds[k], bounds[k + 1]);
+  });
+  for (unsigned k = 0; k < parts; ++k) FinishScan(scans_[k]);
+}
+
+// A scan from verse `firstVerse` on. After the first run each word's next
+// place is found when the word is first met (StorePlaces searches its list
+// from a slot that expects a verse before the run): where a scan of every
+// verse before would have left it, as a usable list rises strictly.
+void Builder::StartScan(Scan& scan, std::size_t firstVerse) {
+  const Chunk& c = chunk_;
+  const std::uint32_t words = c.Words();
+  scan.slots.assign(c.slots.begin(), c.slots.end());
+  if (firstVerse > 0) {
+    const std::uint16_t before = static_cast<std::uint16_t>(firstVerse - 1);
+    for (Slot& slot : scan.slots) slot.expected = before;
+  }
+  scan.held.parts.assign(words + 1, 0);
+  scan.unlisted.assign(words + 1, 0);
+  scan.leavesState = false;
+}
+
+// The named verses from `first` to `end` - 1, in ascending order.
+template <bool kInMemory>
+void Builder::ScanVerses(Scan& scan, std::size_t first, std::size_t end) {
+  std::uint8_t* named = chunk_.named.data();
+  for (std::size_t v = first; v < end; ++v) {
+    if (!named[v]) continue;
+    named[v] = 0;
+    const std::uint16_t verse = static_cast<std::uint16_t>(v);
+    FilterState exit;
+    if (kInMemory) {
+      std::size_t length = 0;
+      const unsigned char* raw = TextOf(verse, &length, scan);
+      exit = ScanPlainVerse(raw, length, scan);
+    } else {
+      exit = ScanVerse(verse, scan);
+    }
+    freshExit_[v] = exit;
+    scan.leavesState |= !SameState(exit, fresh_);
+    StorePlaces(verse, scan);
+  }
+}
+
+// What the chunk learns from a scan that is over.
+void Builder::FinishScan(const Scan& scan) {
+  anyVerseLeavesState_ |= scan.leavesState;
+  const std::uint32_t words = chunk_.Words();
+  for (std::uint32_t w = 0; w < words; ++w) {
+    if (scan.unlisted[w]) chunk_.usable[w] = 0;
+  }
+}
+
+// The bytes of a verse from the copy of TEXT.DAT, those past the file's end
+// read as 0 (as a read of the verse gives them).
+const unsigned char* Builder::TextOf(std::uint16_t verse, std::size_t* length, Scan& scan) const {
+  const std::uint32_t offset = verseOffset_[verse];
+  const std::size_t n = verseLength_[verse];
+  *length = n;
+  if (std::uint64_t{offset} + n <= textSize_) return text_ + offset;
+  scan.cutShort.assign(n + 1, 0);
+  if (offset < textSize_) std::copy(text_ + offset, text_ + textSize_, scan.cutShort.begin());
+  return scan.cutShort.data();
 }
 
 // The chunk's words in the verse just filtered, with the parts they stand in.
-void Builder::GatherVerseWords(VerseWords& held) const {
+void Builder::GatherVerseWords(Scan& scan) const {
+  VerseWords& held = scan.held;
   const std::uint32_t words = chunk_.Words();
   const std::uint32_t firstToken = chunk_.firstEntry + olb::kFirstWordToken;
   const std::uint8_t separator = db_.partSeparator;
@@ -539,7 +739,7 @@ void Builder::GatherVerseWords(VerseWords& held) const {
   if (held.words.size() < count + 1u) held.words.resize(count + 1u);
   std::uint32_t* touched = held.words.data();
   std::uint8_t* partsOf = held.parts.data();
-  const Slot* slots = chunk_.slots.data();
+  const Slot* slots = scan.slots.data();
   std::size_t touchedCount = 0;
   unsigned part = 0;
   std::uint8_t bit = PartBit(0);
@@ -556,11 +756,19 @@ void Builder::GatherVerseWords(VerseWords& held) const {
 
 // Filters verse v entered with the fresh state and gathers the chunk's
 // words in it; returns the state the verse leaves behind.
-FilterState Builder::ScanVerse(std::uint16_t verse, VerseWords& held) {
-  if (plainText_) return db_.wideTokens() ? ScanPlainVerse<true>(verse, held) : ScanPlainVerse<false>(verse, held);
+FilterState Builder::ScanVerse(std::uint16_t verse, Scan& scan) {
+  if (plainText_) {
+    std::size_t length = 0;
+    const unsigned char* raw = filter_.ReadBytes(verse, &length);
+    return ScanPlainVerse(raw, length, scan);
+  }
   const FilterState exit = filter_.Run(verse, fresh_);
-  GatherVerseWords(held);
+  GatherVerseWords(scan);
   return exit;
+}
+
+FilterState Builder::ScanPlainVerse(const unsigned char* raw, std::size_t length, Scan& scan) const {
+  return db_.wideTokens() ? ScanPlainVerse<true>(raw, length, scan) : ScanPlainVerse<false>(raw, length, scan);
 }
 
 // The filter and GatherVerseWords in one pass over the verse's bytes, for
@@ -570,9 +778,8 @@ FilterState Builder::ScanVerse(std::uint16_t verse, VerseWords& held) {
 // first. Keeping every part, the filter never takes back a token it kept,
 // and the last separator it drops ends a part with nothing after it.
 template <bool kWide>
-FilterState Builder::ScanPlainVerse(std::uint16_t verse, VerseWords& held) {
-  std::size_t length = 0;
-  const unsigned char* raw = filter_.ReadBytes(verse, &length);
+FilterState Builder::ScanPlainVerse(const unsigned char* raw, std::size_t length, Scan& scan) const {
+  VerseWords& held = scan.held;
   // A stray last byte of an odd-length wide stream is no token.
   const std::size_t end = kWide ? length & ~static_cast<std::size_t>(1) : length;
   if (held.words.size() < end + 1) held.words.resize(end + 1);
@@ -588,7 +795,7 @@ FilterState Builder::ScanPlainVerse(std::uint16_t verse, VerseWords& held) {
   unsigned part = 0;
   std::uint8_t bit = PartBit(0);
   std::uint8_t counter = fresh_.filterCounter;
-  const Slot* slots = chunk_.slots.data();
+  const Slot* slots = scan.slots.data();
   auto take = [&](std::uint16_t token) {
     if (token >= firstNumber) return;
     // Alternation tokens and separators are rare, and so is a verse in an
@@ -628,36 +835,35 @@ FilterState Builder::ScanPlainVerse(std::uint16_t verse, VerseWords& held) {
   return exit;
 }
 
-// Each word's parts in the verse go straight into its nibble of the map:
+// Each word's parts in the verse go straight into its element of the maps:
 // the list element the verse must be is the word's next one, as the verses
 // come in ascending order and a usable list rises strictly. List elements
-// passed over are verses whose text does not hold the word (nibble 0); a
+// passed over are verses whose text does not hold the word (parts 0); a
 // verse the list does not name makes the word's map be made pair by pair.
 // Leaves held.parts all 0 again.
-void Builder::StorePlaces(std::uint16_t verse, VerseWords& held) {
+void Builder::StorePlaces(std::uint16_t verse, Scan& scan) {
   Chunk& c = chunk_;
-  Slot* slots = c.slots.data();
+  Slot* slots = scan.slots.data();
   const std::uint16_t* list = c.list.data();
   std::uint8_t* maps = c.maps.data();
-  const std::uint32_t* touched = held.words.data();
-  std::uint8_t* partsOf = held.parts.data();
-  for (std::size_t i = 0; i < held.count; ++i) {
+  const std::uint32_t* touched = scan.held.words.data();
+  std::uint8_t* partsOf = scan.held.parts.data();
+  for (std::size_t i = 0; i < scan.held.count; ++i) {
     const std::uint32_t w = touched[i];
     Slot& slot = slots[w];
     std::uint32_t at = slot.next;
     if (at >= slot.end || slot.expected != verse) {
       // Not the list's next verse: past verses the text does not hold the
       // word in, or not in the list at all.
-      while (at < slot.end && list[at] < verse) ++at;
+      if (at < slot.end && list[at] < verse) at = static_cast<std::uint32_t>(std::lower_bound(list + at, list + slot.end, verse) - list);
       if (at >= slot.end || list[at] != verse) {
-        c.usable[w] = 0;
+        scan.unlisted[w] = 1;
         slot.next = at;
         partsOf[w] = 0;
         continue;
       }
     }
-    const std::uint32_t nibble = slot.nibbleBase + at;
-    maps[nibble >> 1] = static_cast<std::uint8_t>(maps[nibble >> 1] | (partsOf[w] << (4 * (nibble & 1))));
+    maps[at] = partsOf[w];
     ++at;
     slot.next = at;
     // The last place of a list reads its own verse again: nothing past it.
@@ -685,12 +891,16 @@ void Builder::FillMap(std::uint32_t w) {
   const std::uint32_t first = c.start[w];
   const std::uint32_t n = c.start[w + 1] - first;
   const std::uint16_t* verses = c.list.data() + first;
-  const std::uint8_t* fresh = c.maps.data() + c.mapStart[w];
+  const std::uint8_t* fresh = c.maps.data() + first;
   const std::uint32_t bytes = (n + 1) / 2;
   if (c.usable[w] && !anyVerseLeavesState_ && SameState(state_, fresh_)) {
     // No verse of the chunk changes the state: the whole list is read with
-    // the fresh state, which the map already holds.
-    if (bytes != 0) xrf_.Append(fresh, bytes);
+    // the fresh state, whose parts the maps already hold.
+    if (map_.size() < bytes) map_.resize(bytes);
+    std::uint8_t* out = map_.data();
+    for (std::uint32_t j = 0; j < n / 2; ++j) out[j] = static_cast<std::uint8_t>(fresh[2 * j] | fresh[2 * j + 1] << 4);
+    if (n & 1) out[n / 2] = fresh[n - 1];
+    if (bytes != 0) xrf_.Append(out, bytes);
     return;
   }
   map_.assign(bytes, 0);
@@ -698,7 +908,7 @@ void Builder::FillMap(std::uint32_t w) {
     const std::uint16_t verse = verses[k];
     std::uint8_t parts = 0;
     if (SameState(state_, fresh_) && c.usable[w]) {
-      parts = static_cast<std::uint8_t>((fresh[k / 2] >> (4 * (k & 1))) & 15);
+      parts = fresh[k];
       state_ = freshExit_[verse];
     } else {
       const VerseRecord& record = openState_.Get(verse, state_, filter_, db_.partSeparator);
@@ -759,6 +969,7 @@ BuildOutcome Builder::Run() {
   }
   FlushProgress();
   olb::LoadIndexCaches(0);
+  if (textCachedHere_) olb::ReleaseFileCache(olb::kTextSlot);
   return outcome;
 }
 
