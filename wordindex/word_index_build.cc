@@ -354,7 +354,7 @@ struct Chunk {
   // The parts of each list element as its verse entered with the fresh
   // state gives them, one byte each (so that runs of verses scanned at the
   // same time never write the same byte): list[i]'s in maps[i].
-  std::vector<std::uint8_t> maps;
+  Places<std::uint8_t> maps;
   // Each word's first slot: the scan of the first verse on starts there.
   std::vector<Slot> slots;
   // By verse: 1 when a list of the chunk names it, until the scan has read
@@ -365,18 +365,24 @@ struct Chunk {
   // and the text holds the word in no verse the list does not name. One
   // more than there are words (see PrepareSlots).
   std::vector<std::uint8_t> usable;
+  // Whether the words' slots and maps are made already (as the lists were
+  // expanded), else PrepareSlots makes them.
+  bool slotsMade = false;
 
-  void Reset(std::uint32_t entry, std::size_t pairs) {
+  void Reset(std::uint32_t entry) {
     firstEntry = entry;
-    // The chunk's lists end within one list of the bound, and one more is
-    // read after them: room for all at once spares the copies of a growing
-    // array.
-    list.Reserve(1 + pairs + olb::kVerseListCapacity + olb::kVerseListElements);
-    list.data()[0] = 0;  // kept aside when the first list is read
     size = 1;
     start.assign(1, 1);
     usable.clear();
     verseEnd = 0;
+    slotsMade = false;
+  }
+  // Room for the lists read one by one: they end within one list of the
+  // bound, and one more is read after them; room for all at once spares the
+  // copies of a growing array.
+  void ReserveForBound(std::size_t pairs) {
+    list.Reserve(1 + pairs + olb::kVerseListCapacity + olb::kVerseListElements);
+    list.data()[0] = 0;  // kept aside when the first list is read
   }
   std::uint32_t Words() const { return static_cast<std::uint32_t>(start.size() - 1); }
   std::size_t Pairs() const { return size - 1; }
@@ -432,6 +438,39 @@ struct Scan {
   std::vector<unsigned char> cutShort;
 };
 
+// A database file whole in memory (see Builder::HoldFile).
+struct HeldFile {
+  bool held = false;
+  std::unique_ptr<platform::FileMapping> mapping;
+  bool copiedHere = false;  // the slot's cache, loaded by this build
+  int slot = 0;
+  const unsigned char* bytes = nullptr;
+  std::size_t size = 0;
+
+  // The `length` bytes at `offset` as a read of them gives them: those past
+  // the end of the file 0, through a copy kept in `copies`.
+  const unsigned char* At(std::uint32_t offset, std::size_t length, std::vector<std::vector<unsigned char>>& copies) const {
+    if (std::uint64_t{offset} + length <= size) return bytes + offset;
+    std::vector<unsigned char> copy(length + 1, 0);
+    if (offset < size) std::copy(bytes + offset, bytes + size, copy.begin());
+    copies.push_back(std::move(copy));
+    return copies.back().data();
+  }
+};
+
+// Where a chunk word's verse list lies in memory.
+struct ListSource {
+  const unsigned char* raw;
+  std::uint16_t rawLength;
+};
+
+// One run of words whose lists are expanded at the same time as others'.
+struct Expansion {
+  std::vector<std::uint8_t> named;  // verses its lists name (the first run's go to the chunk's)
+  std::size_t verseEnd = 0;
+  std::vector<std::uint16_t> list;  // its first word's list
+};
+
 class Builder {
  public:
   Builder(platform::Console& console, platform::BufferedWriter& wds, platform::BufferedWriter& xrf,
@@ -444,10 +483,15 @@ class Builder {
   bool FindFirstWord();
   void PrintEstimateAndLoadCaches();
   bool ReadChunk(std::uint32_t& entry, WordWalk& dictionary, ListReader& lists, BuildOutcome& outcome);
+  bool ReadHeldChunk(std::uint32_t& entry, WordWalk& dictionary, BuildOutcome& outcome);
+  void ExpandHeldLists(unsigned parts);
+  void ExpandRun(std::uint32_t first, std::uint32_t end, std::uint8_t* named, Expansion& run);
+  Slot FirstSlot(std::uint32_t w) const;
+  unsigned PartsFor(std::size_t pairs) const;
   void FillFreshStateParts();
   void PrepareSlots();
   unsigned ScanParts();
-  bool HoldText();
+  bool HoldFile(int slot, HeldFile& held);
   void ScanInParts(unsigned parts);
   void StartScan(Scan& scan, std::size_t firstVerse);
   template <bool kInMemory>
@@ -478,12 +522,12 @@ class Builder {
   FilterState state_;             // the state carried to the next verse
   bool anyVerseLeavesState_ = false;  // in the chunk, entered with the fresh state
   bool plainText_ = false;            // alternations without phases or marks (ScanPlainVerse)
-  bool textHeld_ = false;             // TEXT.DAT whole in memory, for scans in parts
-  bool textCachedHere_ = false;       // ... copied by this build, which lets it go at the end
-  std::unique_ptr<platform::FileMapping> textMapping_;
-  const unsigned char* text_ = nullptr;
-  std::size_t textSize_ = 0;
+  HeldFile text_;  // TEXT.DAT, for scans in parts
+  HeldFile xref_;  // XREF.DAT
   unsigned textTouch_ = 0;  // what reading the text's pages in gave: kept so that the reads are made
+  std::vector<ListSource> sources_;  // by chunk word: its list's bytes
+  std::vector<std::vector<unsigned char>> cutLists_;
+  std::vector<Expansion> expansions_;
   Chunk chunk_;
   std::vector<Scan> scans_ = std::vector<Scan>(1);
   // By verse, for scans in parts: where its bytes lie in TEXT.DAT.
@@ -525,7 +569,9 @@ void Builder::PrintEstimateAndLoadCaches() {
 // with a letter ends the run (end_ becomes that entry). False when a list
 // did not fit; `outcome` then says so.
 bool Builder::ReadChunk(std::uint32_t& entry, WordWalk& dictionary, ListReader& lists, BuildOutcome& outcome) {
-  chunk_.Reset(entry, options_.chunkPairs);
+  chunk_.Reset(entry);
+  if (HoldFile(olb::kXrefSlot, xref_)) return ReadHeldChunk(entry, dictionary, outcome);
+  chunk_.ReserveForBound(options_.chunkPairs);
   // At least one word a chunk, whatever the bound.
   while ((chunk_.Pairs() < options_.chunkPairs || chunk_.Words() == 0) && entry < end_) {
     const olb::DictionaryWord& word = dictionary.Get(entry);
@@ -544,6 +590,125 @@ bool Builder::ReadChunk(std::uint32_t& entry, WordWalk& dictionary, ListReader& 
     ++entry;
   }
   return true;
+}
+
+// Step 1 with XREF.DAT held in memory: each list is counted first, in the
+// dictionary's order (which finds the chunk's bound and a list that does
+// not fit where reading them one by one finds them), then the lists are
+// expanded into place, in runs of words at the same time for a large
+// chunk, each run making its words' slots and maps as well.
+bool Builder::ReadHeldChunk(std::uint32_t& entry, WordWalk& dictionary, BuildOutcome& outcome) {
+  Chunk& c = chunk_;
+  sources_.clear();
+  cutLists_.clear();
+  std::size_t pairs = 0;
+  while ((pairs < options_.chunkPairs || sources_.empty()) && entry < end_) {
+    const olb::DictionaryWord& word = dictionary.Get(entry);
+    if (!platform::IsAsciiLetter(word.wordText[0])) {
+      end_ = entry;
+      break;
+    }
+    const unsigned char* raw = xref_.At(word.xrefOffset, word.xrefLength, cutLists_);
+    const std::uint16_t n = olb::VerseListCount(word.xrefLength, raw);
+    if (n == olb::kListDidNotFit) {
+      outcome.status = BuildOutcome::kListTooLong;
+      outcome.word = word.wordText;
+      return false;
+    }
+    sources_.push_back(ListSource{raw, word.xrefLength});
+    pairs += n;
+    c.start.push_back(static_cast<std::uint32_t>(1 + pairs));
+    ++entry;
+  }
+  c.size = 1 + pairs;
+  c.list.Reserve(c.size);
+  c.list.data()[0] = 0;
+  c.maps.Reserve(c.size);
+  c.maps.data()[0] = 0;
+  c.usable.assign(c.Words(), 0);
+  c.slots.resize(c.Words() + 1);
+  ExpandHeldLists(PartsFor(pairs));
+  c.slotsMade = true;
+  return true;
+}
+
+// The chunk's words cut into `parts` runs of about the same number of
+// verses, their lists expanded at the same time. Each run marks the verses
+// its lists name in a table of its own (the first run in the chunk's).
+void Builder::ExpandHeldLists(unsigned parts) {
+  Chunk& c = chunk_;
+  const std::uint32_t words = c.Words();
+  const std::size_t pairs = c.Pairs();
+  std::vector<std::uint32_t> bounds(parts + 1, words);
+  bounds[0] = 0;
+  std::uint32_t w = 0;
+  for (unsigned k = 1; k < parts; ++k) {
+    while (w < words && c.start[w] - 1u < pairs * k / parts) ++w;
+    bounds[k] = w;
+  }
+  if (expansions_.size() < parts) expansions_.resize(parts);
+  for (unsigned k = 1; k < parts; ++k) expansions_[k].named.assign(std::size_t{1} << 16, 0);
+  platform::RunInParallel(parts, [&](unsigned k) {
+    Expansion& run = expansions_[k];
+    ExpandRun(bounds[k], bounds[k + 1], k == 0 ? c.named.data() : run.named.data(), run);
+  });
+  for (unsigned k = 0; k < parts; ++k) {
+    const Expansion& run = expansions_[k];
+    if (bounds[k] == bounds[k + 1] || run.verseEnd == 0) continue;
+    c.verseEnd = std::max(c.verseEnd, run.verseEnd);
+    if (k == 0) continue;
+    std::uint8_t* named = c.named.data();
+    const std::uint8_t* own = run.named.data();
+    for (std::size_t v = 0; v < run.verseEnd; ++v) named[v] |= own[v];
+  }
+}
+
+// Words first .. end - 1: each list expanded straight into its place (the
+// count, which goes before the verses, where the verse before is, kept
+// aside; the run's first word through a list of its own, as that verse is
+// another run's), checked for rising, its verses marked, its map cleared
+// and its first slot made.
+void Builder::ExpandRun(std::uint32_t first, std::uint32_t end, std::uint8_t* named, Expansion& run) {
+  Chunk& c = chunk_;
+  std::uint16_t* list = c.list.data();
+  std::uint16_t highest = 0;
+  bool any = false;
+  for (std::uint32_t w = first; w < end; ++w) {
+    const ListSource& source = sources_[w];
+    std::uint16_t* verses = list + c.start[w];
+    const std::uint32_t n = c.start[w + 1] - c.start[w];
+    if (n != 0) {
+      if (w == first) {
+        if (run.list.size() < olb::kVerseListElements) run.list.resize(olb::kVerseListElements);
+        olb::ExpandVerseList(run.list.data(), source.rawLength, source.raw);
+        std::copy(run.list.data() + 1, run.list.data() + 1 + n, verses);
+      } else {
+        const std::uint16_t kept = verses[-1];
+        olb::ExpandVerseList(verses - 1, source.rawLength, source.raw);
+        verses[-1] = kept;
+      }
+    }
+    bool up = true;
+    for (std::uint32_t k = 0; k < n; ++k) {
+      const std::uint16_t verse = verses[k];
+      up &= k == 0 || verse > verses[k - 1];
+      highest = std::max(highest, verse);
+      named[verse] = 1;
+    }
+    any |= n != 0;
+    c.usable[w] = up ? 1 : 0;
+    std::fill(c.maps.data() + c.start[w], c.maps.data() + c.start[w + 1], std::uint8_t{0});
+    c.slots[w] = FirstSlot(w);
+  }
+  run.verseEnd = any ? highest + 1u : 0;
+}
+
+// Word w's slot for a scan from the first verse on.
+Slot Builder::FirstSlot(std::uint32_t w) const {
+  const Chunk& c = chunk_;
+  const std::uint32_t end = c.usable[w] ? c.start[w + 1] : c.start[w];
+  const std::uint16_t expected = end > c.start[w] ? c.list.data()[c.start[w]] : 0;
+  return Slot{c.start[w], end, expected};
 }
 
 // Step 2 of the chunk: every verse the chunk names, filtered once from the
@@ -570,55 +735,59 @@ void Builder::FillFreshStateParts() {
 void Builder::PrepareSlots() {
   Chunk& c = chunk_;
   const std::uint32_t words = c.Words();
-  c.maps.assign(c.size, 0);
-  c.slots.resize(words + 1);
-  for (std::uint32_t w = 0; w < words; ++w) {
-    const std::uint32_t end = c.usable[w] ? c.start[w + 1] : c.start[w];
-    const std::uint16_t expected = end > c.start[w] ? c.list.data()[c.start[w]] : 0;
-    c.slots[w] = Slot{c.start[w], end, expected};
+  if (!c.slotsMade) {
+    c.maps.Reserve(c.size);
+    std::fill(c.maps.data(), c.maps.data() + c.size, std::uint8_t{0});
+    c.slots.resize(words + 1);
+    for (std::uint32_t w = 0; w < words; ++w) c.slots[w] = FirstSlot(w);
   }
   c.slots[words] = Slot{0, 0, 0};
   c.usable.push_back(0);
 }
 
+// How many runs a chunk of `pairs` (word, verse) pairs is worked in at the
+// same time: one for a small chunk, else as many as there are processors,
+// up to a bound; or what the caller asked for.
+unsigned Builder::PartsFor(std::size_t pairs) const {
+  if (options_.scanParts != 0) return std::min(options_.scanParts, kMostForcedScanParts);
+  if (pairs < 2 * kPairsPerScanPart) return 1;
+  const unsigned parts = std::min(platform::UsableProcessors(), kMostScanParts);
+  return static_cast<unsigned>(std::min<std::size_t>(parts, pairs / kPairsPerScanPart));
+}
+
 // How many runs the chunk's verses are scanned in: one unless the text is
-// plain, held in memory, and the chunk large enough (or a test asks).
+// plain and held in memory.
 unsigned Builder::ScanParts() {
   if (!plainText_) return 1;
-  unsigned parts = options_.scanParts;
-  if (parts == 0) {
-    if (chunk_.Pairs() < 2 * kPairsPerScanPart) return 1;
-    parts = std::min(platform::UsableProcessors(), kMostScanParts);
-    parts = static_cast<unsigned>(std::min<std::size_t>(parts, chunk_.Pairs() / kPairsPerScanPart));
-  }
-  parts = std::min(parts, kMostForcedScanParts);
-  if (parts <= 1 || !HoldText()) return 1;
+  const unsigned parts = PartsFor(chunk_.Pairs());
+  if (parts <= 1 || !HoldFile(olb::kTextSlot, text_)) return 1;
   return parts;
 }
 
-// TEXT.DAT whole in memory, so that scans at the same time need not share
-// the file: mapped where the system can, else a copy that reads as the file
-// does.
-bool Builder::HoldText() {
-  if (textHeld_) return true;
-  platform::File& file = db_.fileHandle[olb::kTextSlot];
+// A database file whole in memory, so that runs at the same time need not
+// share its handle: mapped where the system can, else a copy that reads as
+// the file does.
+bool Builder::HoldFile(int slot, HeldFile& held) {
+  if (held.held) return true;
+  platform::File& file = db_.fileHandle[slot];
   std::uint64_t size = 0;
-  if (db_.cacheState[olb::kTextSlot] != 1 && file.Size(size) && size > 0) {
+  if (db_.cacheState[slot] != 1 && file.Size(size) && size > 0) {
     const std::string cut = "tallygen: cannot read " + file.Path() + ": the file was cut short while it was read";
-    if (file.MapReadOnly(size, cut, textMapping_)) {
-      const std::string_view bytes = textMapping_->Bytes();
-      text_ = reinterpret_cast<const unsigned char*>(bytes.data());
-      textSize_ = bytes.size();
-      textHeld_ = true;
+    if (file.MapReadOnly(size, cut, held.mapping)) {
+      const std::string_view bytes = held.mapping->Bytes();
+      held.bytes = reinterpret_cast<const unsigned char*>(bytes.data());
+      held.size = bytes.size();
+      held.held = true;
       return true;
     }
   }
-  const bool before = db_.cacheState[olb::kTextSlot] == 1;
-  if (olb::LoadWholeFileCache(olb::kTextSlot) != 1) return false;
-  textCachedHere_ = !before;
-  text_ = db_.cacheData[olb::kTextSlot].data();
-  textSize_ = db_.cacheData[olb::kTextSlot].size();
-  textHeld_ = true;
+  const bool before = db_.cacheState[slot] == 1;
+  if (olb::LoadWholeFileCache(slot) != 1) return false;
+  held.copiedHere = !before;
+  held.slot = slot;
+  held.bytes = db_.cacheData[slot].data();
+  held.size = db_.cacheData[slot].size();
+  held.held = true;
   return true;
 }
 
@@ -659,7 +828,7 @@ void Builder::ScanInParts(unsigned parts) {
     if (scans_[k].held.words.size() < longest + 1) scans_[k].held.words.resize(longest + 1);
   }
   unsigned touched = 0;
-  for (std::size_t at = 0; at < textSize_; at += 4096) touched += text_[at];
+  for (std::size_t at = 0; at < text_.size; at += 4096) touched += text_.bytes[at];
   textTouch_ = touched;
   platform::RunInParallel(parts, [&](unsigned k) {
     Scan& scan = scans_[k];
@@ -722,9 +891,9 @@ const unsigned char* Builder::TextOf(std::uint16_t verse, std::size_t* length, S
   const std::uint32_t offset = verseOffset_[verse];
   const std::size_t n = verseLength_[verse];
   *length = n;
-  if (std::uint64_t{offset} + n <= textSize_) return text_ + offset;
+  if (std::uint64_t{offset} + n <= text_.size) return text_.bytes + offset;
   scan.cutShort.assign(n + 1, 0);
-  if (offset < textSize_) std::copy(text_ + offset, text_ + textSize_, scan.cutShort.begin());
+  if (offset < text_.size) std::copy(text_.bytes + offset, text_.bytes + text_.size, scan.cutShort.begin());
   return scan.cutShort.data();
 }
 
@@ -969,7 +1138,9 @@ BuildOutcome Builder::Run() {
   }
   FlushProgress();
   olb::LoadIndexCaches(0);
-  if (textCachedHere_) olb::ReleaseFileCache(olb::kTextSlot);
+  for (const HeldFile* held : {&text_, &xref_}) {
+    if (held->copiedHere) olb::ReleaseFileCache(held->slot);
+  }
   return outcome;
 }
 

@@ -424,6 +424,23 @@ TEST(WordIndexBuild, VerseTextAcrossReadWindowsAndPastItsEnd) {
   EXPECT_NE(cut.xrf, whole.xrf) << "the cut changes the maps of the last verses";
 }
 
+// XREF.DAT cut short: the last words' lists run past the end of the file,
+// where a read of each list on its own gives zeros.
+TEST(WordIndexBuild, VerseListsPastTheEndOfTheirFile) {
+  TempDir tmp;
+  std::string dir = tmp / "lists";
+  Layout layout;
+  layout.lists = dbwriter::ListForm::kMixed;
+  WriteTextDatabase(dir, PlainVerses(400, 5), layout);
+  std::string xrefPath = platform::FindPath(platform::JoinPath(dir, "XREF.DAT"));
+  std::string xref = ReadFile(xrefPath);
+  ASSERT_GT(xref.size(), 600u);
+  testsupport::WriteFile(xrefPath, xref.substr(0, xref.size() - 500));
+  Outcome run = BuildEveryWay(dir, "LISTS");
+  ASSERT_EQ(run.status, wordindex::kExitComplete) << run.output;
+  ExpectMatchesLiteral(dir, run);
+}
+
 // A verse's last byte may open a two-byte code whose second byte lies past
 // the verse's end, in the next verse: a read of the verse on its own gives
 // the code a second byte of 0. Here every verse's text is replaced (its
