@@ -819,19 +819,24 @@ void Builder::ScanInParts(unsigned parts) {
     while (next < parts && sum >= total * next / parts) bounds[next++] = v;
     sum += verseLength_[v] + 16u;
   }
-  // Everything the scans write to is had and touched here, before they
-  // start: memory taken or first touched while other threads run is what
-  // makes threads wait on each other in the system.
+  // The memory the scans use is taken here, before they start (taken while
+  // other threads run, it makes them wait on each other in the system), and
+  // the text's pages are read in.
   if (scans_.size() < parts) scans_.resize(parts);
+  const std::size_t words = chunk_.Words() + 1;
   for (unsigned k = 0; k < parts; ++k) {
-    StartScan(scans_[k], bounds[k]);
-    if (scans_[k].held.words.size() < longest + 1) scans_[k].held.words.resize(longest + 1);
+    Scan& scan = scans_[k];
+    scan.slots.reserve(words);
+    scan.held.parts.reserve(words);
+    scan.unlisted.reserve(words);
+    if (scan.held.words.size() < longest + 1) scan.held.words.resize(longest + 1);
   }
   unsigned touched = 0;
   for (std::size_t at = 0; at < text_.size; at += 4096) touched += text_.bytes[at];
   textTouch_ = touched;
   platform::RunInParallel(parts, [&](unsigned k) {
     Scan& scan = scans_[k];
+    StartScan(scan, bounds[k]);
     ScanVerses<true>(scan, bounds[k], bounds[k + 1]);
   });
   for (unsigned k = 0; k < parts; ++k) FinishScan(scans_[k]);
