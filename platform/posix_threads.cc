@@ -16,11 +16,6 @@
 
 namespace platform {
 
-class StartedThread {
- public:
-  pthread_t id;
-};
-
 namespace {
 
 extern "C" void* RunBody(void* body) {
@@ -28,27 +23,61 @@ extern "C" void* RunBody(void* body) {
   return nullptr;
 }
 
+void (*forgetInChild)() = nullptr;
+
+extern "C" void ForgetInChild() {
+  if (forgetInChild != nullptr) forgetInChild();
+}
+
 }  // namespace
 
+class StartedThread {};
+
 StartedThread* StartThread(const std::function<void()>* body) {
-  StartedThread* thread = new (std::nothrow) StartedThread;
-  if (thread == nullptr) return nullptr;
   sigset_t all, before;
   sigfillset(&all);
   for (int fault : {SIGBUS, SIGSEGV, SIGFPE, SIGILL, SIGTRAP}) sigdelset(&all, fault);
   pthread_sigmask(SIG_SETMASK, &all, &before);
-  const int failed = pthread_create(&thread->id, nullptr, RunBody, const_cast<std::function<void()>*>(body));
+  pthread_t id;
+  const int failed = pthread_create(&id, nullptr, RunBody, const_cast<std::function<void()>*>(body));
   pthread_sigmask(SIG_SETMASK, &before, nullptr);
-  if (failed != 0) {
-    delete thread;
-    return nullptr;
-  }
-  return thread;
+  if (failed != 0) return nullptr;
+  pthread_detach(id);
+  // Only whether it started matters to the caller.
+  static StartedThread started;
+  return &started;
 }
 
-void JoinThread(StartedThread* thread) {
-  pthread_join(thread->id, nullptr);
-  delete thread;
+class Gate {
+ public:
+  pthread_mutex_t mutex;
+  pthread_cond_t condition;
+};
+
+Gate* NewGate() {
+  Gate* gate = new (std::nothrow) Gate;
+  if (gate == nullptr) return nullptr;
+  if (pthread_mutex_init(&gate->mutex, nullptr) != 0) {
+    delete gate;
+    return nullptr;
+  }
+  if (pthread_cond_init(&gate->condition, nullptr) != 0) {
+    pthread_mutex_destroy(&gate->mutex);
+    delete gate;
+    return nullptr;
+  }
+  return gate;
+}
+
+void Lock(Gate* gate) { pthread_mutex_lock(&gate->mutex); }
+void Unlock(Gate* gate) { pthread_mutex_unlock(&gate->mutex); }
+void Wait(Gate* gate) { pthread_cond_wait(&gate->condition, &gate->mutex); }
+void WakeAll(Gate* gate) { pthread_cond_broadcast(&gate->condition); }
+
+void OnForkChild(void (*forget)()) {
+  if (forgetInChild != nullptr) return;
+  forgetInChild = forget;
+  pthread_atfork(nullptr, nullptr, ForgetInChild);
 }
 
 unsigned UsableProcessors() {

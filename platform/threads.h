@@ -10,12 +10,13 @@ namespace platform {
 // has one), at least 1.
 unsigned UsableProcessors();
 
-// Runs work(0) .. work(count - 1) at the same time, work(0) on the calling
-// thread and each other part on a thread of its own, and returns when every
-// part has returned. A part whose thread the system refuses runs on the
-// calling thread after the others have started, so every part runs once
-// whatever the system gives. The threads take no signals the caller can
-// be interrupted by. When parts throw, the exception of the lowest-numbered
+// Runs work(0) .. work(count - 1) at the same time and returns when every
+// part has returned. The parts are taken in turn by the calling thread and
+// by threads kept for the purpose (started when a job first needs them,
+// then waiting between jobs), so every part runs once whatever threads the
+// system gives; a job started while another is under way runs its parts in
+// turn on the calling thread. The threads take no signals the caller can be
+// interrupted by. When parts throw, the exception of the lowest-numbered
 // one is thrown again here, after all have finished.
 void RunInParallel(unsigned count, const std::function<void(unsigned)>& work);
 

@@ -12,11 +12,6 @@
 
 namespace platform {
 
-class StartedThread {
- public:
-  HANDLE handle;
-};
-
 namespace {
 
 unsigned __stdcall RunBody(void* body) {
@@ -26,24 +21,32 @@ unsigned __stdcall RunBody(void* body) {
 
 }  // namespace
 
+class StartedThread {};
+
 StartedThread* StartThread(const std::function<void()>* body) {
-  StartedThread* thread = new (std::nothrow) StartedThread;
-  if (thread == nullptr) return nullptr;
   const std::uintptr_t handle =
       _beginthreadex(nullptr, 0, RunBody, const_cast<std::function<void()>*>(body), 0, nullptr);
-  thread->handle = reinterpret_cast<HANDLE>(handle);
-  if (handle == 0) {
-    delete thread;
-    return nullptr;
-  }
-  return thread;
+  if (handle == 0) return nullptr;
+  ::CloseHandle(reinterpret_cast<HANDLE>(handle));
+  // Only whether it started matters to the caller.
+  static StartedThread started;
+  return &started;
 }
 
-void JoinThread(StartedThread* thread) {
-  ::WaitForSingleObject(thread->handle, INFINITE);
-  ::CloseHandle(thread->handle);
-  delete thread;
-}
+class Gate {
+ public:
+  SRWLOCK lock = SRWLOCK_INIT;
+  CONDITION_VARIABLE condition = CONDITION_VARIABLE_INIT;
+};
+
+Gate* NewGate() { return new (std::nothrow) Gate; }
+void Lock(Gate* gate) { ::AcquireSRWLockExclusive(&gate->lock); }
+void Unlock(Gate* gate) { ::ReleaseSRWLockExclusive(&gate->lock); }
+void Wait(Gate* gate) { ::SleepConditionVariableSRW(&gate->condition, &gate->lock, INFINITE, 0); }
+void WakeAll(Gate* gate) { ::WakeAllConditionVariable(&gate->condition); }
+
+// Windows has no fork.
+void OnForkChild(void (*)()) {}
 
 unsigned UsableProcessors() {
   DWORD_PTR process = 0, system = 0;

@@ -1,13 +1,16 @@
 // RunInParallel: every part once, the caller back only when all are done,
-// and a part's exception thrown again in the caller.
+// a part's exception thrown again in the caller, jobs in turn on the threads
+// kept between them.
 #include "platform/threads.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -41,6 +44,36 @@ TEST(RunInParallelTest, TheLowestFailingPartsExceptionReachesTheCaller) {
   }
   EXPECT_EQ(finished.load(), 4) << "the other parts still ran to their end";
 }
+
+// Jobs one after another on the threads kept between them, each seeing
+// what the one before wrote; and a job started from inside a part.
+TEST(RunInParallelTest, JobsInTurnAndWithinAPart) {
+  std::vector<unsigned> values(16, 0);
+  for (unsigned round = 1; round <= 200; ++round) {
+    platform::RunInParallel(16, [&](unsigned part) {
+      ASSERT_EQ(values[part], round - 1) << "part " << part;
+      values[part] = round;
+    });
+  }
+  std::atomic<int> inner{0};
+  platform::RunInParallel(4, [&](unsigned) { platform::RunInParallel(3, [&](unsigned) { inner += 1; }); });
+  EXPECT_EQ(inner.load(), 12);
+}
+
+#if !defined(_WIN32)
+// The child of a fork has none of the parent's threads: its jobs must still
+// finish.
+TEST(RunInParallelTest, AJobInTheChildOfAForkFinishes) {
+  platform::RunInParallel(8, [](unsigned) {});
+  EXPECT_EXIT(
+      {
+        std::atomic<int> parts{0};
+        platform::RunInParallel(8, [&](unsigned) { parts += 1; });
+        std::exit(parts.load() == 8 ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+#endif
 
 TEST(RunInParallelTest, AProcessHasAProcessor) { EXPECT_GE(platform::UsableProcessors(), 1u); }
 
