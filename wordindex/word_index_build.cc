@@ -601,6 +601,10 @@ bool Builder::ReadHeldChunk(std::uint32_t& entry, WordWalk& dictionary, BuildOut
   Chunk& c = chunk_;
   sources_.clear();
   cutLists_.clear();
+  // The run's words at most, or the bound's worth of short lists.
+  const std::size_t words = std::min<std::size_t>(end_ - entry, options_.chunkPairs + 1);
+  sources_.reserve(words);
+  c.start.reserve(words + 1);
   std::size_t pairs = 0;
   while ((pairs < options_.chunkPairs || sources_.empty()) && entry < end_) {
     const olb::DictionaryWord& word = dictionary.Get(entry);
