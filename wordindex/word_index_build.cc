@@ -1,6 +1,7 @@
 #include "wordindex/word_index_build.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
@@ -358,8 +359,10 @@ struct Chunk {
   // Each word's first slot: the scan of the first verse on starts there.
   std::vector<Slot> slots;
   // By verse: 1 when a list of the chunk names it, until the scan has read
-  // it; verses below verseEnd only.
-  std::vector<std::uint8_t> named = std::vector<std::uint8_t>(std::size_t{1} << 16, 0);
+  // it; verses below verseEnd only. Runs at the same time mark it and take
+  // marks from it (each verse's by one run), so each is an atomic byte,
+  // read and written relaxed: order comes from the runs' start and end.
+  std::unique_ptr<std::atomic<std::uint8_t>[]> named{new std::atomic<std::uint8_t>[std::size_t{1} << 16]()};
   std::size_t verseEnd = 0;
   // Per word: 1 when `maps` answers for its list: the list rises strictly
   // and the text holds the word in no verse the list does not name. One
@@ -405,12 +408,11 @@ struct Chunk {
     const std::uint16_t* verses = list.data() + size;
     bool up = true;
     std::uint16_t highest = 0;
-    std::uint8_t* marks = named.data();
     for (std::uint16_t k = 0; k < n; ++k) {
       const std::uint16_t verse = verses[k];
       up &= k == 0 || verse > verses[k - 1];
       highest = std::max(highest, verse);
-      marks[verse] = 1;
+      named[verse].store(1, std::memory_order_relaxed);
     }
     if (n != 0) verseEnd = std::max<std::size_t>(verseEnd, highest + 1u);
     size += n;
@@ -466,7 +468,6 @@ struct ListSource {
 
 // One run of words whose lists are expanded at the same time as others'.
 struct Expansion {
-  std::vector<std::uint8_t> named;  // verses its lists name (the first run's go to the chunk's)
   std::size_t verseEnd = 0;
   std::vector<std::uint16_t> list;  // its first word's list
 };
@@ -485,7 +486,7 @@ class Builder {
   bool ReadChunk(std::uint32_t& entry, WordWalk& dictionary, ListReader& lists, BuildOutcome& outcome);
   bool ReadHeldChunk(std::uint32_t& entry, WordWalk& dictionary, BuildOutcome& outcome);
   void ExpandHeldLists(unsigned parts);
-  void ExpandRun(std::uint32_t first, std::uint32_t end, std::uint8_t* named, Expansion& run);
+  void ExpandRun(std::uint32_t first, std::uint32_t end, Expansion& run);
   Slot FirstSlot(std::uint32_t w) const;
   unsigned PartsFor(std::size_t pairs) const;
   void FillFreshStateParts();
@@ -596,7 +597,8 @@ bool Builder::ReadChunk(std::uint32_t& entry, WordWalk& dictionary, ListReader& 
 // dictionary's order (which finds the chunk's bound and a list that does
 // not fit where reading them one by one finds them), then the lists are
 // expanded into place, in runs of words at the same time for a large
-// chunk, each run making its words' slots and maps as well.
+// chunk, each run marking its lists' verses and making its words' slots
+// and maps as well.
 bool Builder::ReadHeldChunk(std::uint32_t& entry, WordWalk& dictionary, BuildOutcome& outcome) {
   Chunk& c = chunk_;
   sources_.clear();
@@ -637,8 +639,7 @@ bool Builder::ReadHeldChunk(std::uint32_t& entry, WordWalk& dictionary, BuildOut
 }
 
 // The chunk's words cut into `parts` runs of about the same number of
-// verses, their lists expanded at the same time. Each run marks the verses
-// its lists name in a table of its own (the first run in the chunk's).
+// verses, their lists expanded at the same time.
 void Builder::ExpandHeldLists(unsigned parts) {
   Chunk& c = chunk_;
   const std::uint32_t words = c.Words();
@@ -651,19 +652,14 @@ void Builder::ExpandHeldLists(unsigned parts) {
     bounds[k] = w;
   }
   if (expansions_.size() < parts) expansions_.resize(parts);
-  for (unsigned k = 1; k < parts; ++k) expansions_[k].named.assign(std::size_t{1} << 16, 0);
   platform::RunInParallel(parts, [&](unsigned k) {
     Expansion& run = expansions_[k];
-    ExpandRun(bounds[k], bounds[k + 1], k == 0 ? c.named.data() : run.named.data(), run);
+    ExpandRun(bounds[k], bounds[k + 1], run);
   });
   for (unsigned k = 0; k < parts; ++k) {
     const Expansion& run = expansions_[k];
     if (bounds[k] == bounds[k + 1] || run.verseEnd == 0) continue;
     c.verseEnd = std::max(c.verseEnd, run.verseEnd);
-    if (k == 0) continue;
-    std::uint8_t* named = c.named.data();
-    const std::uint8_t* own = run.named.data();
-    for (std::size_t v = 0; v < run.verseEnd; ++v) named[v] |= own[v];
   }
 }
 
@@ -672,7 +668,7 @@ void Builder::ExpandHeldLists(unsigned parts) {
 // aside; the run's first word through a list of its own, as that verse is
 // another run's), checked for rising, its verses marked, its map cleared
 // and its first slot made.
-void Builder::ExpandRun(std::uint32_t first, std::uint32_t end, std::uint8_t* named, Expansion& run) {
+void Builder::ExpandRun(std::uint32_t first, std::uint32_t end, Expansion& run) {
   Chunk& c = chunk_;
   std::uint16_t* list = c.list.data();
   std::uint16_t highest = 0;
@@ -697,7 +693,7 @@ void Builder::ExpandRun(std::uint32_t first, std::uint32_t end, std::uint8_t* na
       const std::uint16_t verse = verses[k];
       up &= k == 0 || verse > verses[k - 1];
       highest = std::max(highest, verse);
-      named[verse] = 1;
+      c.named[verse].store(1, std::memory_order_relaxed);
     }
     any |= n != 0;
     c.usable[w] = up ? 1 : 0;
@@ -799,7 +795,7 @@ bool Builder::HoldFile(int slot, HeldFile& held) {
 // scanned at the same time. Each verse's place in TEXT.DAT is found first,
 // here, as a scan on its own would find it.
 void Builder::ScanInParts(unsigned parts) {
-  const std::uint8_t* named = chunk_.named.data();
+  const std::atomic<std::uint8_t>* named = chunk_.named.get();
   const std::size_t verses = chunk_.verseEnd;
   if (verseOffset_.size() < verses) {
     verseOffset_.resize(verses);
@@ -808,7 +804,7 @@ void Builder::ScanInParts(unsigned parts) {
   std::uint64_t total = 0;
   std::size_t longest = 0;
   for (std::size_t v = 0; v < verses; ++v) {
-    if (!named[v]) continue;
+    if (!named[v].load(std::memory_order_relaxed)) continue;
     filter_.Locate(static_cast<std::uint16_t>(v), &verseOffset_[v], &verseLength_[v]);
     // A verse costs a little even when short.
     total += verseLength_[v] + 16u;
@@ -819,7 +815,7 @@ void Builder::ScanInParts(unsigned parts) {
   std::uint64_t sum = 0;
   unsigned next = 1;
   for (std::size_t v = 0; v < verses && next < parts; ++v) {
-    if (!named[v]) continue;
+    if (!named[v].load(std::memory_order_relaxed)) continue;
     while (next < parts && sum >= total * next / parts) bounds[next++] = v;
     sum += verseLength_[v] + 16u;
   }
@@ -866,10 +862,10 @@ void Builder::StartScan(Scan& scan, std::size_t firstVerse) {
 // The named verses from `first` to `end` - 1, in ascending order.
 template <bool kInMemory>
 void Builder::ScanVerses(Scan& scan, std::size_t first, std::size_t end) {
-  std::uint8_t* named = chunk_.named.data();
+  std::atomic<std::uint8_t>* named = chunk_.named.get();
   for (std::size_t v = first; v < end; ++v) {
-    if (!named[v]) continue;
-    named[v] = 0;
+    if (!named[v].load(std::memory_order_relaxed)) continue;
+    named[v].store(0, std::memory_order_relaxed);
     const std::uint16_t verse = static_cast<std::uint16_t>(v);
     FilterState exit;
     if (kInMemory) {
