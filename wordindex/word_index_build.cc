@@ -69,6 +69,10 @@ constexpr unsigned kMostScanParts = 8;
 constexpr std::size_t kPairsPerScanPart = std::size_t{1} << 16;
 // And however many a caller asks for.
 constexpr unsigned kMostForcedScanParts = 64;
+// The pieces each run's share of the work is cut into. The runs take them
+// in turn, so that a run whose thread the system starts late (a processor
+// woken from idle can take milliseconds) leaves its share to the others.
+constexpr unsigned kPiecesPerPart = 8;
 
 // The filter states compared field by field here, where the build
 // compares one for every verse and every word.
@@ -436,6 +440,7 @@ struct Scan {
   // By word: 1 when a verse holds the word that its list does not name.
   std::vector<std::uint8_t> unlisted;
   bool leavesState = false;  // a verse leaves a state other than the fresh one
+  bool active = false;       // started in this chunk
   // A verse that runs past the end of TEXT.DAT, as a read of it gives it.
   std::vector<unsigned char> cutShort;
 };
@@ -644,29 +649,29 @@ void Builder::ExpandHeldLists(unsigned parts) {
   Chunk& c = chunk_;
   const std::uint32_t words = c.Words();
   const std::size_t pairs = c.Pairs();
-  std::vector<std::uint32_t> bounds(parts + 1, words);
+  const unsigned pieces = parts == 1 ? 1 : parts * kPiecesPerPart;
+  std::vector<std::uint32_t> bounds(pieces + 1, words);
   bounds[0] = 0;
   std::uint32_t w = 0;
-  for (unsigned k = 1; k < parts; ++k) {
-    while (w < words && c.start[w] - 1u < pairs * k / parts) ++w;
+  for (unsigned k = 1; k < pieces; ++k) {
+    while (w < words && c.start[w] - 1u < pairs * k / pieces) ++w;
     bounds[k] = w;
   }
   if (expansions_.size() < parts) expansions_.resize(parts);
+  std::atomic<unsigned> nextPiece{0};
   platform::RunInParallel(parts, [&](unsigned k) {
     Expansion& run = expansions_[k];
-    ExpandRun(bounds[k], bounds[k + 1], run);
+    run.verseEnd = 0;
+    for (unsigned piece; (piece = nextPiece.fetch_add(1, std::memory_order_relaxed)) < pieces;)
+      ExpandRun(bounds[piece], bounds[piece + 1], run);
   });
-  for (unsigned k = 0; k < parts; ++k) {
-    const Expansion& run = expansions_[k];
-    if (bounds[k] == bounds[k + 1] || run.verseEnd == 0) continue;
-    c.verseEnd = std::max(c.verseEnd, run.verseEnd);
-  }
+  for (unsigned k = 0; k < parts; ++k) c.verseEnd = std::max(c.verseEnd, expansions_[k].verseEnd);
 }
 
 // Words first .. end - 1: each list expanded straight into its place (the
 // count, which goes before the verses, where the verse before is, kept
-// aside; the run's first word through a list of its own, as that verse is
-// another run's), checked for rising, its verses marked, its map cleared
+// aside; the piece's first word through a list of its own, as that verse
+// may be another run's), checked for rising, its verses marked, its map cleared
 // and its first slot made.
 void Builder::ExpandRun(std::uint32_t first, std::uint32_t end, Expansion& run) {
   Chunk& c = chunk_;
@@ -700,7 +705,7 @@ void Builder::ExpandRun(std::uint32_t first, std::uint32_t end, Expansion& run) 
     std::fill(c.maps.data() + c.start[w], c.maps.data() + c.start[w + 1], std::uint8_t{0});
     c.slots[w] = FirstSlot(w);
   }
-  run.verseEnd = any ? highest + 1u : 0;
+  if (any) run.verseEnd = std::max<std::size_t>(run.verseEnd, highest + 1u);
 }
 
 // Word w's slot for a scan from the first verse on.
@@ -791,8 +796,8 @@ bool Builder::HoldFile(int slot, HeldFile& held) {
   return true;
 }
 
-// The named verses cut into `parts` runs of about the same length of text,
-// scanned at the same time. Each verse's place in TEXT.DAT is found first,
+// The named verses cut into pieces of about the same length of text,
+// scanned by `parts` runs at the same time. Each verse's place in TEXT.DAT is found first,
 // here, as a scan on its own would find it.
 void Builder::ScanInParts(unsigned parts) {
   const std::atomic<std::uint8_t>* named = chunk_.named.get();
@@ -810,13 +815,14 @@ void Builder::ScanInParts(unsigned parts) {
     total += verseLength_[v] + 16u;
     longest = std::max<std::size_t>(longest, verseLength_[v]);
   }
-  std::vector<std::size_t> bounds(parts + 1, verses);
+  const unsigned pieces = parts * kPiecesPerPart;
+  std::vector<std::size_t> bounds(pieces + 1, verses);
   bounds[0] = 0;
   std::uint64_t sum = 0;
   unsigned next = 1;
-  for (std::size_t v = 0; v < verses && next < parts; ++v) {
+  for (std::size_t v = 0; v < verses && next < pieces; ++v) {
     if (!named[v].load(std::memory_order_relaxed)) continue;
-    while (next < parts && sum >= total * next / parts) bounds[next++] = v;
+    while (next < pieces && sum >= total * next / pieces) bounds[next++] = v;
     sum += verseLength_[v] + 16u;
   }
   // The memory the scans use is taken here, before they start (taken while
@@ -834,12 +840,20 @@ void Builder::ScanInParts(unsigned parts) {
   unsigned touched = 0;
   for (std::size_t at = 0; at < text_.size; at += 4096) touched += text_.bytes[at];
   textTouch_ = touched;
+  // A run takes its pieces in ascending order, so its slots stay where
+  // they can be used from the next piece's first verse on.
+  std::atomic<unsigned> nextPiece{0};
   platform::RunInParallel(parts, [&](unsigned k) {
     Scan& scan = scans_[k];
-    StartScan(scan, bounds[k]);
-    ScanVerses<true>(scan, bounds[k], bounds[k + 1]);
+    scan.active = false;
+    for (unsigned piece; (piece = nextPiece.fetch_add(1, std::memory_order_relaxed)) < pieces;) {
+      if (!scan.active) StartScan(scan, bounds[piece]);
+      ScanVerses<true>(scan, bounds[piece], bounds[piece + 1]);
+    }
   });
-  for (unsigned k = 0; k < parts; ++k) FinishScan(scans_[k]);
+  for (unsigned k = 0; k < parts; ++k) {
+    if (scans_[k].active) FinishScan(scans_[k]);
+  }
 }
 
 // A scan from verse `firstVerse` on. After the first run each word's next
@@ -857,6 +871,7 @@ void Builder::StartScan(Scan& scan, std::size_t firstVerse) {
   scan.held.parts.assign(words + 1, 0);
   scan.unlisted.assign(words + 1, 0);
   scan.leavesState = false;
+  scan.active = true;
 }
 
 // The named verses from `first` to `end` - 1, in ascending order.
