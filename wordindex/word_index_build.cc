@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -160,9 +161,6 @@ class VerseFilter {
   const std::uint16_t* tokens() const { return list_.data() + 1; }
   // The token bytes of the verse, unfiltered; valid until the next call.
   const unsigned char* ReadBytes(std::uint16_t verse, std::size_t* length) { return reader_.Read(verse, length); }
-  void Locate(std::uint16_t verse, std::uint32_t* offset, std::uint16_t* length) {
-    reader_.Locate(verse, offset, length);
-  }
 
  private:
   VerseReader reader_;
@@ -443,6 +441,11 @@ struct Scan {
   bool active = false;       // started in this chunk
   // A verse that runs past the end of TEXT.DAT, as a read of it gives it.
   std::vector<unsigned char> cutShort;
+  // The TEXTNDX.DAT block of the verses at hand, decoded.
+  std::uint32_t offsets[32] = {};
+  std::uint16_t lengths[32] = {};
+  std::uint16_t block = 0;
+  bool blockHeld = false;
 };
 
 // A database file whole in memory (see Builder::HoldFile).
@@ -530,15 +533,14 @@ class Builder {
   bool plainText_ = false;            // alternations without phases or marks (ScanPlainVerse)
   HeldFile text_;  // TEXT.DAT, for scans in parts
   HeldFile xref_;  // XREF.DAT
+  HeldFile textndx_;  // TEXTNDX.DAT, for scans in parts
   unsigned textTouch_ = 0;  // what reading the text's pages in gave: kept so that the reads are made
   std::vector<ListSource> sources_;  // by chunk word: its list's bytes
   std::vector<std::vector<unsigned char>> cutLists_;
   std::vector<Expansion> expansions_;
   Chunk chunk_;
   std::vector<Scan> scans_ = std::vector<Scan>(1);
-  // By verse, for scans in parts: where its bytes lie in TEXT.DAT.
-  std::vector<std::uint32_t> verseOffset_;
-  std::vector<std::uint16_t> verseLength_;
+
   VerseFilter filter_;
   OpenStateVerses openState_;
   // By verse, up to the highest verse a chunk has named.
@@ -765,7 +767,7 @@ unsigned Builder::PartsFor(std::size_t pairs) const {
 unsigned Builder::ScanParts() {
   if (!plainText_) return 1;
   const unsigned parts = PartsFor(chunk_.Pairs());
-  if (parts <= 1 || !HoldFile(olb::kTextSlot, text_)) return 1;
+  if (parts <= 1 || !HoldFile(olb::kTextSlot, text_) || !HoldFile(olb::kTextndxSlot, textndx_)) return 1;
   return parts;
 }
 
@@ -796,34 +798,23 @@ bool Builder::HoldFile(int slot, HeldFile& held) {
   return true;
 }
 
-// The named verses cut into pieces of about the same length of text,
-// scanned by `parts` runs at the same time. Each verse's place in TEXT.DAT is found first,
-// here, as a scan on its own would find it.
+// The named verses cut into pieces of about as many verses each, scanned
+// by `parts` runs at the same time, each finding its verses' places in
+// TEXT.DAT itself.
 void Builder::ScanInParts(unsigned parts) {
   const std::atomic<std::uint8_t>* named = chunk_.named.get();
   const std::size_t verses = chunk_.verseEnd;
-  if (verseOffset_.size() < verses) {
-    verseOffset_.resize(verses);
-    verseLength_.resize(verses);
-  }
-  std::uint64_t total = 0;
-  std::size_t longest = 0;
-  for (std::size_t v = 0; v < verses; ++v) {
-    if (!named[v].load(std::memory_order_relaxed)) continue;
-    filter_.Locate(static_cast<std::uint16_t>(v), &verseOffset_[v], &verseLength_[v]);
-    // A verse costs a little even when short.
-    total += verseLength_[v] + 16u;
-    longest = std::max<std::size_t>(longest, verseLength_[v]);
-  }
+  std::size_t total = 0;
+  for (std::size_t v = 0; v < verses; ++v) total += named[v].load(std::memory_order_relaxed);
   const unsigned pieces = parts * kPiecesPerPart;
   std::vector<std::size_t> bounds(pieces + 1, verses);
   bounds[0] = 0;
-  std::uint64_t sum = 0;
+  std::size_t seen = 0;
   unsigned next = 1;
   for (std::size_t v = 0; v < verses && next < pieces; ++v) {
     if (!named[v].load(std::memory_order_relaxed)) continue;
-    while (next < pieces && sum >= total * next / pieces) bounds[next++] = v;
-    sum += verseLength_[v] + 16u;
+    while (next < pieces && seen >= total * next / pieces) bounds[next++] = v;
+    ++seen;
   }
   // The memory the scans use is taken here, before they start (taken while
   // other threads run, it makes them wait on each other in the system), and
@@ -835,7 +826,6 @@ void Builder::ScanInParts(unsigned parts) {
     scan.slots.reserve(words);
     scan.held.parts.reserve(words);
     scan.unlisted.reserve(words);
-    if (scan.held.words.size() < longest + 1) scan.held.words.resize(longest + 1);
   }
   unsigned touched = 0;
   for (std::size_t at = 0; at < text_.size; at += 4096) touched += text_.bytes[at];
@@ -872,6 +862,7 @@ void Builder::StartScan(Scan& scan, std::size_t firstVerse) {
   scan.unlisted.assign(words + 1, 0);
   scan.leavesState = false;
   scan.active = true;
+  scan.blockHeld = false;
 }
 
 // The named verses from `first` to `end` - 1, in ascending order.
@@ -908,8 +899,23 @@ void Builder::FinishScan(const Scan& scan) {
 // The bytes of a verse from the copy of TEXT.DAT, those past the file's end
 // read as 0 (as a read of the verse gives them).
 const unsigned char* Builder::TextOf(std::uint16_t verse, std::size_t* length, Scan& scan) const {
-  const std::uint32_t offset = verseOffset_[verse];
-  const std::size_t n = verseLength_[verse];
+  // The block a lookup of the verse reads, in the lookup's 16-bit
+  // arithmetic, as the entry size's bytes at its place (0 past the end).
+  const std::uint16_t block = static_cast<std::uint16_t>(static_cast<std::uint16_t>(verse + 31) / 32);
+  if (!scan.blockHeld || block != scan.block) {
+    const std::uint16_t size = db_.entrySize[olb::kTextndxSlot];
+    unsigned char part[olb::kBlockBufferSize] = {};
+    const std::uint64_t at = std::uint64_t{block} * size;
+    if (at < textndx_.size) {
+      std::memcpy(part, textndx_.bytes + at, std::min<std::uint64_t>(size, textndx_.size - at));
+    }
+    olb::DecodeBlockItems(size, part, 255, scan.offsets, scan.lengths);
+    scan.block = block;
+    scan.blockHeld = true;
+  }
+  const unsigned place = (verse - 1u) & 31u;
+  const std::uint32_t offset = scan.offsets[place];
+  const std::size_t n = scan.lengths[place];
   *length = n;
   if (std::uint64_t{offset} + n <= text_.size) return text_.bytes + offset;
   scan.cutShort.assign(n + 1, 0);
@@ -1158,7 +1164,7 @@ BuildOutcome Builder::Run() {
   }
   FlushProgress();
   olb::LoadIndexCaches(0);
-  for (const HeldFile* held : {&text_, &xref_}) {
+  for (const HeldFile* held : {&text_, &xref_, &textndx_}) {
     if (held->copiedHere) olb::ReleaseFileCache(held->slot);
   }
   return outcome;

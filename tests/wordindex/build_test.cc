@@ -441,6 +441,21 @@ TEST(WordIndexBuild, VerseListsPastTheEndOfTheirFile) {
   ExpectMatchesLiteral(dir, run);
 }
 
+// TEXTNDX.DAT cut short: the last verses' places are read as zeros, by the
+// scan of each verse on its own as by the scans in runs.
+TEST(WordIndexBuild, TextIndexCutShort) {
+  TempDir tmp;
+  std::string dir = tmp / "index";
+  WriteTextDatabase(dir, PlainVerses(700, 8), Layout());
+  std::string indexPath = platform::FindPath(platform::JoinPath(dir, "TEXTNDX.DAT"));
+  std::string index = ReadFile(indexPath);
+  ASSERT_GT(index.size(), 100u);
+  testsupport::WriteFile(indexPath, index.substr(0, index.size() - 50));
+  Outcome run = BuildEveryWay(dir, "INDEX");
+  ASSERT_EQ(run.status, wordindex::kExitComplete) << run.output;
+  ExpectMatchesLiteral(dir, run);
+}
+
 // A verse's last byte may open a two-byte code whose second byte lies past
 // the verse's end, in the next verse: a read of the verse on its own gives
 // the code a second byte of 0. Here every verse's text is replaced (its
