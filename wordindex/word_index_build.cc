@@ -493,6 +493,8 @@ class Builder {
   void PrintEstimateAndLoadCaches();
   bool ReadChunk(std::uint32_t& entry, WordWalk& dictionary, ListReader& lists, BuildOutcome& outcome);
   bool ReadHeldChunk(std::uint32_t& entry, WordWalk& dictionary, BuildOutcome& outcome);
+  void GatherLists(std::uint32_t entry, WordWalk& dictionary);
+  void CountLists();
   void ExpandHeldLists(unsigned parts);
   void ExpandRun(std::uint32_t first, std::uint32_t end, Expansion& run);
   Slot FirstSlot(std::uint32_t w) const;
@@ -536,6 +538,7 @@ class Builder {
   HeldFile textndx_;  // TEXTNDX.DAT, for scans in parts
   unsigned textTouch_ = 0;  // what reading the text's pages in gave: kept so that the reads are made
   std::vector<ListSource> sources_;  // by chunk word: its list's bytes
+  std::vector<std::uint16_t> counts_;  // ... and its count
   std::vector<std::vector<unsigned char>> cutLists_;
   std::vector<Expansion> expansions_;
   Chunk chunk_;
@@ -600,39 +603,32 @@ bool Builder::ReadChunk(std::uint32_t& entry, WordWalk& dictionary, ListReader& 
   return true;
 }
 
-// Step 1 with XREF.DAT held in memory: each list is counted first, in the
-// dictionary's order (which finds the chunk's bound and a list that does
-// not fit where reading them one by one finds them), then the lists are
+// Step 1 with XREF.DAT held in memory: the lists are counted first, and
+// taken in the dictionary's order (which finds the chunk's bound and a list
+// that does not fit where reading them one by one finds them), then they are
 // expanded into place, in runs of words at the same time for a large
 // chunk, each run marking its lists' verses and making its words' slots
 // and maps as well.
 bool Builder::ReadHeldChunk(std::uint32_t& entry, WordWalk& dictionary, BuildOutcome& outcome) {
   Chunk& c = chunk_;
-  sources_.clear();
-  cutLists_.clear();
-  // The run's words at most, or the bound's worth of short lists.
-  const std::size_t words = std::min<std::size_t>(end_ - entry, options_.chunkPairs + 1);
-  sources_.reserve(words);
-  c.start.reserve(words + 1);
+  GatherLists(entry, dictionary);
+  CountLists();
+  // The chunk's words, in order, as far as the bound.
   std::size_t pairs = 0;
-  while ((pairs < options_.chunkPairs || sources_.empty()) && entry < end_) {
-    const olb::DictionaryWord& word = dictionary.Get(entry);
-    if (!platform::IsAsciiLetter(word.wordText[0])) {
-      end_ = entry;
-      break;
-    }
-    const unsigned char* raw = xref_.At(word.xrefOffset, word.xrefLength, cutLists_);
-    const std::uint16_t n = olb::VerseListCount(word.xrefLength, raw);
+  std::size_t taken = 0;
+  while ((pairs < options_.chunkPairs || taken == 0) && taken < sources_.size()) {
+    const std::uint16_t n = counts_[taken];
     if (n == olb::kListDidNotFit) {
       outcome.status = BuildOutcome::kListTooLong;
-      outcome.word = word.wordText;
+      outcome.word = dictionary.Get(entry + static_cast<std::uint32_t>(taken)).wordText;
       return false;
     }
-    sources_.push_back(ListSource{raw, word.xrefLength});
     pairs += n;
     c.start.push_back(static_cast<std::uint32_t>(1 + pairs));
-    ++entry;
+    ++taken;
   }
+  sources_.resize(taken);
+  entry += static_cast<std::uint32_t>(taken);
   c.size = 1 + pairs;
   c.list.Reserve(c.size);
   c.list.data()[0] = 0;
@@ -643,6 +639,48 @@ bool Builder::ReadHeldChunk(std::uint32_t& entry, WordWalk& dictionary, BuildOut
   ExpandHeldLists(PartsFor(pairs));
   c.slotsMade = true;
   return true;
+}
+
+// The lists' places of the words from `entry` on, up to the end of the run
+// (the first entry that does not begin with a letter ends it: end_ becomes
+// that entry) or as far as the chunk's bound can reach: a list of n bytes
+// holds at least (n - 1) / 2 verses.
+void Builder::GatherLists(std::uint32_t entry, WordWalk& dictionary) {
+  sources_.clear();
+  cutLists_.clear();
+  const std::size_t words = end_ - entry;
+  sources_.reserve(std::min<std::size_t>(words, options_.chunkPairs + 1));
+  chunk_.start.reserve(sources_.capacity() + 1);
+  std::uint64_t bytes = 0;
+  for (std::uint32_t at = entry; at < end_; ++at) {
+    if (!sources_.empty() && bytes >= 2 * std::uint64_t{options_.chunkPairs} + sources_.size()) break;
+    const olb::DictionaryWord& word = dictionary.Get(at);
+    if (!platform::IsAsciiLetter(word.wordText[0])) {
+      end_ = at;
+      break;
+    }
+    sources_.push_back(ListSource{xref_.At(word.xrefOffset, word.xrefLength, cutLists_), word.xrefLength});
+    bytes += word.xrefLength;
+  }
+}
+
+// Each gathered list's count, as ExpandVerseList gives it; in pieces at the
+// same time for many lists.
+void Builder::CountLists() {
+  const std::size_t lists = sources_.size();
+  counts_.resize(lists);
+  std::uint64_t bytes = 0;
+  for (const ListSource& source : sources_) bytes += source.rawLength;
+  const unsigned parts = PartsFor(static_cast<std::size_t>(bytes / 2));
+  const unsigned pieces = parts == 1 ? 1 : parts * kPiecesPerPart;
+  std::atomic<unsigned> nextPiece{0};
+  platform::RunInParallel(parts, [&](unsigned) {
+    for (unsigned piece; (piece = nextPiece.fetch_add(1, std::memory_order_relaxed)) < pieces;) {
+      const std::size_t end = lists * (piece + 1) / pieces;
+      for (std::size_t i = lists * piece / pieces; i < end; ++i)
+        counts_[i] = olb::VerseListCount(sources_[i].rawLength, sources_[i].raw);
+    }
+  });
 }
 
 // The chunk's words cut into `parts` runs of about the same number of
