@@ -424,36 +424,30 @@ TEST(WordIndexBuild, VerseTextAcrossReadWindowsAndPastItsEnd) {
   EXPECT_NE(cut.xrf, whole.xrf) << "the cut changes the maps of the last verses";
 }
 
-// XREF.DAT cut short: the last words' lists run past the end of the file,
-// where a read of each list on its own gives zeros.
-TEST(WordIndexBuild, VerseListsPastTheEndOfTheirFile) {
-  TempDir tmp;
-  std::string dir = tmp / "lists";
-  Layout layout;
-  layout.lists = dbwriter::ListForm::kMixed;
-  WriteTextDatabase(dir, PlainVerses(400, 5), layout);
-  std::string xrefPath = platform::FindPath(platform::JoinPath(dir, "XREF.DAT"));
-  std::string xref = ReadFile(xrefPath);
-  ASSERT_GT(xref.size(), 600u);
-  testsupport::WriteFile(xrefPath, xref.substr(0, xref.size() - 500));
-  Outcome run = BuildEveryWay(dir, "LISTS");
-  ASSERT_EQ(run.status, wordindex::kExitComplete) << run.output;
-  ExpectMatchesLiteral(dir, run);
-}
-
-// TEXTNDX.DAT cut short: the last verses' places are read as zeros, by the
-// scan of each verse on its own as by the scans in runs.
-TEST(WordIndexBuild, TextIndexCutShort) {
-  TempDir tmp;
-  std::string dir = tmp / "index";
-  WriteTextDatabase(dir, PlainVerses(700, 8), Layout());
-  std::string indexPath = platform::FindPath(platform::JoinPath(dir, "TEXTNDX.DAT"));
-  std::string index = ReadFile(indexPath);
-  ASSERT_GT(index.size(), 100u);
-  testsupport::WriteFile(indexPath, index.substr(0, index.size() - 50));
-  Outcome run = BuildEveryWay(dir, "INDEX");
-  ASSERT_EQ(run.status, wordindex::kExitComplete) << run.output;
-  ExpectMatchesLiteral(dir, run);
+// XREF.DAT cut short, so that the last words' lists run past the end of
+// the file, or TEXTNDX.DAT, so that the last verses' places do: a read of
+// each on its own gives zeros there, and so must the lists and scans in runs.
+TEST(WordIndexBuild, ListsOrVersePlacesPastTheEndOfTheirFile) {
+  struct Case {
+    const char* file;
+    dbwriter::ListForm lists;
+    std::size_t cut;
+  };
+  for (const Case& c : {Case{"XREF.DAT", dbwriter::ListForm::kMixed, 500}, Case{"TEXTNDX.DAT", Layout().lists, 50}}) {
+    SCOPED_TRACE(c.file);
+    TempDir tmp;
+    std::string dir = tmp / "cut";
+    Layout layout;
+    layout.lists = c.lists;
+    WriteTextDatabase(dir, PlainVerses(700, 5), layout);
+    std::string path = platform::FindPath(platform::JoinPath(dir, c.file));
+    std::string bytes = ReadFile(path);
+    ASSERT_GT(bytes.size(), 2 * c.cut);
+    testsupport::WriteFile(path, bytes.substr(0, bytes.size() - c.cut));
+    Outcome run = BuildEveryWay(dir, "CUT");
+    ASSERT_EQ(run.status, wordindex::kExitComplete) << run.output;
+    ExpectMatchesLiteral(dir, run);
+  }
 }
 
 // A verse's last byte may open a two-byte code whose second byte lies past
