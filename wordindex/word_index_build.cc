@@ -710,9 +710,9 @@ void Builder::ExpandHeldLists(unsigned parts) {
 
 // Words first .. end - 1: each list expanded straight into its place (the
 // count, which goes before the verses, where the verse before is, kept
-// aside; the piece's first word through a list of its own, as that verse
-// may be another run's), checked for rising, its verses marked, its map cleared
-// and its first slot made.
+// aside; up to the piece's first verse through a list of its own, as the
+// element before may be another run's), checked for rising, its verses
+// marked, its map cleared and its first slot made.
 void Builder::ExpandRun(std::uint32_t first, std::uint32_t end, Expansion& run) {
   Chunk& c = chunk_;
   std::uint16_t* list = c.list.data();
@@ -723,7 +723,9 @@ void Builder::ExpandRun(std::uint32_t first, std::uint32_t end, Expansion& run) 
     std::uint16_t* verses = list + c.start[w];
     const std::uint32_t n = c.start[w + 1] - c.start[w];
     if (n != 0) {
-      if (w == first) {
+      // The element before the list is this piece's only once a list of
+      // the piece lies before it: until then, another run's.
+      if (c.start[w] == c.start[first]) {
         if (run.list.size() < olb::kVerseListElements) run.list.resize(olb::kVerseListElements);
         olb::ExpandVerseList(run.list.data(), source.rawLength, source.raw);
         std::copy(run.list.data() + 1, run.list.data() + 1 + n, verses);
