@@ -459,7 +459,8 @@ struct HeldFile {
 
   // The `length` bytes at `offset` as a read of them gives them: those past
   // the end of the file 0, through a copy kept in `copies`.
-  const unsigned char* At(std::uint32_t offset, std::size_t length, std::vector<std::vector<unsigned char>>& copies) const {
+  const unsigned char* At(std::uint32_t offset, std::size_t length,
+                          std::vector<std::vector<unsigned char>>& copies) const {
     if (std::uint64_t{offset} + length <= size) return bytes + offset;
     std::vector<unsigned char> copy(length + 1, 0);
     if (offset < size) std::copy(bytes + offset, bytes + size, copy.begin());
@@ -1090,7 +1091,9 @@ void Builder::StorePlaces(std::uint16_t verse, Scan& scan) {
     if (at >= slot.end || slot.expected != verse) {
       // Not the list's next verse: past verses the text does not hold the
       // word in, or not in the list at all.
-      if (at < slot.end && list[at] < verse) at = static_cast<std::uint32_t>(std::lower_bound(list + at, list + slot.end, verse) - list);
+      if (at < slot.end && list[at] < verse) {
+        at = static_cast<std::uint32_t>(std::lower_bound(list + at, list + slot.end, verse) - list);
+      }
       if (at >= slot.end || list[at] != verse) {
         scan.unlisted[w] = 1;
         slot.next = at;
