@@ -101,6 +101,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string out = fuzzsupport::FreshDirectory("out");
   wordindex::BuildOptions options;
   if (size % 3 == 0) options.chunkPairs = 1u + size / 3 % 64u;
+  // The verses scanned in one run or in several at the same time.
+  options.scanParts = 1u + size / 2 % 4u;
 
   // Beyond this the reference build is too slow to compare with; the build
   // itself (which filters each verse once) still runs.

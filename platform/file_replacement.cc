@@ -5,6 +5,7 @@
 
 #include "platform/cleanup.h"
 #include "platform/paths.h"
+#include "platform/threads.h"
 
 namespace platform {
 
@@ -93,13 +94,27 @@ Status FileReplacement::Finish(std::size_t i) {
   return status;
 }
 
+// Each file is synced and closed; the first failure in the order of the
+// set is the one reported. On the system's own file system the syncs wait
+// on the disk together, so that it can put them there in one go; a file
+// system a test puts in place takes its steps in order, one at a time.
 Status FileReplacement::FinishFiles() {
+  std::vector<Member*> open;
   for (auto& member : members_) {
-    if (member->finished) continue;
-    Status status = member->file.Sync();
-    Status closed = member->file.Close();
-    if (status) status = closed;
-    if (!status) return Fail(ReplaceStep::kWrite, member->target, status);
+    if (!member->finished) open.push_back(member.get());
+  }
+  std::vector<Status> results(open.size());
+  auto finish = [&](unsigned i) {
+    Status status = open[i]->file.Sync();
+    Status closed = open[i]->file.Close();
+    results[i] = status ? closed : status;
+  };
+  const unsigned count = static_cast<unsigned>(open.size());
+  const bool together = count > 1 && &Files() == &RealFileSystem();
+  if (together) RunInParallel(count, finish);
+  for (unsigned i = 0; i < count; ++i) {
+    if (!together) finish(i);
+    if (!results[i]) return Fail(ReplaceStep::kWrite, open[i]->target, results[i]);
   }
   return Status();
 }

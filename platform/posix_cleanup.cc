@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstring>
 
+#include "platform/posix_cleanup.h"
 #include "platform/posix_terminal_state.h"
 
 namespace platform {
@@ -89,7 +90,7 @@ int terminalFd = -1;
 struct termios terminalSettings;
 std::atomic<bool> terminalLineOpen{false};
 
-void OnSignal(int sig) {
+void CleanUp() {
   for (auto& slot : temporaryFiles) {
     char* path = slot.load();
     if (path != nullptr) ::unlink(path);
@@ -100,11 +101,17 @@ void OnSignal(int sig) {
     ssize_t written = ::write(STDOUT_FILENO, "\n", 1);
     static_cast<void>(written);  // nothing more can be done at this point
   }
+}
+
+void OnSignal(int sig) {
+  CleanUp();
   ::signal(sig, SIG_DFL);
   ::raise(sig);
 }
 
 }  // namespace
+
+void CleanUpBeforeExit() { CleanUp(); }
 
 void InstallSignalCleanup() {
   static bool installed = false;

@@ -3,9 +3,12 @@
 // Bytes of a mapped file that another process cuts off stop existing: a
 // read of them raises SIGBUS, which would end the process without a word.
 // A handler turns that into a message and exit status 1, as for any file
-// that cannot be read. Other bus errors go on to the handler that was there
+// that cannot be read, after the clean-up a stop from outside would do (a
+// program writing files from what it maps leaves no temporary file). Other bus errors go on to the handler that was there
 // before.
 #include "platform/posix_file_mapping.h"
+
+#include "platform/posix_cleanup.h"
 
 #include <signal.h>
 #include <sys/mman.h>
@@ -36,6 +39,7 @@ void OnBusError(int sig, siginfo_t* info, void* context) {
   for (auto& slot : guardedRanges) {
     const GuardedRange* range = slot.load();
     if (range == nullptr || at < range->begin || at >= range->end) continue;
+    CleanUpBeforeExit();
     ssize_t written = ::write(STDERR_FILENO, range->message, range->messageLength);
     static_cast<void>(written);  // nothing more can be done at this point
     ::_exit(1);

@@ -42,6 +42,11 @@ struct BuildOptions {
   // bounds the build's memory. Tests make it small so that the carried
   // filter state crosses the boundaries; the files never depend on it.
   std::size_t chunkPairs = std::size_t{1} << 23;
+  // The runs a chunk's verses are scanned in at the same time, each on a
+  // processor of its own; 0 lets the build choose (one for a small chunk, a
+  // text that is not plain, or one that cannot be held in memory). Tests
+  // set it; the files never depend on it.
+  unsigned scanParts = 0;
 };
 
 struct BuildOutcome {

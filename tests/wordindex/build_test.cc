@@ -52,6 +52,25 @@ Outcome Build(const std::string& dbDir, const std::string& name,
   return run;
 }
 
+// Builds with the verses scanned in one run, then in several at the same
+// time (on texts this small the build itself would choose one): the files
+// must not change. Returns the first build.
+Outcome BuildEveryWay(const std::string& dbDir, const std::string& name,
+                      wordindex::BuildOptions options = wordindex::BuildOptions()) {
+  options.scanParts = 1;
+  Outcome one = Build(dbDir, name, options);
+  for (unsigned parts : {2u, 3u, 8u}) {
+    options.scanParts = parts;
+    platform::DeleteFile(platform::JoinPath(dbDir, name + ".WDS"));
+    platform::DeleteFile(platform::JoinPath(dbDir, name + ".XRF"));
+    Outcome split = Build(dbDir, name, options);
+    EXPECT_EQ(split.status, one.status) << "in " << parts << " runs";
+    EXPECT_EQ(testsupport::FirstDifference(split.wds, one.wds), "") << ".WDS in " << parts << " runs";
+    EXPECT_EQ(testsupport::FirstDifference(split.xrf, one.xrf), "") << ".XRF in " << parts << " runs";
+  }
+  return one;
+}
+
 void ExpectMatchesLiteral(const std::string& dbDir, const Outcome& run) {
   std::string wds, xrf;
   ASSERT_TRUE(LiteralBuildOf(dbDir, wds, xrf));
@@ -247,7 +266,7 @@ TEST(WordIndexBuild, EveryLayoutMatchesTheWriterAndTheReference) {
     TempDir tmp;
     std::string dir = tmp / "Bible";
     auto written = WriteTextDatabase(dir, verses, named.layout, {"Nowhere", "nowhen"});
-    Outcome run = Build(dir, "BIBLE");
+    Outcome run = BuildEveryWay(dir, "BIBLE");
     ASSERT_EQ(run.status, wordindex::kExitComplete) << run.output;
     ASSERT_FALSE(run.xrf.empty());
     ExpectMatchesWriter(written, run);
@@ -332,7 +351,7 @@ TEST(WordIndexBuild, CarriedFilterStateMatchesTheReference) {
       WriteTextDatabase(dir, AlternatingVerses(400, ++seed), layout);
       wordindex::BuildOptions options;
       if (chunk != 0) options.chunkPairs = chunk;
-      Outcome run = Build(dir, "ALT", options);
+      Outcome run = BuildEveryWay(dir, "ALT", options);
       ASSERT_EQ(run.status, wordindex::kExitComplete) << run.output;
       ExpectMatchesLiteral(dir, run);
     }
@@ -370,7 +389,7 @@ TEST(WordIndexBuild, VerseListsAcrossReadWindows) {
   layout.lists = dbwriter::ListForm::kMixed;
   auto written = WriteTextDatabase(dir, verses, layout);
   ASSERT_GT(testsupport::ReadFile(dir + "/XREF.DAT").size(), std::size_t{2 << 18});
-  Outcome run = Build(dir, "WIDE");
+  Outcome run = BuildEveryWay(dir, "WIDE");
   ASSERT_EQ(run.status, wordindex::kExitComplete);
   ExpectMatchesWriter(written, run);
 }
@@ -393,16 +412,42 @@ TEST(WordIndexBuild, VerseTextAcrossReadWindowsAndPastItsEnd) {
   std::string textPath = platform::FindPath(platform::JoinPath(dir, "TEXT.DAT"));
   std::string text = ReadFile(textPath);
   ASSERT_GT(text.size(), std::size_t{3} << 17);
-  Outcome whole = Build(dir, "TEXT");
+  Outcome whole = BuildEveryWay(dir, "TEXT");
   ASSERT_EQ(whole.status, wordindex::kExitComplete) << whole.output;
   ExpectMatchesWriter(written, whole);
   testsupport::WriteFile(textPath, text.substr(0, text.size() - 5000));
   platform::DeleteFile(platform::JoinPath(dir, "TEXT.WDS"));
   platform::DeleteFile(platform::JoinPath(dir, "TEXT.XRF"));
-  Outcome cut = Build(dir, "TEXT");
+  Outcome cut = BuildEveryWay(dir, "TEXT");
   ASSERT_EQ(cut.status, wordindex::kExitComplete) << cut.output;
   ExpectMatchesLiteral(dir, cut);
   EXPECT_NE(cut.xrf, whole.xrf) << "the cut changes the maps of the last verses";
+}
+
+// XREF.DAT cut short, so that the last words' lists run past the end of
+// the file, or TEXTNDX.DAT, so that the last verses' places do: a read of
+// each on its own gives zeros there, and so must the lists and scans in runs.
+TEST(WordIndexBuild, ListsOrVersePlacesPastTheEndOfTheirFile) {
+  struct Case {
+    const char* file;
+    dbwriter::ListForm lists;
+    std::size_t cut;
+  };
+  for (const Case& c : {Case{"XREF.DAT", dbwriter::ListForm::kMixed, 500}, Case{"TEXTNDX.DAT", Layout().lists, 50}}) {
+    SCOPED_TRACE(c.file);
+    TempDir tmp;
+    std::string dir = tmp / "cut";
+    Layout layout;
+    layout.lists = c.lists;
+    WriteTextDatabase(dir, PlainVerses(700, 5), layout);
+    std::string path = platform::FindPath(platform::JoinPath(dir, c.file));
+    std::string bytes = ReadFile(path);
+    ASSERT_GT(bytes.size(), 2 * c.cut);
+    testsupport::WriteFile(path, bytes.substr(0, bytes.size() - c.cut));
+    Outcome run = BuildEveryWay(dir, "CUT");
+    ASSERT_EQ(run.status, wordindex::kExitComplete) << run.output;
+    ExpectMatchesLiteral(dir, run);
+  }
 }
 
 // A verse's last byte may open a two-byte code whose second byte lies past
@@ -436,7 +481,7 @@ TEST(WordIndexBuild, CodeCutShortByTheVerseEndTakesNothingFromTheNext) {
     at += n;
   }
   testsupport::WriteFile(textPath, text);
-  Outcome run = Build(dir, "CUT");
+  Outcome run = BuildEveryWay(dir, "CUT");
   ASSERT_EQ(run.status, wordindex::kExitComplete) << run.output;
   ExpectMatchesLiteral(dir, run);
   EXPECT_EQ(MapOf(run, olb::kFirstWordToken), std::string(30, '\0')) << "the first word is in no verse";
@@ -450,7 +495,7 @@ TEST(WordIndexBuild, WordInMoreThan16000VersesGetsItsWholeMap) {
   Layout layout;
   layout.textndxEntrySize = 35;
   auto written = WriteTextDatabase(dir, verses, layout);
-  Outcome run = Build(dir, "LONG");
+  Outcome run = BuildEveryWay(dir, "LONG");
   ASSERT_EQ(run.status, wordindex::kExitComplete) << run.output;
   std::string map = MapOf(run, written.TokenOf("The"));
   ASSERT_EQ(map.size(), 8251u);
@@ -460,7 +505,7 @@ TEST(WordIndexBuild, WordInMoreThan16000VersesGetsItsWholeMap) {
 }
 
 // Verse lists the writer never makes: out of order, repeated, naming verse
-// 0 or a verse past the text. The build must still give the reference's
+// 0 or a verse past the text, leaving out a verse that holds the word. The build must still give the reference's
 // bytes.
 TEST(WordIndexBuild, ListsOutOfOrderOrOutOfRangeMatchTheReference) {
   TempDir tmp;
@@ -478,7 +523,7 @@ TEST(WordIndexBuild, ListsOutOfOrderOrOutOfRangeMatchTheReference) {
     std::size_t n = entry.xrefLength / 2;
     if (entry.packed || n < 3) continue;
     unsigned char* list = reinterpret_cast<unsigned char*>(&xref[entry.xrefOffset]);
-    switch (changed++ % 4) {
+    switch (changed++ % 5) {
       case 0:  // reversed
         for (std::size_t i = 0; i < n / 2; ++i)
           for (std::size_t b = 0; b < 2; ++b) std::swap(list[2 * i + b], list[2 * (n - 1 - i) + b]);
@@ -491,13 +536,19 @@ TEST(WordIndexBuild, ListsOutOfOrderOrOutOfRangeMatchTheReference) {
         testsupport::PutU16(xref, entry.xrefOffset + 2, 0);
         testsupport::PutU16(xref, entry.xrefOffset + 4, 40000);
         break;
+      case 3: {  // still rising, but one verse that holds the word left out for the next
+        const std::uint16_t second = testsupport::U16At(xref, entry.xrefOffset + 2);
+        const std::uint16_t third = testsupport::U16At(xref, entry.xrefOffset + 4);
+        if (second + 1 < third) testsupport::PutU16(xref, entry.xrefOffset + 2, static_cast<std::uint16_t>(second + 1));
+        break;
+      }
       default:
         break;
     }
   }
   ASSERT_GT(changed, 8);
   testsupport::WriteFile(xrefPath, xref);
-  Outcome run = Build(dir, "ODD");
+  Outcome run = BuildEveryWay(dir, "ODD");
   ASSERT_EQ(run.status, wordindex::kExitComplete) << run.output;
   ExpectMatchesLiteral(dir, run);
 }
