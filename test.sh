@@ -16,10 +16,11 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DVP_WERROR=ON >/dev/nul
 # frame pointers the sanitizers' stacks need): every check stays, and the
 # suite runs in about half the time it takes at -O0, for a build that costs
 # little more (-O1 runs a little faster still but compiles twice as long).
-# Its test code keeps -Og with line tables only (-g1: the sanitizers'
-# stacks still name every function, file and line, inlined ones too), which
-# compiles in two thirds of the time full debugging information takes. No
-# test runs a benchmark, so this build leaves them out.
+# Its test code keeps -Og (at -O0 it compiles a tenth faster but its suite
+# takes a quarter longer) with line tables only: with -g1 the sanitizers'
+# stacks still name every function, file and line, inlined ones too, and
+# the test code compiles in two thirds of the time that -g takes. No test
+# runs a benchmark, so this build leaves them out.
 cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -Og" -DVP_SANITIZE=ON \
   -DVP_TEST_CXX_FLAGS="-Og -g1" -DVP_BENCHMARKS=OFF -DVP_WERROR=ON >/dev/null
 
