@@ -38,12 +38,15 @@ export DISPLAY=
 mkdir -p "$build"
 
 # GoogleTest from Debian's sources, built once with the same toolchain.
+# Like the test code (VP_TEST_CXX_FLAGS) it is compiled at -Og: at -O3 its
+# one large source takes twice as long, before anything else can start.
 toolchain=$root/cmake/mingw-w64-x86_64.cmake
 gtest=$build/googletest
 if [ "$programs_only" = 0 ] && [ ! -f "$gtest/lib/cmake/GTest/GTestConfig.cmake" ]; then
   echo "== GoogleTest for Windows"
   cmake -S /usr/src/googletest -B "$build/googletest-build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
-    -DCMAKE_BUILD_TYPE=Release -DBUILD_GMOCK=OFF -DCMAKE_INSTALL_PREFIX="$gtest" >/dev/null
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-Og -DNDEBUG" -DBUILD_GMOCK=OFF \
+    -DCMAKE_INSTALL_PREFIX="$gtest" >/dev/null
   cmake --build "$build/googletest-build" -j "$jobs" >/dev/null
   cmake --install "$build/googletest-build" >/dev/null
 fi
