@@ -23,7 +23,12 @@ extern "C" void* RunBody(void* body) {
   return nullptr;
 }
 
+void (*prepareFork)() = nullptr;
 void (*forgetInChild)() = nullptr;
+
+extern "C" void PrepareFork() {
+  if (prepareFork != nullptr) prepareFork();
+}
 
 extern "C" void ForgetInChild() {
   if (forgetInChild != nullptr) forgetInChild();
@@ -74,10 +79,11 @@ void Unlock(Gate* gate) { pthread_mutex_unlock(&gate->mutex); }
 void Wait(Gate* gate) { pthread_cond_wait(&gate->condition, &gate->mutex); }
 void WakeAll(Gate* gate) { pthread_cond_broadcast(&gate->condition); }
 
-void OnForkChild(void (*forget)()) {
+void OnFork(void (*prepare)(), void (*forget)()) {
   if (forgetInChild != nullptr) return;
+  prepareFork = prepare;
   forgetInChild = forget;
-  pthread_atfork(nullptr, nullptr, ForgetInChild);
+  pthread_atfork(PrepareFork, nullptr, ForgetInChild);
 }
 
 unsigned UsableProcessors() {

@@ -25,8 +25,9 @@ void Unlock(Gate* gate);
 void Wait(Gate* gate);
 void WakeAll(Gate* gate);
 
-// Calls `forget` in the child of a fork, where the threads started before
-// are gone (once; later calls do nothing). Nothing where there is no fork.
-void OnForkChild(void (*forget)());
+// Calls `prepare` in the parent before a fork and `forget` in its child,
+// where the threads started before are gone (once; later calls do
+// nothing). Nothing where there is no fork.
+void OnFork(void (*prepare)(), void (*forget)());
 
 }  // namespace platform

@@ -15,7 +15,8 @@ namespace {
 // included.
 struct Pool {
   Gate* gate = nullptr;
-  unsigned workers = 0;
+  unsigned workers = 0;  // threads started
+  unsigned waiting = 0;  // ... that have reached the gate once
   bool busy = false;  // a job is under way
   // The job: parts 0 .. count - 1 of *work, the next one to take, and how
   // many are taken and not yet finished.
@@ -43,10 +44,23 @@ void TakeParts(Pool& p) {
 
 void WorkerLoop(Pool& p) {
   Lock(p.gate);
+  ++p.waiting;
+  WakeAll(p.gate);
   for (;;) {
     TakeParts(p);
     Wait(p.gate);
   }
+}
+
+// A fork waits until every thread started has reached the gate: a thread
+// still starting may hold a lock of the system's (or of a sanitizer's) that
+// the child would find taken forever when it starts threads of its own.
+void PrepareFork() {
+  Pool* p = pool;
+  if (p == nullptr) return;
+  Lock(p->gate);
+  while (p->waiting < p->workers) Wait(p->gate);
+  Unlock(p->gate);
 }
 
 // In the child of a fork the pool's threads are gone: the next job makes
@@ -61,7 +75,7 @@ Pool* ThePool() {
     pool->gate = gate;
     Pool* p = pool;
     pool->loop = [p] { WorkerLoop(*p); };
-    OnForkChild(ForgetPool);
+    OnFork(PrepareFork, ForgetPool);
   }
   return pool;
 }

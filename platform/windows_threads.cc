@@ -46,7 +46,7 @@ void Wait(Gate* gate) { ::SleepConditionVariableSRW(&gate->condition, &gate->loc
 void WakeAll(Gate* gate) { ::WakeAllConditionVariable(&gate->condition); }
 
 // Windows has no fork.
-void OnForkChild(void (*)()) {}
+void OnFork(void (*)(), void (*)()) {}
 
 unsigned UsableProcessors() {
   DWORD_PTR process = 0, system = 0;
