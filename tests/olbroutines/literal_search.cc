@@ -41,7 +41,8 @@ void WordVerseMap(std::uint16_t token, olb::VerseBitmap& bitmap, std::uint16_t p
   if (db == nullptr) return;
   // 1, 2: the word and its verse list.
   olb::TokenToText(token);
-  std::vector<std::uint16_t> list(olb::kVerseListElements);
+  // One list for every call: the searches call this for thousands of words.
+  static std::vector<std::uint16_t> list(olb::kVerseListElements);
   olb::ReadVerseList(olb::kXrefSlot, db->xrefLength, list.data(), db->xrefOffset);
   std::size_t count = list[0] == olb::kListDidNotFit ? olb::kVerseListCapacity : list[0];
 

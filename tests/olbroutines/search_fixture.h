@@ -19,11 +19,16 @@ namespace olbtest {
 
 using Verses = std::vector<std::uint16_t>;
 
-// The verses set in a bitmap, ascending.
+// The verses set in a bitmap, ascending: each asked of VerseMarked, but only
+// in the bytes that have a bit set (most bitmaps are nearly empty, and the
+// suite reads thousands of them).
 inline Verses VersesOf(const olb::VerseBitmap& bitmap) {
   Verses out;
-  for (unsigned v = 1; v <= olb::kBitmapLastVerse; ++v)
-    if (olb::VerseMarked(bitmap, static_cast<std::uint16_t>(v))) out.push_back(static_cast<std::uint16_t>(v));
+  for (std::size_t i = 0; i < bitmap.size(); ++i) {
+    if (bitmap[i] == 0) continue;
+    for (unsigned v = static_cast<unsigned>(8 * i + 1); v <= 8 * i + 8 && v <= olb::kBitmapLastVerse; ++v)
+      if (olb::VerseMarked(bitmap, static_cast<std::uint16_t>(v))) out.push_back(static_cast<std::uint16_t>(v));
+  }
   return out;
 }
 

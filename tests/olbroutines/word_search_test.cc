@@ -293,13 +293,13 @@ TEST_F(WordSearchTest, WordsPastThe16384thHaveTheirOwnMaps) {
 // otherwise.
 Verses ExpectedSearch(const dbwriter::WrittenDatabase& w, const std::string& pattern, unsigned type, unsigned part,
                       bool supplemental) {
-  std::vector<bool> mapped(w.dictionary.size(), false);
+  std::vector<unsigned char> mapped(w.dictionary.size(), 0);
   if (supplemental) {
     std::size_t e = 0;
     while (e < w.dictionary.size() && !olbtest::StartsWithLetter(w.dictionary[e].presented)) ++e;
-    for (; e < w.dictionary.size() && olbtest::StartsWithLetter(w.dictionary[e].presented); ++e) mapped[e] = true;
+    for (; e < w.dictionary.size() && olbtest::StartsWithLetter(w.dictionary[e].presented); ++e) mapped[e] = 1;
   }
-  std::vector<bool> hit(31105, false);
+  std::vector<unsigned char> hit(31105, 0);
   for (std::size_t e = 0; e < w.dictionary.size(); ++e) {
     const dbwriter::WrittenEntry& entry = w.dictionary[e];
     if (e + 257 >= w.firstNumberToken || !olbtest::StartsWithLetter(entry.text)) continue;
@@ -311,7 +311,7 @@ Verses ExpectedSearch(const dbwriter::WrittenDatabase& w, const std::string& pat
                  (type == 3 || (type == 2 && at == 0) || (type == 1 && at + pattern.size() == upper.size()));
     if (!match) continue;
     auto token = static_cast<std::uint16_t>(e + 257);
-    for (std::uint16_t v : mapped[e] ? olbtest::VersesInPart(w, token, part) : entry.verses) hit[v] = true;
+    for (std::uint16_t v : mapped[e] ? olbtest::VersesInPart(w, token, part) : entry.verses) hit[v] = 1;
   }
   Verses out;
   for (unsigned v = 1; v < hit.size(); ++v)
