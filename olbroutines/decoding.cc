@@ -419,33 +419,62 @@ inline std::uint16_t ItemList(bool lengthSteps, std::uint16_t listPart, const un
   return DecodeBlockItem(listPart, static_cast<std::uint16_t>(entry + 1), xrefOffset, block + 35, 255);
 }
 
+// Reads the dictionary block of `entry` into `block` and the spellings it
+// replays into db.spellingBlockBuffer; returns the size of the block's part
+// of verse-list places (its entry size less the 35 bytes before it).
+std::uint16_t ReadDictionaryBlock(DatabaseRecord& db, std::uint32_t entry, unsigned char* block) {
+  const std::uint16_t size = EntrySizeOf(kXrefndxSlot);
+  ReadIndexBlock(kXrefndxSlot, static_cast<std::uint16_t>(entry + 1), block, size);
+  ReadDatabaseFileAt(kTokensSlot, db.spellingBlockSize, db.spellingBlockBuffer, LoadU24(block));
+  return static_cast<std::uint16_t>(size - 35);
+}
+
+// The verse-list places of a block's entries, taken in order. In the layout
+// of 16-bit lengths an item's offset is the sum of the lengths before it:
+// summed as the block is walked, not anew for each.
+class BlockLists {
+ public:
+  BlockLists(const unsigned char* block, std::uint16_t listPart, std::uint32_t entry)
+      : block_(block), listPart_(listPart), lengthSteps_(listPart != 35 && listPart != 51),
+        lists_{block + 35, listPart}, offset_(lists_.U24(0)), blockStart_(entry & ~31u) {}
+  std::uint32_t BlockStart() const { return blockStart_; }
+  // The next entry's list (entry k of the block, each k in turn): its length,
+  // and its offset in *xrefOffset when `wanted` (the entries before the one
+  // a walk starts at are only stepped over).
+  std::uint16_t Next(std::uint32_t k, bool wanted, std::uint32_t* xrefOffset) {
+    const std::uint16_t length = lengthSteps_ ? lists_.U16(3 + 2 * k) : 0;
+    const std::uint32_t offset = offset_;
+    offset_ += static_cast<std::uint32_t>(static_cast<std::int32_t>(static_cast<std::int16_t>(length)));
+    if (!wanted) return 0;
+    return ItemList(lengthSteps_, listPart_, block_, blockStart_ + k, offset, length, xrefOffset);
+  }
+
+ private:
+  const unsigned char* block_;
+  std::uint16_t listPart_;
+  bool lengthSteps_;
+  PartView lists_;
+  std::uint32_t offset_;
+  std::uint32_t blockStart_;
+};
+
 // The entries from `entry` to the end of its block or to `end`, appended
 // to `words`: the block, its spellings and their replay are read once.
 // Returns the entry after the last one appended.
 std::uint32_t ReadBlockWords(DatabaseRecord& db, std::uint32_t entry, std::uint32_t end,
                              std::vector<DictionaryWord>& words) {
-  const std::uint16_t size = EntrySizeOf(kXrefndxSlot);
-  const std::uint16_t listPart = static_cast<std::uint16_t>(size - 35);
   unsigned char block[kBlockBufferSize] = {};
-  ReadIndexBlock(kXrefndxSlot, static_cast<std::uint16_t>(entry + 1), block, size);
+  const std::uint16_t listPart = ReadDictionaryBlock(db, entry, block);
   const std::uint32_t tokensOffset = LoadU24(block);
-  ReadDatabaseFileAt(kTokensSlot, db.spellingBlockSize, db.spellingBlockBuffer, tokensOffset);
   char replay[kWordTextSize] = {};
   std::size_t from = 0;
-  const std::uint32_t blockStart = entry & ~31u;
-  // In the layout of 16-bit lengths an item's offset is the sum of the
-  // lengths before it: summed as the block is walked, not anew for each.
-  const bool lengthSteps = listPart != 35 && listPart != 51;
-  const PartView lists{block + 35, listPart};
-  std::uint32_t listOffset = lists.U24(0);
+  BlockLists lists(block, listPart, entry);
+  const std::uint32_t blockStart = lists.BlockStart();
   for (std::uint32_t k = 0; k < 32 && blockStart + k < end; ++k) {
     ReplayWord(db.spellingBlock, db.spellingBlockSize, replay, block[3 + k], &from);
-    const std::uint16_t length = lengthSteps ? lists.U16(3 + 2 * k) : 0;
-    const std::uint32_t offset = listOffset;
-    listOffset += static_cast<std::uint32_t>(static_cast<std::int32_t>(static_cast<std::int16_t>(length)));
-    if (blockStart + k < entry) continue;
     DictionaryWord word;
-    word.xrefLength = ItemList(lengthSteps, listPart, block, blockStart + k, offset, length, &word.xrefOffset);
+    word.xrefLength = lists.Next(k, blockStart + k >= entry, &word.xrefOffset);
+    if (blockStart + k < entry) continue;
     word.tokensOffset = tokensOffset;
     std::memcpy(word.wordText, replay, sizeof replay);
     FinishSpelling(db, word.wordText, &word.spellingLength);
@@ -493,33 +522,28 @@ namespace {
 // entry after the last one appended.
 std::uint32_t ReadBlockPlaces(DatabaseRecord& db, std::uint32_t entry, std::uint32_t end,
                               std::vector<WordPlace>& places) {
-  const std::uint16_t size = EntrySizeOf(kXrefndxSlot);
-  const std::uint16_t listPart = static_cast<std::uint16_t>(size - 35);
   unsigned char block[kBlockBufferSize] = {};
-  ReadIndexBlock(kXrefndxSlot, static_cast<std::uint16_t>(entry + 1), block, size);
-  ReadDatabaseFileAt(kTokensSlot, db.spellingBlockSize, db.spellingBlockBuffer, LoadU24(block));
+  const std::uint16_t listPart = ReadDictionaryBlock(db, entry, block);
   const std::size_t blockSize = db.spellingBlockSize;
   // The replay's first character: a word that keeps none of the previous
   // one starts with its first new character, or is empty.
   char first = 0;
   std::size_t from = 0;
-  const std::uint32_t blockStart = entry & ~31u;
-  const bool lengthSteps = listPart != 35 && listPart != 51;
-  const PartView lists{block + 35, listPart};
-  std::uint32_t listOffset = lists.U24(0);
+  BlockLists lists(block, listPart, entry);
+  const std::uint32_t blockStart = lists.BlockStart();
   for (std::uint32_t k = 0; k < 32 && blockStart + k < end; ++k) {
     const unsigned c = block[3 + k];
     const std::size_t added = std::min<std::size_t>(c & 31u, blockSize - from);
     if ((c >> 5) == 0) first = added > 0 ? static_cast<char>(db.spellingBlock[from]) : '\0';
     from += added;
-    const std::uint16_t length = lengthSteps ? lists.U16(3 + 2 * k) : 0;
-    const std::uint32_t offset = listOffset;
-    listOffset += static_cast<std::uint32_t>(static_cast<std::int32_t>(static_cast<std::int16_t>(length)));
-    if (blockStart + k < entry) continue;
+    if (blockStart + k < entry) {
+      lists.Next(k, false, nullptr);
+      continue;
+    }
     // Filled in place: a place put together first and then copied in
     // stalls on its parts' stores, for every entry.
     WordPlace& place = places.emplace_back();
-    place.xrefLength = ItemList(lengthSteps, listPart, block, blockStart + k, offset, length, &place.xrefOffset);
+    place.xrefLength = lists.Next(k, true, &place.xrefOffset);
     // As FinishSpelling presents it.
     place.firstCharacter = platform::IsAsciiSmall(first) && !db.caseSensitive() ? static_cast<char>(first - 32) : first;
   }
