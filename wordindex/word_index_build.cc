@@ -478,7 +478,9 @@ struct ListSource {
 // One run of words whose lists are expanded at the same time as others'.
 struct Expansion {
   std::size_t verseEnd = 0;
-  std::vector<std::uint16_t> list;  // its first word's list
+  // Room for any list, its first word's included: only what is written is
+  // read, and pages never written are never touched.
+  Places<std::uint16_t> list;
 };
 
 class Builder {
@@ -631,7 +633,9 @@ bool Builder::ReadHeldChunk(std::uint32_t& entry, WordWalk& dictionary, BuildOut
   sources_.resize(taken);
   entry += static_cast<std::uint32_t>(taken);
   c.size = 1 + pairs;
-  c.list.Reserve(c.size);
+  // Room for one list more than the counts add up to: an expansion stays in
+  // the storage whatever it gives.
+  c.list.Reserve(c.size + olb::kVerseListElements);
   c.list.data()[0] = 0;
   c.maps.Reserve(c.size);
   c.maps.data()[0] = 0;
@@ -727,7 +731,7 @@ void Builder::ExpandRun(std::uint32_t first, std::uint32_t end, Expansion& run) 
       // The element before the list is this piece's only once a list of
       // the piece lies before it: until then, another run's.
       if (c.start[w] == c.start[first]) {
-        if (run.list.size() < olb::kVerseListElements) run.list.resize(olb::kVerseListElements);
+        run.list.Reserve(olb::kVerseListElements);
         olb::ExpandVerseList(run.list.data(), source.rawLength, source.raw);
         std::copy(run.list.data() + 1, run.list.data() + 1 + n, verses);
       } else {
