@@ -1,12 +1,13 @@
 // Clean-up when the process is stopped from outside.
 //
 // A program that writes temporary files registers them here; when the
-// process is stopped (on POSIX systems by SIGINT, SIGTERM, SIGHUP or
-// SIGQUIT; on Windows by Ctrl-C, Ctrl-Break, closing the console, logoff or
-// shutdown), the registered files are removed, a replacement of files under
-// way is undone (see RegisterReplacedFile), a terminal left in raw mode
-// is restored, and a terminal whose cursor stands after text gets a line
-// end, before the process ends (with that signal on POSIX systems, with a
+// process is stopped (on POSIX systems by SIGINT, SIGTERM, SIGHUP, SIGQUIT
+// or SIGPIPE, each unless the process was started with it ignored; on
+// Windows by Ctrl-C, Ctrl-Break, closing the console, logoff or shutdown),
+// the registered files are removed, a replacement of files under way is
+// undone (see RegisterReplacedFile), a terminal left in raw mode is
+// restored, and a terminal whose cursor stands after text gets a line end,
+// before the process ends (with that signal on POSIX systems, with a
 // non-zero status on Windows).
 #pragma once
 

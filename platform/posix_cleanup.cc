@@ -40,7 +40,9 @@ void Free(ReplacedFile* file) {
   delete file;
 }
 
-constexpr int kCaughtSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+// SIGPIPE too: a reader of standard output that goes away (`tallygen DB |
+// head`) stops the program as surely as an interruption.
+constexpr int kCaughtSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
 
 sigset_t CaughtSignals() {
   sigset_t caught;
@@ -121,7 +123,15 @@ void InstallSignalCleanup() {
   std::memset(&action, 0, sizeof action);
   action.sa_handler = OnSignal;
   sigemptyset(&action.sa_mask);
-  for (int sig : kCaughtSignals) ::sigaction(sig, &action, nullptr);
+  for (int sig : kCaughtSignals) {
+    // A signal the program was started with ignored (nohup, a background
+    // job, a parent that wants EPIPE instead of SIGPIPE) stays ignored.
+    struct sigaction before;
+    if (::sigaction(sig, nullptr, &before) == 0 && (before.sa_flags & SA_SIGINFO) == 0 &&
+        before.sa_handler == SIG_IGN)
+      continue;
+    ::sigaction(sig, &action, nullptr);
+  }
 }
 
 bool RegisterTemporaryFile(const std::string& path) {

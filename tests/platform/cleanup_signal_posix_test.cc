@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstddef>
 #include <deque>
@@ -76,6 +77,47 @@ TEST(CleanupSignalTest, SignalWhileRegisteringRemovesEveryRegisteredFile) {
     EXPECT_EQ(WTERMSIG(status), SIGTERM);
     EXPECT_TRUE(platform::ListDirectory(tmp.Path()).empty())
         << platform::ListDirectory(tmp.Path()).size() << " files left";
+  }
+}
+
+// A reader of the program's output that goes away stops it as an
+// interruption does: the registered file is removed and the process ends
+// with SIGPIPE. Started with SIGPIPE ignored, the program keeps ignoring it
+// (and its write then fails with EPIPE, which it reports).
+TEST(CleanupSignalTest, ABrokenPipeRemovesTheFilesUnlessItWasIgnored) {
+  for (bool ignored : {false, true}) {
+    SCOPED_TRACE(ignored ? "started with SIGPIPE ignored" : "SIGPIPE as the system leaves it");
+    testsupport::TempDir tmp;
+    const std::string path = tmp / "partial.tmp";
+    int pipeEnds[2];
+    ASSERT_EQ(::pipe(pipeEnds), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::alarm(30);
+      ::signal(SIGPIPE, ignored ? SIG_IGN : SIG_DFL);
+      platform::InstallSignalCleanup();
+      if (!platform::RegisterTemporaryFile(path)) ::_exit(10);
+      const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+      if (fd < 0) ::_exit(11);
+      ::close(fd);
+      ::close(pipeEnds[0]);  // nobody reads any more
+      const ssize_t written = ::write(pipeEnds[1], "x", 1);
+      ::_exit(written < 0 && errno == EPIPE ? 20 : 21);
+    }
+    ::close(pipeEnds[0]);
+    ::close(pipeEnds[1]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    if (ignored) {
+      ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
+      EXPECT_EQ(WEXITSTATUS(status), 20) << "the write did not fail with EPIPE";
+      EXPECT_TRUE(platform::PathExists(path)) << "no stop, so the program's own end removes its files";
+    } else {
+      ASSERT_TRUE(WIFSIGNALED(status)) << "the child exited with " << WEXITSTATUS(status);
+      EXPECT_EQ(WTERMSIG(status), SIGPIPE);
+      EXPECT_FALSE(platform::PathExists(path));
+    }
   }
 }
 
